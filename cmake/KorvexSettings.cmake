@@ -1,0 +1,34 @@
+# One place for the settings every target shares: link korvex_cfg and get them.
+add_library(korvex_cfg INTERFACE)
+target_compile_options(korvex_cfg INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_definitions(korvex_cfg INTERFACE
+  QT_NO_CAST_TO_ASCII
+  QT_NO_URL_CAST_FROM_STRING
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_NO_FOREACH)
+if(KORVEX_SANITIZE)
+  target_compile_options(korvex_cfg INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+  target_link_options(korvex_cfg INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Product code additionally forbids implicit const char* -> QString, so every
+# literal (German ones included) is written as u"..."_s or QStringLiteral.
+add_library(korvex_strict INTERFACE)
+target_link_libraries(korvex_strict INTERFACE korvex_cfg)
+target_compile_definitions(korvex_strict INTERFACE QT_NO_CAST_FROM_ASCII)
+
+# korvex_add_test(<name> SOURCES ... LIBS ...): one QtTest executable, one CTest entry,
+# run headless.
+function(korvex_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE korvex_cfg Qt6::Test ${T_LIBS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  add_test(NAME ${name} COMMAND ${name})
+  set(env "QT_QPA_PLATFORM=offscreen")
+  if(TARGET korvexd)
+    # Tests that need a server start this binary on loopback themselves.
+    list(APPEND env "KORVEXD=$<TARGET_FILE:korvexd>")
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <exception>
+#include <memory>
+
+// The seam between korvexd's network layer (frames, sessions, handles, limits) and
+// its business (classes, methods, queries, commands, store). The network layer calls
+// these on its one thread; values are QVariant holding null, QString, qint64 or bool.
+namespace korvexd {
+
+// Error numbers korvexd answers with; docs/protocol.md lists them for client writers.
+enum ErrorNumber : int {
+    UnknownClass = 5001,
+    UnknownObject = 5002,   // no stored object with that id
+    UnknownProperty = 5003,
+    UnknownMethod = 5004,
+    UnknownQuery = 5005,
+    BadArguments = 5006,    // wrong count or type of arguments
+    CommandSyntax = 5007,   // an Xecute command line that is not one of the served shapes
+    StoreFailure = 5008,    // the SQL store failed; the write was rolled back
+    NoCurrentRow = 5009,    // column read before next() or after the end
+    UnknownHandle = 5010,   // network layer: object or result set handle not open
+    TooManyObjects = 5011,  // network layer: per-session limit of open handles
+    BadRequest = 5012,      // network layer: a request that is well-formed CBOR but not a request
+    UnknownNamespace = 5013,
+    VersionMismatch = 5014,
+};
+
+// An error answered to the client as number + description (see docs/protocol.md).
+class ServiceError : public std::exception {
+public:
+    ServiceError(int number, QString description)
+        : m_number(number), m_description(std::move(description)), m_what(m_description.toUtf8())
+    {
+    }
+    int number() const { return m_number; }
+    const QString& description() const { return m_description; }
+    const char* what() const noexcept override { return m_what.constData(); }
+
+private:
+    int m_number;
+    QString m_description;
+    QByteArray m_what;
+};
+
+class ServiceObject {
+public:
+    virtual ~ServiceObject() = default;
+    virtual QVariant property(const QString& name) = 0;
+    virtual void setProperty(const QString& name, const QVariant& value) = 0;
+    virtual QVariant call(const QString& method, const QVariantList& args) = 0;
+    virtual void save() = 0; // sys_save
+};
+
+class ServiceResultSet {
+public:
+    virtual ~ServiceResultSet() = default;
+    virtual void execute(const QVariantList& params) = 0;
+    virtual bool next() = 0;
+    virtual QVariant column(int oneBased) = 0;
+};
+
+// One per client connection: holds what commands set (company, branch, user) and the
+// running article search cursor. Destroyed when the connection ends.
+class ServiceSession {
+public:
+    virtual ~ServiceSession() = default;
+    virtual std::unique_ptr<ServiceObject> openObject(const QString& className, const QString& id) = 0;
+    virtual std::unique_ptr<ServiceObject> newObject(const QString& className) = 0;
+    virtual std::unique_ptr<ServiceResultSet> createResultSet(const QString& className, const QString& query) = 0;
+};
+
+class Service {
+public:
+    virtual ~Service() = default;
+    virtual bool hasNamespace(const QString& name) const = 0;
+    virtual std::unique_ptr<ServiceSession> openSession(const QString& nameSpace) = 0;
+};
+
+} // namespace korvexd

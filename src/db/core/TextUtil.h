@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace korvex {
+
+class TextBox;
+
+// Field `index` (from 1) of `text` split at the one-character `delimiter`.
+// An empty text gives ""; an empty or missing field gives `fallback`.
+QString FieldOf(const QString& text, const QString& delimiter, int index, const QString& fallback = {});
+
+// Replaces `find` by `replacement`, left to right, never re-reading replaced text.
+// Without wholeStrings only the first character of find and replacement count.
+// Throws KorvexError::overflow() for texts longer than 255 characters.
+QString ReplaceText(const QString& text, const QString& find, const QString& replacement,
+                    std::optional<bool> wholeStrings = std::nullopt);
+
+// XOR 3 on every character code; applying it twice gives the text back.
+// Throws KorvexError::overflow() for texts longer than 255 characters.
+QString ScrambleText(const QString& text);
+
+// Selects the box's whole text and, unless keepFocus, gives it the focus.
+void SelectAllText(TextBox& box, bool keepFocus);
+
+} // namespace korvex

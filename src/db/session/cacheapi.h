@@ -1,0 +1,97 @@
+#pragma once
+
+#include "SessionState.h"
+#include "db/client/DbClient.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace korvex {
+
+class Clock;
+class KorvexError;
+class MessageBox;
+class MousePointer;
+class PendingEvents;
+class ProgramControl;
+class ServerDialogPort;
+class SettingsStore;
+class SignInDialogPort;
+class TraceLog;
+
+// The database layer: session lifecycle, server calls, error box and sign-on.
+// Every procedure writes its Start/Ende trace entries.
+class cacheapi {
+public:
+    struct Platform {
+        DbFactoryMaker makeFactory;
+        SettingsStore& settings;
+        const TraceLog& trace;
+        MessageBox& messages;
+        MousePointer& pointer;
+        PendingEvents& events;
+        const Clock& clock;
+        ProgramControl& program;
+        // The process command line without the program name, blank-separated.
+        std::function<QString()> processCommandLine;
+    };
+
+    cacheapi(SessionState& session, Platform platform);
+    ~cacheapi();
+    cacheapi(const cacheapi&) = delete;
+    cacheapi& operator=(const cacheapi&) = delete;
+
+    // The windows register themselves once they exist.
+    void setDialogs(SignInDialogPort* signIn, ServerDialogPort* server);
+
+    SessionState& session() { return m_session; }
+    const TraceLog& trace() const { return m_platform.trace; }
+    SettingsStore& settings() { return m_platform.settings; }
+    MessageBox& messages() { return m_platform.messages; }
+    MousePointer& pointer() { return m_platform.pointer; }
+    PendingEvents& events() { return m_platform.events; }
+    // The current factory; Connect() makes sure there is a connected one.
+    DbFactory& factory();
+
+    // Connection lifecycle.
+    void PrepareSession();
+    void ReadLoginSettings(bool skipUser);
+    void Connect(bool quiet);
+    void BeginDbAccess(bool showHourglass, bool quiet);
+    void EndDbAccess(bool showHourglass);
+    void Disconnect();
+    [[noreturn]] void EndProgram();
+    void Wait(qint32 hundredths, qint32& elapsedSeconds);
+    void TakeOverDialogValues();
+
+    // Server commands and errors.
+    QString ServerCall(const QString& command);
+    // fields[0] is unused; fields.size() - 1 is the upper bound (10, 20, ...). Returns the count.
+    int ServerCallSplit(const QString& command, const QString& delimiter, QStringList& fields);
+    template <typename T> static void CloseServerObject(std::unique_ptr<T>& object)
+    {
+        if (!object)
+            return;
+        try {
+            object->close();
+        } catch (...) {
+        }
+        object.reset();
+    }
+    void ShowServerError(const QString& operation, const KorvexError& error);
+
+    // Sign-on.
+    bool SignOn();
+    QString UserViaPasswort(const QString& password);
+
+private:
+    SessionState& m_session;
+    Platform m_platform;
+    std::unique_ptr<DbFactory> m_factory;
+    SignInDialogPort* m_signIn = nullptr;
+    ServerDialogPort* m_server = nullptr;
+};
+
+} // namespace korvex

@@ -1,0 +1,157 @@
+#include "KorvexdProcess.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QRegularExpression>
+
+
+namespace korvex::test {
+
+namespace {
+
+QString logFileName(const QTemporaryDir& dir)
+{
+    return dir.filePath(QStringLiteral("korvexd.log"));
+}
+
+} // namespace
+
+KorvexdProcess::KorvexdProcess()
+    : KorvexdProcess(Options{})
+{
+}
+
+KorvexdProcess::KorvexdProcess(const Options& options)
+{
+    start(options);
+}
+
+KorvexdProcess::~KorvexdProcess()
+{
+    stop();
+}
+
+QString KorvexdProcess::binaryPath()
+{
+    const QString fromEnv = qEnvironmentVariable("KORVEXD");
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+#ifdef KORVEXD_BINARY
+    return QStringLiteral(KORVEXD_BINARY);
+#else
+    return {};
+#endif
+}
+
+bool KorvexdProcess::available()
+{
+    const QString path = binaryPath();
+    return !path.isEmpty() && QFile::exists(path);
+}
+
+void KorvexdProcess::start(const Options& options)
+{
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("no temporary folder: ") + m_dir.errorString();
+        return;
+    }
+    if (!available()) {
+        m_error = QStringLiteral("korvexd binary not found (set KORVEXD)");
+        return;
+    }
+
+    QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), databasePath()};
+    if (options.initDemo)
+        args << QStringLiteral("--init-demo");
+    const auto addSize = [&args](const char* option, int value) {
+        if (value >= 0)
+            args << QString::fromLatin1(option) << QString::number(value);
+    };
+    addSize("--demo-articles", options.demoArticles);
+    addSize("--demo-customers", options.demoCustomers);
+    addSize("--demo-suppliers", options.demoSuppliers);
+    addSize("--demo-filter-entries", options.demoFilterEntries);
+    args << options.extraArguments;
+
+    m_process.setStandardErrorFile(logFileName(m_dir));
+    m_process.start(binaryPath(), args);
+    if (!m_process.waitForStarted(10000)) {
+        m_error = QStringLiteral("korvexd did not start: ") + m_process.errorString();
+        return;
+    }
+
+    // The one stdout line the server prints once it listens.
+    static const QRegularExpression listening(QStringLiteral("^korvexd listening on (.+):(\\d+)$"));
+    const QDeadlineTimer deadline(options.startTimeoutMs);
+    while (!deadline.hasExpired()) {
+        while (m_process.canReadLine()) {
+            const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+            const auto match = listening.match(line);
+            if (match.hasMatch()) {
+                m_host = match.captured(1);
+                m_port = match.captured(2).toUShort();
+                return;
+            }
+        }
+        if (m_process.state() != QProcess::Running)
+            break;
+        m_process.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 1000)));
+    }
+    m_error = m_process.state() == QProcess::Running
+        ? QStringLiteral("korvexd printed no listening line in time")
+        : QStringLiteral("korvexd ended with code %1").arg(m_process.exitCode());
+    m_error += QStringLiteral("\n--- korvexd log ---\n") + log();
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
+bool KorvexdProcess::isRunning() const
+{
+    return m_port != 0 && m_process.state() == QProcess::Running;
+}
+
+QString KorvexdProcess::errorText() const
+{
+    return m_error;
+}
+
+QString KorvexdProcess::connectionString(const QString& nameSpace) const
+{
+    return QStringLiteral("cn_iptcp:%1[%2]:%3").arg(m_host).arg(m_port).arg(nameSpace);
+}
+
+QString KorvexdProcess::databasePath() const
+{
+    return m_dir.filePath(QStringLiteral("korvex.sqlite"));
+}
+
+qint64 KorvexdProcess::processId() const
+{
+    return m_process.processId();
+}
+
+QString KorvexdProcess::log() const
+{
+    QFile file(logFileName(m_dir));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+bool KorvexdProcess::stop()
+{
+    if (m_stopped || m_process.state() == QProcess::NotRunning) {
+        m_stopped = true;
+        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+    m_stopped = true;
+    m_process.terminate(); // SIGTERM
+    if (!m_process.waitForFinished(10000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+        return false;
+    }
+    return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+}
+
+} // namespace korvex::test

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// Starts a real korvexd for a test and stops it again.
+//
+//   KorvexdProcess server;                        // demo data, free loopback port
+//   QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
+//   factory.connect(server.connectionString());   // "cn_iptcp:127.0.0.1[40123]:KORVEX"
+//
+// The binary is the one named by the environment variable KORVEXD (CTest sets it for
+// every test made with korvex_add_test), else the one this helper was built against.
+// Each instance gets its own temporary folder holding the SQLite file and the server's
+// log (stderr goes to a file, so a chatty server can never block on a full pipe).
+// The server is started with "--port 0 --db <temp file>" and, by default,
+// "--init-demo"; the port it prints ("korvexd listening on HOST:PORT") is read back.
+// The destructor sends SIGTERM and waits for a clean exit (SIGKILL after 10 s).
+namespace korvex::test {
+
+class KorvexdProcess final {
+public:
+    struct Options {
+        bool initDemo = true;
+        // Sizes of the demo data; -1 keeps the server's default.
+        int demoArticles = -1;
+        int demoCustomers = -1;
+        int demoSuppliers = -1;
+        int demoFilterEntries = -1;
+        QStringList extraArguments; // appended as given, e.g. {"--idle-timeout", "2"}
+        int startTimeoutMs = 120000; // demo initialisation of large sets takes a while
+    };
+
+    KorvexdProcess();
+    explicit KorvexdProcess(const Options& options);
+    ~KorvexdProcess();
+    Q_DISABLE_COPY_MOVE(KorvexdProcess)
+
+    // True when a binary to start is known (tests QSKIP otherwise).
+    static bool available();
+    static QString binaryPath();
+
+    bool isRunning() const;
+    QString errorText() const; // why the start failed, with the server's log
+
+    QString host() const { return m_host; }
+    quint16 port() const { return m_port; }
+    QString connectionString(const QString& nameSpace = QStringLiteral("KORVEX")) const;
+    QString databasePath() const;
+    qint64 processId() const;
+
+    // The server's stderr so far (session and error lines).
+    QString log() const;
+
+    // SIGTERM, then waits for the exit. True when the server ended by itself with code 0.
+    bool stop();
+
+private:
+    void start(const Options& options);
+
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_host;
+    quint16 m_port = 0;
+    QString m_error;
+    bool m_stopped = false;
+};
+
+} // namespace korvex::test

@@ -1,0 +1,95 @@
+#include "TextUtil.h"
+
+#include "KorvexError.h"
+#include "ui/TextBox.h"
+
+namespace korvex {
+
+namespace {
+
+// The replacement and scrambling walks count positions in a byte.
+constexpr qsizetype MaxWalkLength = 255;
+
+void checkWalkLength(const QString& text)
+{
+    if (text.size() > MaxWalkLength)
+        throw KorvexError::overflow();
+}
+
+} // namespace
+
+QString FieldOf(const QString& text, const QString& delimiter, int index, const QString& fallback)
+{
+    if (text.isEmpty())
+        return {};
+    if (index < 1)
+        return fallback;
+
+    // Only a one-character delimiter can ever match; any other leaves the text one field.
+    if (delimiter.size() != 1)
+        return index == 1 ? text : fallback;
+
+    const QChar sep = delimiter.front();
+    qsizetype start = 0;
+    for (int field = 1; field < index; ++field) {
+        const qsizetype next = text.indexOf(sep, start);
+        if (next < 0)
+            return fallback;
+        start = next + 1;
+    }
+    qsizetype end = text.indexOf(sep, start);
+    if (end < 0)
+        end = text.size();
+    return end > start ? text.mid(start, end - start) : fallback;
+}
+
+QString ReplaceText(const QString& text, const QString& find, const QString& replacement,
+                    std::optional<bool> wholeStrings)
+{
+    checkWalkLength(text);
+
+    const bool whole = wholeStrings.value_or(false);
+    const QString pattern = whole ? find : find.left(1);
+    const QString insert = whole ? replacement : replacement.left(1);
+    // An empty pattern would match everywhere without advancing; nothing to replace.
+    if (pattern.isEmpty())
+        return text;
+
+    QString result;
+    result.reserve(text.size());
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        if (QStringView(text).mid(pos).startsWith(pattern)) {
+            result += insert;
+            pos += pattern.size();
+        } else {
+            result += text.at(pos);
+            ++pos;
+        }
+    }
+    return result;
+}
+
+QString ScrambleText(const QString& text)
+{
+    checkWalkLength(text);
+
+    QString result = text;
+    for (QChar& ch : result)
+        ch = QChar(char16_t(ch.unicode() ^ 3u));
+    return result;
+}
+
+void SelectAllText(TextBox& box, bool keepFocus)
+{
+    box.setSelection(0, int(box.text().size()));
+    if (keepFocus)
+        return;
+    // A box that cannot take the focus yet (window not shown) is no reason to fail the caller.
+    try {
+        box.setFocus();
+    } catch (const KorvexError&) {
+    }
+}
+
+} // namespace korvex

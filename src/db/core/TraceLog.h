@@ -15,10 +15,16 @@ public:
 
     // Opens, appends and closes; every failure is swallowed.
     void write(const QString& procedure, const QString& kind, const QString& extra = {}, quint8 level = 0) const;
+    // The same with a given time stamp instead of the current local time.
+    void writeAt(const QDateTime& when, const QString& procedure, const QString& kind, const QString& extra,
+                 quint8 level) const;
 
     // The line content without quotes and line end: "<stamp>;<procedure>;<kind>;<extra>;<level>".
     static QString formatEntry(const QDateTime& when, const QString& procedure, const QString& kind,
                                const QString& extra, quint8 level);
+    // The bytes of one entry in the file: the content in double quotes, CR LF, UTF-8.
+    static QByteArray formatLine(const QDateTime& when, const QString& procedure, const QString& kind,
+                                 const QString& extra, quint8 level);
 
     const QString& filePath() const { return m_filePath; }
 

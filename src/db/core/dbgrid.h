@@ -28,6 +28,8 @@ public:
     void DeleteTabAdd(int bookmark);
 
 private:
+    int liveRows() const;
+
     struct Info {
         QVariant uid;
         bool sw = false;

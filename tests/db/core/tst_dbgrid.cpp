@@ -1,0 +1,177 @@
+#include "db/core/dbgrid.h"
+
+#include <QTest>
+
+using namespace korvex;
+
+namespace {
+
+// Three columns as the main window uses them, rows "n\nname\n".
+dbgrid threeRows()
+{
+    dbgrid grid;
+    grid.columnCount = 3;
+    grid.DatenTabAdd(QStringLiteral("1\nEins\nx\n"), false, QStringLiteral("1||A1"));
+    grid.DatenTabAdd(QStringLiteral("2\nZwei\n"), true, QVariant());
+    grid.DatenTabAdd(QStringLiteral("3\nDrei\n"), false, QStringLiteral("1||A3"));
+    return grid;
+}
+
+} // namespace
+
+class DbgridTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newInstanceIsEmpty()
+    {
+        const dbgrid grid;
+        QCOMPARE(grid.rowCount, 0);
+        QCOMPARE(grid.deletedCount, 0);
+        QCOMPARE(grid.DatenTab(1, 0), QString());
+        QVERIFY(!grid.InfoTabUid(1).isValid());
+        QVERIFY(!grid.InfoTabSw(1));
+        QVERIFY(!grid.DeleteTab(1).isValid());
+    }
+
+    void read_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("first column") << 1 << 0 << "1";
+        QTest::newRow("second column") << 2 << 1 << "Zwei";
+        QTest::newRow("missing field") << 2 << 2 << "";
+        QTest::newRow("row 0") << 0 << 0 << "";
+        QTest::newRow("beyond rows") << 4 << 0 << "";
+        QTest::newRow("negative column") << 1 << -1 << "";
+    }
+    void read()
+    {
+        QFETCH(int, row);
+        QFETCH(int, col);
+        QFETCH(QString, expected);
+        QCOMPARE(threeRows().DatenTab(row, col), expected);
+    }
+
+    void writePadsMissingColumns()
+    {
+        dbgrid grid;
+        grid.columnCount = 3;
+        grid.DatenTabAdd(QStringLiteral("7\n"), true, QVariant());
+        grid.setDatenTab(1, 2, QStringLiteral("neu"));
+        QCOMPARE(grid.DatenTab(1, 0), QStringLiteral("7"));
+        QCOMPARE(grid.DatenTab(1, 1), QString());
+        QCOMPARE(grid.DatenTab(1, 2), QStringLiteral("neu"));
+        grid.setDatenTab(1, 1, QStringLiteral("Name"));
+        QCOMPARE(grid.DatenTab(1, 2), QStringLiteral("neu"));
+        QCOMPARE(grid.DatenTab(1, 1), QStringLiteral("Name"));
+        // Writes outside the rows are ignored.
+        grid.setDatenTab(2, 0, QStringLiteral("x"));
+        grid.setDatenTab(0, 0, QStringLiteral("x"));
+        QCOMPARE(grid.rowCount, 1);
+    }
+
+    void info()
+    {
+        const dbgrid grid = threeRows();
+        QCOMPARE(grid.InfoTabUid(1), QVariant(QStringLiteral("1||A1")));
+        QVERIFY(!grid.InfoTabSw(1));
+        QVERIFY(grid.InfoTabSw(2));
+        QVERIFY(!grid.InfoTabUid(2).isValid());
+    }
+
+    void deleteKnownRowRecordsUidAndMovesRowsDown()
+    {
+        dbgrid grid = threeRows();
+        grid.DeleteTabAdd(1);
+        QCOMPARE(grid.rowCount, 2);
+        QCOMPARE(grid.deletedCount, 1);
+        QCOMPARE(grid.DeleteTab(1), QVariant(QStringLiteral("1||A1")));
+        QCOMPARE(grid.DatenTab(1, 1), QStringLiteral("Zwei"));
+        QVERIFY(grid.InfoTabSw(1));
+        QCOMPARE(grid.DatenTab(2, 1), QStringLiteral("Drei"));
+        QCOMPARE(grid.InfoTabUid(2), QVariant(QStringLiteral("1||A3")));
+        QCOMPARE(grid.DatenTab(3, 1), QString());
+    }
+
+    void deleteNewRowLeavesDeleteTab_data()
+    {
+        QTest::addColumn<QVariant>("uid");
+        QTest::newRow("invalid") << QVariant();
+        QTest::newRow("empty text") << QVariant(QString());
+    }
+    void deleteNewRowLeavesDeleteTab()
+    {
+        QFETCH(QVariant, uid);
+        dbgrid grid;
+        grid.columnCount = 3;
+        grid.DatenTabAdd(QStringLiteral("5\n"), true, uid);
+        grid.DatenTabAdd(QStringLiteral("6\n"), false, QStringLiteral("1||6"));
+        grid.DeleteTabAdd(1);
+        QCOMPARE(grid.deletedCount, 0);
+        QVERIFY(!grid.DeleteTab(1).isValid());
+        QCOMPARE(grid.rowCount, 1);
+        QCOMPARE(grid.DatenTab(1, 0), QStringLiteral("6"));
+    }
+
+    void deleteLastRowOnlyShrinks()
+    {
+        dbgrid grid = threeRows();
+        grid.DeleteTabAdd(3);
+        QCOMPARE(grid.rowCount, 2);
+        QCOMPARE(grid.DatenTab(1, 1), QStringLiteral("Eins"));
+        QCOMPARE(grid.DatenTab(2, 1), QStringLiteral("Zwei"));
+        QCOMPARE(grid.DeleteTab(1), QVariant(QStringLiteral("1||A3")));
+    }
+
+    void deleteOutsideRowsIsIgnored()
+    {
+        dbgrid grid = threeRows();
+        grid.DeleteTabAdd(0);
+        grid.DeleteTabAdd(4);
+        grid.DeleteTabAdd(-2);
+        QCOMPARE(grid.rowCount, 3);
+        QCOMPARE(grid.deletedCount, 0);
+    }
+
+    // The owner resets the counts when it shows another filter; old rows must not leak through.
+    void ownerResetStartsOver()
+    {
+        dbgrid grid = threeRows();
+        grid.DeleteTabAdd(1);
+        grid.rowCount = 0;
+        grid.deletedCount = 0;
+        QCOMPARE(grid.DatenTab(1, 1), QString());
+        QVERIFY(!grid.DeleteTab(1).isValid());
+        grid.DatenTabAdd(QStringLiteral("9\nNeun\n"), false, QStringLiteral("1||9"));
+        QCOMPARE(grid.rowCount, 1);
+        QCOMPARE(grid.DatenTab(1, 1), QStringLiteral("Neun"));
+        QCOMPARE(grid.DatenTab(2, 1), QString());
+        grid.DeleteTabAdd(1);
+        QCOMPARE(grid.deletedCount, 1);
+        QCOMPARE(grid.DeleteTab(1), QVariant(QStringLiteral("1||9")));
+    }
+
+    void growsPastThousandsOfRows()
+    {
+        constexpr int Rows = 40000;
+        dbgrid grid;
+        grid.columnCount = 2;
+        for (int i = 1; i <= Rows; ++i)
+            grid.DatenTabAdd(QString::number(i) + u'\n', false, i);
+        QCOMPARE(grid.rowCount, Rows);
+        QCOMPARE(grid.DatenTab(Rows, 0), QString::number(Rows));
+        QCOMPARE(grid.InfoTabUid(Rows), QVariant(Rows));
+        for (int i = 0; i < 300; ++i)
+            grid.DeleteTabAdd(1);
+        QCOMPARE(grid.rowCount, Rows - 300);
+        QCOMPARE(grid.deletedCount, 300);
+        QCOMPARE(grid.DeleteTab(300), QVariant(300));
+        QCOMPARE(grid.DatenTab(1, 0), QStringLiteral("301"));
+    }
+};
+
+QTEST_APPLESS_MAIN(DbgridTest)
+#include "tst_dbgrid.moc"

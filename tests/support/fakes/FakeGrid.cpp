@@ -1,0 +1,34 @@
+#include "FakeGrid.h"
+
+#include "db/core/KorvexError.h"
+
+namespace korvex::test {
+
+bool FakeGrid::isEnabled() const
+{
+    return enabled;
+}
+
+void FakeGrid::setEnabled(bool value)
+{
+    enabled = value;
+}
+
+void FakeGrid::rebind()
+{
+    calls.append(QStringLiteral("rebind"));
+}
+
+void FakeGrid::refresh()
+{
+    calls.append(QStringLiteral("refresh"));
+}
+
+void FakeGrid::setFocus()
+{
+    calls.append(QStringLiteral("setFocus"));
+    if (focusFails)
+        throw KorvexError(5, QStringLiteral("Ungültiger Prozeduraufruf oder ungültiges Argument"));
+}
+
+} // namespace korvex::test

@@ -1,0 +1,257 @@
+#include "ClientSession.h"
+
+#include "NetErrors.h"
+
+#include "db/protocol/Answer.h"
+#include "db/protocol/Request.h"
+
+#include <QCoreApplication>
+#include <QTcpSocket>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace korvex::protocol;
+
+namespace korvexd {
+
+ClientSession::ClientSession(quint64 id, QTcpSocket* socket, Service& service, const ServerLimits& limits,
+                             LogSink log, QObject* parent)
+    : QObject(parent)
+    , m_id(id)
+    , m_socket(socket)
+    , m_service(service)
+    , m_limits(limits)
+    , m_log(std::move(log))
+    , m_peer(socket->peerAddress().toString() + u':' + QString::number(socket->peerPort()))
+    , m_reader(limits.maxHandshakeBody)
+    , m_handles(limits.maxHandles)
+{
+    m_socket->setParent(this);
+    // Qt stops reading from the kernel once this much waits unread, so a flooding
+    // client is slowed by TCP itself instead of filling our memory.
+    m_socket->setReadBufferSize(m_limits.readChunk);
+    connect(m_socket, &QTcpSocket::readyRead, this, &ClientSession::processInput);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &ClientSession::processInput);
+    connect(m_socket, &QTcpSocket::disconnected, this, &ClientSession::onDisconnected);
+
+    m_handshakeTimer.setSingleShot(true);
+    connect(&m_handshakeTimer, &QTimer::timeout, this, [this] {
+        violation(u"no hello within %1 ms"_s.arg(m_limits.handshakeTimeoutMs));
+    });
+    m_handshakeTimer.start(m_limits.handshakeTimeoutMs);
+
+    m_idleTimer.setSingleShot(true);
+    connect(&m_idleTimer, &QTimer::timeout, this, [this] {
+        close(u"idle for %1 s"_s.arg(m_limits.idleTimeoutMs / 1000));
+    });
+
+    m_graceTimer.setSingleShot(true);
+    connect(&m_graceTimer, &QTimer::timeout, this, [this] {
+        m_socket->abort();
+        finish();
+    });
+
+    m_log(u"session %1 started from %2"_s.arg(m_id).arg(m_peer));
+}
+
+ClientSession::~ClientSession()
+{
+    release();
+}
+
+void ClientSession::processInput()
+{
+    while (m_state == State::AwaitingHello || m_state == State::Ready) {
+        // Answers the client does not take pause its requests; bytesWritten resumes.
+        if (m_socket->bytesToWrite() > m_limits.maxPendingOutput)
+            return;
+        QByteArray body;
+        switch (m_reader.next(&body)) {
+        case FrameReader::Result::Frame:
+            handleFrame(body);
+            break;
+        case FrameReader::Result::Oversized:
+            violation(u"frame of %1 bytes announced, limit %2"_s.arg(m_reader.announcedLength()).arg(m_reader.maxBody()));
+            return;
+        case FrameReader::Result::NeedMore:
+            if (m_socket->bytesAvailable() <= 0)
+                return;
+            m_reader.append(m_socket->read(m_limits.readChunk));
+            break;
+        }
+    }
+}
+
+void ClientSession::handleFrame(const QByteArray& body)
+{
+    ++m_requests;
+    const DecodedRequest decoded = decodeRequest(body);
+    if (decoded.error) {
+        if (decoded.error->kind == RequestDecodeError::Malformed || m_state == State::AwaitingHello) {
+            violation(decoded.error->reason);
+            return;
+        }
+        logError(u"bad request: "_s + decoded.error->reason);
+        send(Answer::error(BadRequest, u"Ungültige Anfrage: "_s + decoded.error->reason));
+        return;
+    }
+    const Request& request = *decoded.request;
+    if (m_state == State::AwaitingHello) {
+        greet(request);
+        return;
+    }
+    if (m_limits.idleTimeoutMs > 0)
+        m_idleTimer.start(m_limits.idleTimeoutMs);
+    answer(request, m_dispatcher->dispatch(request));
+}
+
+void ClientSession::greet(const Request& request)
+{
+    if (request.op != Op::Hello) {
+        refuse(BadRequest, u"Ungültige Anfrage: zuerst hello senden"_s, u"\"%1\" before hello"_s.arg(opName(request.op)));
+        return;
+    }
+    if (request.version != Version) {
+        refuse(VersionMismatch,
+               u"Protokollversion %1 wird nicht unterstützt (korvexd spricht Version %2)"_s.arg(request.version).arg(Version),
+               u"protocol version %1"_s.arg(request.version));
+        return;
+    }
+    try {
+        if (!m_service.hasNamespace(request.nameSpace)) {
+            refuse(UnknownNamespace, u"Unbekannter Namensraum \"%1\""_s.arg(request.nameSpace),
+                   u"unknown namespace \"%1\""_s.arg(request.nameSpace));
+            return;
+        }
+        m_serviceSession = m_service.openSession(request.nameSpace);
+    } catch (const ServiceError& e) {
+        refuse(e.number(), e.description(), u"session not opened: "_s + e.description());
+        return;
+    } catch (const std::exception& e) {
+        refuse(InternalError, u"Interner Serverfehler"_s, u"session not opened: "_s + QString::fromUtf8(e.what()));
+        return;
+    }
+    if (!m_serviceSession) {
+        refuse(InternalError, u"Interner Serverfehler"_s, u"service opened no session"_s);
+        return;
+    }
+    m_nameSpace = request.nameSpace;
+    m_dispatcher = std::make_unique<RequestDispatcher>(*m_serviceSession, m_handles);
+    m_state = State::Ready;
+    m_handshakeTimer.stop();
+    m_reader.setMaxBody(m_limits.maxRequestBody);
+    if (m_limits.idleTimeoutMs > 0)
+        m_idleTimer.start(m_limits.idleTimeoutMs);
+    send(Answer::hello(Version, u"korvexd "_s + QCoreApplication::applicationVersion()));
+}
+
+void ClientSession::answer(const Request& request, const Answer& answer)
+{
+    if (!answer.ok()) {
+        logError(u"%1 failed: error %2 %3"_s.arg(opName(request.op)).arg(answer.errorNumber).arg(answer.description));
+    }
+    send(answer);
+}
+
+void ClientSession::send(const Answer& answer)
+{
+    QString badValue;
+    auto body = encodeAnswer(answer, &badValue);
+    if (!body) {
+        logError(u"the service answered a value of type %1, which cannot travel"_s.arg(badValue));
+        body = encodeAnswer(Answer::error(InternalError,
+                                          u"Interner Serverfehler: Antwortwert vom Typ %1 ist nicht übertragbar"_s.arg(badValue)));
+    }
+    m_socket->write(encodeFrame(*body));
+}
+
+// The hello was refused: the client gets the reason as the hello's answer, then the
+// connection ends.
+void ClientSession::refuse(int number, const QString& description, const QString& reason)
+{
+    logError(u"refused: "_s + reason);
+    send(Answer::error(number, description));
+    close(u"refused: "_s + reason);
+}
+
+// The byte stream cannot be trusted any more: log why, tell the client if it still
+// listens, and end this session only.
+void ClientSession::violation(const QString& reason)
+{
+    logError(reason);
+    send(Answer::error(BadRequest, u"Protokollfehler: "_s + reason));
+    close(u"protocol violation: "_s + reason);
+}
+
+void ClientSession::close(const QString& reason)
+{
+    if (m_state == State::Closing || m_state == State::Closed)
+        return;
+    m_state = State::Closing;
+    m_endReason = reason;
+    m_handshakeTimer.stop();
+    m_idleTimer.stop();
+    release();
+    m_socket->disconnectFromHost(); // sends what is pending first
+    if (m_socket->state() == QAbstractSocket::UnconnectedState)
+        finish();
+    else
+        m_graceTimer.start(m_limits.closeGraceMs);
+}
+
+void ClientSession::shutDown(const QString& reason)
+{
+    if (m_state == State::Closed)
+        return;
+    if (m_state != State::Closing)
+        m_endReason = reason;
+    m_state = State::Closed;
+    m_handshakeTimer.stop();
+    m_idleTimer.stop();
+    m_graceTimer.stop();
+    release();
+    m_socket->flush();
+    m_socket->abort();
+    logEnd();
+}
+
+// Handles first: their objects may refer to the service session.
+void ClientSession::release()
+{
+    m_dispatcher.reset();
+    m_handles.clear();
+    m_serviceSession.reset();
+}
+
+void ClientSession::finish()
+{
+    if (m_state == State::Closed)
+        return;
+    m_state = State::Closed;
+    m_graceTimer.stop();
+    logEnd();
+    emit finished(m_id);
+}
+
+void ClientSession::logEnd()
+{
+    const QString where = m_nameSpace.isEmpty() ? QString() : u" in "_s + m_nameSpace;
+    m_log(u"session %1 ended after %2 requests%3: %4"_s.arg(m_id).arg(m_requests).arg(where, m_endReason));
+}
+
+void ClientSession::onDisconnected()
+{
+    if (m_state == State::AwaitingHello || m_state == State::Ready) {
+        m_endReason = u"client closed the connection"_s;
+        m_handshakeTimer.stop();
+        m_idleTimer.stop();
+        release();
+    }
+    finish();
+}
+
+void ClientSession::logError(const QString& text)
+{
+    m_log(u"session %1 error: %2"_s.arg(m_id).arg(text));
+}
+
+} // namespace korvexd

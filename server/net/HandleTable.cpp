@@ -1,0 +1,73 @@
+#include "HandleTable.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace korvexd {
+
+HandleTable::HandleTable(int maxHandles)
+    : m_maxHandles(maxHandles)
+{
+}
+
+void HandleTable::ensureRoom() const
+{
+    if (size() >= m_maxHandles) {
+        throw ServiceError(TooManyObjects,
+                           u"Zu viele offene Objekte in dieser Sitzung (höchstens %1)"_s.arg(m_maxHandles));
+    }
+}
+
+qint64 HandleTable::add(Entry entry)
+{
+    ensureRoom();
+    const qint64 handle = m_nextHandle++;
+    m_entries.emplace(handle, std::move(entry));
+    return handle;
+}
+
+qint64 HandleTable::addObject(std::unique_ptr<ServiceObject> object)
+{
+    return add(Entry{std::move(object), nullptr});
+}
+
+qint64 HandleTable::addResultSet(std::unique_ptr<ServiceResultSet> resultSet)
+{
+    return add(Entry{nullptr, std::move(resultSet)});
+}
+
+HandleTable::Entry& HandleTable::entry(qint64 handle)
+{
+    const auto it = m_entries.find(handle);
+    if (it == m_entries.end())
+        throw ServiceError(UnknownHandle, u"Handle %1 ist nicht geöffnet"_s.arg(handle));
+    return it->second;
+}
+
+ServiceObject& HandleTable::object(qint64 handle)
+{
+    Entry& e = entry(handle);
+    if (!e.object)
+        throw ServiceError(BadRequest, u"Handle %1 ist eine Ergebnismenge, kein Objekt"_s.arg(handle));
+    return *e.object;
+}
+
+ServiceResultSet& HandleTable::resultSet(qint64 handle)
+{
+    Entry& e = entry(handle);
+    if (!e.resultSet)
+        throw ServiceError(BadRequest, u"Handle %1 ist ein Objekt, keine Ergebnismenge"_s.arg(handle));
+    return *e.resultSet;
+}
+
+void HandleTable::close(qint64 handle)
+{
+    entry(handle); // throws for an unknown handle
+    m_entries.erase(handle);
+}
+
+void HandleTable::clear()
+{
+    m_entries.clear();
+}
+
+} // namespace korvexd

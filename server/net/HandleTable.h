@@ -1,0 +1,47 @@
+#pragma once
+
+#include "service/Service.h"
+
+#include <map>
+#include <memory>
+
+namespace korvexd {
+
+// The objects and result sets one session has open, by handle. Handles count up from 1
+// and are never reused within a session, so a stale handle cannot reach a newer object.
+class HandleTable final {
+public:
+    explicit HandleTable(int maxHandles);
+    Q_DISABLE_COPY_MOVE(HandleTable)
+
+    // Throws ServiceError(TooManyObjects) when the session is at its limit; called
+    // before asking the service, so a refused open does no work.
+    void ensureRoom() const;
+
+    qint64 addObject(std::unique_ptr<ServiceObject> object);
+    qint64 addResultSet(std::unique_ptr<ServiceResultSet> resultSet);
+
+    // Throw ServiceError(UnknownHandle) for a handle that is not open, or
+    // ServiceError(BadRequest) when it is open but of the other kind.
+    ServiceObject& object(qint64 handle);
+    ServiceResultSet& resultSet(qint64 handle);
+
+    void close(qint64 handle); // throws ServiceError(UnknownHandle)
+    void clear();
+    int size() const { return int(m_entries.size()); }
+
+private:
+    struct Entry {
+        std::unique_ptr<ServiceObject> object;
+        std::unique_ptr<ServiceResultSet> resultSet;
+    };
+
+    Entry& entry(qint64 handle);
+    qint64 add(Entry entry);
+
+    std::map<qint64, Entry> m_entries;
+    qint64 m_nextHandle = 1;
+    int m_maxHandles;
+};
+
+} // namespace korvexd

@@ -1,0 +1,98 @@
+#include "RequestDispatcher.h"
+
+#include "NetErrors.h"
+
+#include <limits>
+
+using namespace Qt::Literals::StringLiterals;
+using korvex::protocol::Answer;
+using korvex::protocol::Op;
+using korvex::protocol::Request;
+
+namespace korvexd {
+
+namespace {
+
+ServiceError serviceReturnedNothing()
+{
+    return ServiceError(InternalError, u"Interner Serverfehler: der Dienst lieferte kein Objekt"_s);
+}
+
+} // namespace
+
+RequestDispatcher::RequestDispatcher(ServiceSession& session, HandleTable& handles)
+    : m_session(session)
+    , m_handles(handles)
+{
+}
+
+Answer RequestDispatcher::dispatch(const Request& request)
+{
+    try {
+        return run(request);
+    } catch (const ServiceError& e) {
+        return Answer::error(e.number(), e.description());
+    } catch (const std::exception& e) {
+        return Answer::error(InternalError, u"Interner Serverfehler: "_s + QString::fromUtf8(e.what()));
+    } catch (...) {
+        return Answer::error(InternalError, u"Interner Serverfehler"_s);
+    }
+}
+
+qint64 RequestDispatcher::keep(std::unique_ptr<ServiceObject> object)
+{
+    if (!object)
+        throw serviceReturnedNothing();
+    return m_handles.addObject(std::move(object));
+}
+
+qint64 RequestDispatcher::keep(std::unique_ptr<ServiceResultSet> resultSet)
+{
+    if (!resultSet)
+        throw serviceReturnedNothing();
+    return m_handles.addResultSet(std::move(resultSet));
+}
+
+Answer RequestDispatcher::run(const Request& r)
+{
+    switch (r.op) {
+    case Op::Hello:
+        throw ServiceError(BadRequest, u"Ungültige Anfrage: die Sitzung ist schon angemeldet"_s);
+    case Op::Open:
+        m_handles.ensureRoom();
+        return Answer::withHandle(keep(m_session.openObject(r.className, r.id)));
+    case Op::New:
+        m_handles.ensureRoom();
+        return Answer::withHandle(keep(m_session.newObject(r.className)));
+    case Op::Query:
+        m_handles.ensureRoom();
+        return Answer::withHandle(keep(m_session.createResultSet(r.className, r.query)));
+    case Op::Get:
+        return Answer::withValue(m_handles.object(r.handle).property(r.name));
+    case Op::Set:
+        m_handles.object(r.handle).setProperty(r.name, r.value);
+        return Answer::done();
+    case Op::Call:
+        return Answer::withValue(m_handles.object(r.handle).call(r.name, r.args));
+    case Op::Save:
+        m_handles.object(r.handle).save();
+        return Answer::done();
+    case Op::Close:
+        m_handles.close(r.handle);
+        return Answer::done();
+    case Op::Execute:
+        m_handles.resultSet(r.handle).execute(r.args);
+        return Answer::done();
+    case Op::Next:
+        return Answer::withValue(m_handles.resultSet(r.handle).next());
+    case Op::Column: {
+        ServiceResultSet& resultSet = m_handles.resultSet(r.handle);
+        if (r.columnNumber < 1 || r.columnNumber > std::numeric_limits<int>::max())
+            throw ServiceError(BadArguments, u"Spaltennummer %1 ungültig (ab 1)"_s.arg(r.columnNumber));
+        return Answer::withValue(resultSet.column(int(r.columnNumber)));
+    }
+    }
+    Q_UNREACHABLE();
+}
+
+} // namespace korvexd

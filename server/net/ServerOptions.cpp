@@ -1,0 +1,128 @@
+#include "ServerOptions.h"
+
+#include <QCommandLineParser>
+
+#include <limits>
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace korvexd {
+
+namespace {
+
+struct Parser {
+    QCommandLineParser parser;
+    QCommandLineOption help = parser.addHelpOption();
+    QCommandLineOption version = parser.addVersionOption();
+    QCommandLineOption listen{u"listen"_s, u"Address to listen on (default 127.0.0.1; 0.0.0.0 for all)."_s, u"address"_s,
+                              u"127.0.0.1"_s};
+    QCommandLineOption port{u"port"_s, u"TCP port (default 1973; 0 picks a free one, printed on start)."_s, u"port"_s,
+                            u"1973"_s};
+    QCommandLineOption db{u"db"_s, u"SQLite database file (created on first start)."_s, u"path"_s};
+    QCommandLineOption initDemo{u"init-demo"_s, u"Fill the database with the demo company before serving."_s};
+    QCommandLineOption demoArticles{u"demo-articles"_s, u"Articles of the demo company (with --init-demo)."_s, u"n"_s};
+    QCommandLineOption demoCustomers{u"demo-customers"_s, u"Customers of the demo company (with --init-demo)."_s, u"n"_s};
+    QCommandLineOption demoSuppliers{u"demo-suppliers"_s, u"Suppliers of the demo company (with --init-demo)."_s, u"n"_s};
+    QCommandLineOption demoFilterEntries{u"demo-filter-entries"_s,
+                                         u"Entries of the demo company's long article filter (with --init-demo)."_s, u"n"_s};
+    QCommandLineOption idleTimeout{u"idle-timeout"_s, u"End sessions idle this long (default 1800; 0 = never)."_s,
+                                   u"seconds"_s};
+    QCommandLineOption handshakeTimeout{u"handshake-timeout"_s, u"Time a new connection has to say hello (default 10)."_s,
+                                        u"seconds"_s};
+    QCommandLineOption maxHandles{u"max-handles"_s, u"Open objects and result sets per session (default 1000)."_s, u"n"_s};
+    QCommandLineOption maxSessions{u"max-sessions"_s, u"Sessions served at once (default 1000)."_s, u"n"_s};
+    QCommandLineOption maxFrame{u"max-frame"_s, u"Largest request frame body in bytes (default 1048576)."_s, u"bytes"_s};
+
+    Parser()
+    {
+        parser.setApplicationDescription(u"korvexd: the KORVEX Listora database server."_s);
+        parser.addOptions({listen, port, db, initDemo, demoArticles, demoCustomers, demoSuppliers, demoFilterEntries,
+                           idleTimeout, handshakeTimeout, maxHandles, maxSessions, maxFrame});
+    }
+};
+
+// The option's number within [minimum, maximum]; nullopt (and *error set) otherwise.
+std::optional<qint64> number(const QCommandLineParser& parser, const QCommandLineOption& option, qint64 minimum,
+                             qint64 maximum, QString* error)
+{
+    bool ok = false;
+    const QString text = parser.value(option);
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok || value < minimum || value > maximum) {
+        *error = u"--%1: \"%2\" is not a number from %3 to %4"_s.arg(option.names().constFirst(), text).arg(minimum).arg(maximum);
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
+ParsedCommandLine parseServerCommandLine(const QStringList& arguments, const QString& defaultDatabasePath)
+{
+    Parser p;
+    ParsedCommandLine result;
+    const auto fail = [&result](const QString& message) {
+        result.outcome = ParsedCommandLine::Outcome::Error;
+        result.text = message;
+        return result;
+    };
+    if (!p.parser.parse(arguments))
+        return fail(p.parser.errorText());
+    if (!p.parser.positionalArguments().isEmpty())
+        return fail(u"unexpected argument \"%1\""_s.arg(p.parser.positionalArguments().constFirst()));
+    if (p.parser.isSet(p.help)) {
+        result.outcome = ParsedCommandLine::Outcome::ShowHelp;
+        result.text = p.parser.helpText();
+        return result;
+    }
+    if (p.parser.isSet(p.version)) {
+        result.outcome = ParsedCommandLine::Outcome::ShowVersion;
+        return result;
+    }
+
+    ServerOptions& o = result.options;
+    const QString address = p.parser.value(p.listen);
+    o.listenAddress = address == u"localhost"_s ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(address);
+    if (o.listenAddress.isNull())
+        return fail(u"--listen: \"%1\" is not an IP address"_s.arg(address));
+
+    QString error;
+    const auto take = [&](const QCommandLineOption& option, qint64 minimum, qint64 maximum, auto& target) {
+        if (!error.isEmpty() || !p.parser.isSet(option))
+            return;
+        if (const auto value = number(p.parser, option, minimum, maximum, &error))
+            target = static_cast<std::remove_reference_t<decltype(target)>>(*value);
+    };
+    constexpr qint64 intMax = std::numeric_limits<int>::max();
+    take(p.port, 0, 65535, o.port);
+    take(p.demoArticles, 0, intMax, o.demoSize.articles);
+    take(p.demoCustomers, 0, intMax, o.demoSize.customers);
+    take(p.demoSuppliers, 0, intMax, o.demoSize.suppliers);
+    take(p.demoFilterEntries, 0, intMax, o.demoSize.bigFilterEntries);
+    take(p.maxHandles, 1, intMax, o.limits.maxHandles);
+    take(p.maxSessions, 1, intMax, o.limits.maxSessions);
+    take(p.maxFrame, 64, qint64(std::numeric_limits<quint32>::max()), o.limits.maxRequestBody);
+    qint64 seconds = -1;
+    take(p.idleTimeout, 0, intMax / 1000, seconds);
+    if (seconds >= 0)
+        o.limits.idleTimeoutMs = int(seconds * 1000);
+    seconds = -1;
+    take(p.handshakeTimeout, 1, intMax / 1000, seconds);
+    if (seconds >= 0)
+        o.limits.handshakeTimeoutMs = int(seconds * 1000);
+    if (!error.isEmpty())
+        return fail(error);
+
+    o.initDemo = p.parser.isSet(p.initDemo);
+    for (const QCommandLineOption* sizeOption : {&p.demoArticles, &p.demoCustomers, &p.demoSuppliers, &p.demoFilterEntries}) {
+        if (p.parser.isSet(*sizeOption) && !o.initDemo)
+            return fail(u"--%1 only takes effect with --init-demo"_s.arg(sizeOption->names().constFirst()));
+    }
+    o.databasePath = p.parser.isSet(p.db) ? p.parser.value(p.db) : defaultDatabasePath;
+    if (o.databasePath.isEmpty())
+        return fail(u"no database path: give --db"_s);
+    return result;
+}
+
+} // namespace korvexd

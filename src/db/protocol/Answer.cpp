@@ -1,0 +1,183 @@
+#include "Answer.h"
+
+#include "CborBody.h"
+#include "WireValue.h"
+
+#include <QCborMap>
+
+namespace korvex::protocol {
+
+namespace {
+
+const QString okKey = QStringLiteral("ok");
+const QString valueKey = QStringLiteral("value");
+const QString handleKey = QStringLiteral("handle");
+const QString versionKey = QStringLiteral("version");
+const QString serverKey = QStringLiteral("server");
+const QString errorKey = QStringLiteral("error");
+const QString descriptionKey = QStringLiteral("description");
+
+Answer make(Answer::Kind kind)
+{
+    Answer a;
+    a.kind = kind;
+    return a;
+}
+
+std::optional<Answer> decodeError(const QCborMap& map, QString* reason)
+{
+    const QCborValue number = map.value(errorKey);
+    const QCborValue description = map.value(descriptionKey);
+    if (!number.isInteger() || !description.isString()) {
+        *reason = QStringLiteral("error answer without integer \"error\" and text \"description\"");
+        return std::nullopt;
+    }
+    return Answer::error(number.toInteger(), description.toString());
+}
+
+std::optional<Answer> decodeSuccess(const QCborMap& map, Answer::Kind kind, QString* reason)
+{
+    Answer answer = make(kind);
+    switch (kind) {
+    case Answer::Kind::Done:
+        break;
+    case Answer::Kind::Value: {
+        const auto value = fromWire(map.value(valueKey));
+        if (!value) {
+            *reason = QStringLiteral("\"value\" is %1").arg(typeName(map.value(valueKey)));
+            return std::nullopt;
+        }
+        answer.value = *value;
+        break;
+    }
+    case Answer::Kind::Handle:
+        answer.handle = map.value(handleKey).toInteger(0);
+        if (!map.value(handleKey).isInteger() || answer.handle <= 0) {
+            *reason = QStringLiteral("no positive integer \"handle\"");
+            return std::nullopt;
+        }
+        break;
+    case Answer::Kind::Hello:
+        if (!map.value(versionKey).isInteger()) {
+            *reason = QStringLiteral("no integer \"version\"");
+            return std::nullopt;
+        }
+        answer.version = map.value(versionKey).toInteger();
+        answer.server = map.value(serverKey).toString();
+        break;
+    case Answer::Kind::Error:
+        Q_UNREACHABLE();
+    }
+    return answer;
+}
+
+} // namespace
+
+Answer Answer::done()
+{
+    return make(Kind::Done);
+}
+
+Answer Answer::withValue(const QVariant& value)
+{
+    Answer a = make(Kind::Value);
+    a.value = value;
+    return a;
+}
+
+Answer Answer::withHandle(qint64 handle)
+{
+    Answer a = make(Kind::Handle);
+    a.handle = handle;
+    return a;
+}
+
+Answer Answer::hello(qint64 version, const QString& server)
+{
+    Answer a = make(Kind::Hello);
+    a.version = version;
+    a.server = server;
+    return a;
+}
+
+Answer Answer::error(qint64 number, const QString& description)
+{
+    Answer a = make(Kind::Error);
+    a.errorNumber = number;
+    a.description = description;
+    return a;
+}
+
+Answer::Kind expectedKind(Op op)
+{
+    switch (op) {
+    case Op::Hello: return Answer::Kind::Hello;
+    case Op::Open:
+    case Op::New:
+    case Op::Query: return Answer::Kind::Handle;
+    case Op::Get:
+    case Op::Call:
+    case Op::Next:
+    case Op::Column: return Answer::Kind::Value;
+    case Op::Set:
+    case Op::Save:
+    case Op::Close:
+    case Op::Execute: return Answer::Kind::Done;
+    }
+    Q_UNREACHABLE();
+}
+
+std::optional<QByteArray> encodeAnswer(const Answer& answer, QString* badValue)
+{
+    QCborMap map;
+    map.insert(okKey, answer.ok());
+    switch (answer.kind) {
+    case Answer::Kind::Done:
+        break;
+    case Answer::Kind::Value: {
+        const auto value = toWire(answer.value);
+        if (!value) {
+            if (badValue)
+                *badValue = typeName(answer.value);
+            return std::nullopt;
+        }
+        map.insert(valueKey, *value);
+        break;
+    }
+    case Answer::Kind::Handle:
+        map.insert(handleKey, answer.handle);
+        break;
+    case Answer::Kind::Hello:
+        map.insert(versionKey, answer.version);
+        map.insert(serverKey, answer.server);
+        break;
+    case Answer::Kind::Error:
+        map.insert(errorKey, answer.errorNumber);
+        map.insert(descriptionKey, answer.description);
+        break;
+    }
+    return map.toCborValue().toCbor();
+}
+
+std::optional<Answer> decodeAnswer(const QByteArray& body, Op op, QString* reason)
+{
+    const auto map = parseBodyMap(body, reason);
+    if (!map)
+        return std::nullopt;
+    const QCborValue ok = map->value(okKey);
+    if (!ok.isBool()) {
+        *reason = QStringLiteral("no boolean \"ok\"");
+        return std::nullopt;
+    }
+    if (!ok.toBool())
+        return decodeError(*map, reason);
+    auto answer = decodeSuccess(*map, expectedKind(op), reason);
+    // "next" answers whether a row followed: a boolean, nothing else.
+    if (answer && op == Op::Next && answer->value.typeId() != QMetaType::Bool) {
+        *reason = QStringLiteral("\"value\" of next is not a boolean");
+        return std::nullopt;
+    }
+    return answer;
+}
+
+} // namespace korvex::protocol

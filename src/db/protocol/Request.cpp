@@ -1,0 +1,307 @@
+#include "Request.h"
+
+#include "CborBody.h"
+#include "WireValue.h"
+
+#include <QCborArray>
+#include <QCborMap>
+
+#include <array>
+#include <initializer_list>
+
+namespace korvex::protocol {
+
+namespace {
+
+enum class Field { Version, Namespace, Class, Id, Query, Name, Method, Handle, Value, Args, Params, Column };
+
+struct OpSpec {
+    Op op;
+    const char* name;
+    std::initializer_list<Field> fields;
+};
+
+// The shape of every request: its "op" text and the keys it carries.
+const std::array<OpSpec, 12> opSpecs{{
+    {Op::Hello, "hello", {Field::Version, Field::Namespace}},
+    {Op::Open, "open", {Field::Class, Field::Id}},
+    {Op::New, "new", {Field::Class}},
+    {Op::Query, "query", {Field::Class, Field::Query}},
+    {Op::Get, "get", {Field::Handle, Field::Name}},
+    {Op::Set, "set", {Field::Handle, Field::Name, Field::Value}},
+    {Op::Call, "call", {Field::Handle, Field::Method, Field::Args}},
+    {Op::Save, "save", {Field::Handle}},
+    {Op::Close, "close", {Field::Handle}},
+    {Op::Execute, "execute", {Field::Handle, Field::Params}},
+    {Op::Next, "next", {Field::Handle}},
+    {Op::Column, "column", {Field::Handle, Field::Column}},
+}};
+
+const OpSpec& specOf(Op op)
+{
+    for (const OpSpec& spec : opSpecs) {
+        if (spec.op == op)
+            return spec;
+    }
+    Q_UNREACHABLE();
+}
+
+QString keyOf(Field field)
+{
+    switch (field) {
+    case Field::Version: return QStringLiteral("version");
+    case Field::Namespace: return QStringLiteral("namespace");
+    case Field::Class: return QStringLiteral("class");
+    case Field::Id: return QStringLiteral("id");
+    case Field::Query: return QStringLiteral("query");
+    case Field::Name: return QStringLiteral("name");
+    case Field::Method: return QStringLiteral("method");
+    case Field::Handle: return QStringLiteral("handle");
+    case Field::Value: return QStringLiteral("value");
+    case Field::Args: return QStringLiteral("args");
+    case Field::Params: return QStringLiteral("params");
+    case Field::Column: return QStringLiteral("column");
+    }
+    Q_UNREACHABLE();
+}
+
+// The request member a field lives in, or nullptr when the field is of another kind.
+template <typename R>
+auto textField(R& r, Field field) -> decltype(&r.name)
+{
+    switch (field) {
+    case Field::Namespace: return &r.nameSpace;
+    case Field::Class: return &r.className;
+    case Field::Id: return &r.id;
+    case Field::Query: return &r.query;
+    case Field::Name:
+    case Field::Method: return &r.name;
+    default: return nullptr;
+    }
+}
+
+template <typename R>
+auto integerField(R& r, Field field) -> decltype(&r.handle)
+{
+    switch (field) {
+    case Field::Version: return &r.version;
+    case Field::Handle: return &r.handle;
+    case Field::Column: return &r.columnNumber;
+    default: return nullptr;
+    }
+}
+
+bool isListField(Field field)
+{
+    return field == Field::Args || field == Field::Params;
+}
+
+// Writes one field of the request into the map; false when its value cannot travel.
+bool putField(QCborMap& map, const Request& request, Field field, QString* badValue)
+{
+    if (const QString* text = textField(request, field)) {
+        map.insert(keyOf(field), *text);
+    } else if (const qint64* integer = integerField(request, field)) {
+        map.insert(keyOf(field), *integer);
+    } else if (isListField(field)) {
+        const auto list = listToWire(request.args);
+        if (!list) {
+            for (const QVariant& v : request.args) {
+                if (!toWire(v) && badValue)
+                    *badValue = typeName(v);
+            }
+            return false;
+        }
+        map.insert(keyOf(field), *list);
+    } else {
+        const auto value = toWire(request.value);
+        if (!value) {
+            if (badValue)
+                *badValue = typeName(request.value);
+            return false;
+        }
+        map.insert(keyOf(field), *value);
+    }
+    return true;
+}
+
+// Reads one field; an empty result means success, else the reason for a BadRequest.
+QString takeField(Request& request, const QCborMap& map, Field field)
+{
+    const QString key = keyOf(field);
+    if (!map.contains(key))
+        return QStringLiteral("\"%1\" is missing").arg(key);
+    const QCborValue item = map.value(key);
+    const auto wrongType = [&](const char* expected) {
+        return QStringLiteral("\"%1\" must be %2, not %3").arg(key, QLatin1StringView(expected), typeName(item));
+    };
+    if (QString* text = textField(request, field)) {
+        if (!item.isString())
+            return wrongType("text");
+        *text = item.toString();
+    } else if (qint64* integer = integerField(request, field)) {
+        if (!item.isInteger())
+            return wrongType("an integer");
+        *integer = item.toInteger();
+    } else if (isListField(field)) {
+        if (!item.isArray())
+            return wrongType("an array");
+        const auto list = listFromWire(item);
+        if (!list)
+            return QStringLiteral("\"%1\" holds a value that is not null, text, integer or boolean").arg(key);
+        request.args = *list;
+    } else {
+        const auto value = fromWire(item);
+        if (!value)
+            return wrongType("null, text, integer or boolean");
+        request.value = *value;
+    }
+    return {};
+}
+
+Request make(Op op)
+{
+    Request r;
+    r.op = op;
+    return r;
+}
+
+} // namespace
+
+QString opName(Op op)
+{
+    return QString::fromLatin1(specOf(op).name);
+}
+
+Request Request::hello(const QString& nameSpace, qint64 version)
+{
+    Request r = make(Op::Hello);
+    r.nameSpace = nameSpace;
+    r.version = version;
+    return r;
+}
+
+Request Request::open(const QString& className, const QString& id)
+{
+    Request r = make(Op::Open);
+    r.className = className;
+    r.id = id;
+    return r;
+}
+
+Request Request::newObject(const QString& className)
+{
+    Request r = make(Op::New);
+    r.className = className;
+    return r;
+}
+
+Request Request::createQuery(const QString& className, const QString& query)
+{
+    Request r = make(Op::Query);
+    r.className = className;
+    r.query = query;
+    return r;
+}
+
+Request Request::get(qint64 handle, const QString& name)
+{
+    Request r = make(Op::Get);
+    r.handle = handle;
+    r.name = name;
+    return r;
+}
+
+Request Request::set(qint64 handle, const QString& name, const QVariant& value)
+{
+    Request r = make(Op::Set);
+    r.handle = handle;
+    r.name = name;
+    r.value = value;
+    return r;
+}
+
+Request Request::call(qint64 handle, const QString& method, const QVariantList& args)
+{
+    Request r = make(Op::Call);
+    r.handle = handle;
+    r.name = method;
+    r.args = args;
+    return r;
+}
+
+Request Request::save(qint64 handle)
+{
+    Request r = make(Op::Save);
+    r.handle = handle;
+    return r;
+}
+
+Request Request::close(qint64 handle)
+{
+    Request r = make(Op::Close);
+    r.handle = handle;
+    return r;
+}
+
+Request Request::execute(qint64 handle, const QVariantList& params)
+{
+    Request r = make(Op::Execute);
+    r.handle = handle;
+    r.args = params;
+    return r;
+}
+
+Request Request::next(qint64 handle)
+{
+    Request r = make(Op::Next);
+    r.handle = handle;
+    return r;
+}
+
+Request Request::column(qint64 handle, qint64 oneBased)
+{
+    Request r = make(Op::Column);
+    r.handle = handle;
+    r.columnNumber = oneBased;
+    return r;
+}
+
+std::optional<QByteArray> encodeRequest(const Request& request, QString* badValue)
+{
+    const OpSpec& spec = specOf(request.op);
+    QCborMap map;
+    map.insert(QStringLiteral("op"), QString::fromLatin1(spec.name));
+    for (Field field : spec.fields) {
+        if (!putField(map, request, field, badValue))
+            return std::nullopt;
+    }
+    return map.toCborValue().toCbor();
+}
+
+DecodedRequest decodeRequest(const QByteArray& body)
+{
+    QString reason;
+    const auto map = parseBodyMap(body, &reason);
+    if (!map)
+        return {std::nullopt, RequestDecodeError{RequestDecodeError::Malformed, reason}};
+
+    const QCborValue opItem = map->value(QStringLiteral("op"));
+    if (!opItem.isString())
+        return {std::nullopt, RequestDecodeError{RequestDecodeError::BadRequest, QStringLiteral("\"op\" text is missing")}};
+    const QString op = opItem.toString();
+    for (const OpSpec& spec : opSpecs) {
+        if (op != QLatin1StringView(spec.name))
+            continue;
+        Request request = make(spec.op);
+        for (Field field : spec.fields) {
+            reason = takeField(request, *map, field);
+            if (!reason.isEmpty())
+                return {std::nullopt, RequestDecodeError{RequestDecodeError::BadRequest, reason}};
+        }
+        return {request, std::nullopt};
+    }
+    return {std::nullopt, RequestDecodeError{RequestDecodeError::BadRequest, QStringLiteral("unknown operation \"%1\"").arg(op)}};
+}
+
+} // namespace korvex::protocol

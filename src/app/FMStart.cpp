@@ -1,0 +1,213 @@
+#include "FMStart.h"
+
+#include "db/core/ConvertText.h"
+#include "db/core/KorvexError.h"
+#include "db/core/TextUtil.h"
+#include "db/session/cacheapi.h"
+#include "ui/Button.h"
+#include "ui/Combo.h"
+#include "ui/Form.h"
+#include "ui/Grid.h"
+#include "ui/TextBox.h"
+#include "ui/Timer.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace korvex {
+
+namespace {
+
+const QString EntrySeparator = u"\n"_s;
+
+QString filterQuery(const QString& typ)
+{
+    if (typ == u"A"_s)
+        return u"ArtBezeich"_s;
+    if (typ == u"K"_s)
+        return u"KundBezeich"_s;
+    return u"LiefBezeich"_s;
+}
+
+} // namespace
+
+FMStart::FMStart(cacheapi& api, FMStartControls controls, FMStartWindows windows)
+    : m_api(api)
+    , m_c(controls)
+    , m_windows(std::move(windows))
+{
+}
+
+QString FMStart::startCaption(const QString& firma, const QString& filiale, const QString& userDisplay)
+{
+    return u"KORVEX Listora"_s + QString(14, u' ') + u"Firma: "_s + firma + QString(5, u' ') + u"Filiale: "_s
+        + filiale + QString(5, u' ') + u"Benutzer: "_s + FieldOf(userDisplay, u"|"_s, 2);
+}
+
+QString FMStart::typeCaption(const QString& typ)
+{
+    if (typ == u"K"_s)
+        return u"Kundenfilter"_s;
+    if (typ == u"L"_s)
+        return u"Lieferantenfilter"_s;
+    return u"Artikelfilter"_s;
+}
+
+bool FMStart::trapped(const QString& operation, const std::function<void()>& block)
+{
+    try {
+        block();
+        return true;
+    } catch (const KorvexError& error) {
+        m_api.ShowServerError(operation, error);
+        return false;
+    }
+}
+
+void FMStart::Form_Load()
+{
+    SessionState& session = m_api.session();
+    for (;;) {
+        session.SkipStoredPassword = false;
+        bool signedOn = false;
+        if (!trapped(u"FMStart.Form_Load Anmeldung"_s, [&] { signedOn = m_api.SignOn(); })) {
+            // An error that got past the sign-on must not repeat without end: the next
+            // attempt shows the sign-in dialog, whose "Abbruch" ends the program.
+            session.SignOnFailed = true;
+        }
+        if (signedOn)
+            break;
+    }
+    m_c.form.setCaption(startCaption(session.Firma, session.Filiale, session.UserDisplay));
+    vis(false);
+    m_c.BuSpeich.setEnabled(false);
+    m_c.Timer1.setEnabled(true);
+}
+
+void FMStart::Timer1_Timer()
+{
+    m_c.Timer1.setEnabled(false);
+    if (m_filterType.isEmpty())
+        m_filterType = u"A"_s;
+    m_c.filttyp.setCaption(typeCaption(m_filterType));
+    filter_typ(m_filterType);
+}
+
+void FMStart::filttyp_Click()
+{
+    m_c.lifilter.setText(QString());
+    const QString current = m_c.filttyp.caption();
+    QString typ;
+    if (current == u"Artikelfilter"_s)
+        typ = u"K"_s;
+    else if (current == u"Kundenfilter"_s)
+        typ = u"L"_s;
+    else
+        typ = u"A"_s;
+    m_c.filttyp.setCaption(typeCaption(typ));
+    m_filterType = typ;
+    filter_typ(typ);
+    filter_inh(QString());
+}
+
+void FMStart::vis(bool visible)
+{
+    m_c.BULoe.setEnabled(visible);
+    m_c.BUExport.setEnabled(visible);
+    m_c.BUDruck.setEnabled(visible);
+    m_c.BUSuch.setEnabled(visible);
+}
+
+void FMStart::filter_typ(const QString& typ)
+{
+    std::unique_ptr<DbResultSet> rows;
+    trapped(u"FMStart.filter_typ Filterliste lesen"_s, [&] {
+        m_api.Connect(false);
+        m_c.lifilter.clear();
+        rows = m_api.factory().createResultSet(u"Filter.Auswahl"_s, filterQuery(typ));
+        rows->execute({m_api.session().Firma});
+        for (int counter = 0; rows->next(); ++counter) {
+            const QString number = rows->column(2).toString();
+            m_c.lifilter.addEntry(number + EntrySeparator + ConvertText(rows->column(3).toString(), u"KORVEX"_s));
+            m_c.lifilter.setEntryData(counter, number);
+        }
+    });
+    cacheapi::CloseServerObject(rows);
+}
+
+void FMStart::filter_inh(const QString& NR)
+{
+    const bool shown = trapped(u"FMStart.filter_inh Filter anzeigen"_s, [&] { m_api.Connect(false); });
+    if (!shown)
+        return;
+    vis(false);
+    m_c.TDBGrid1.setEnabled(!NR.isEmpty());
+    m_c.filtbez.setText(QString());
+    const QString number = m_c.lifilter.text();
+    const int count = m_c.lifilter.entryCount();
+    for (int i = 0; i < count; ++i) {
+        const QString entry = m_c.lifilter.entryText(i);
+        // Every entry is visited: with a number listed twice, the last one wins.
+        if (FieldOf(entry, EntrySeparator, 1) == number)
+            m_c.filtbez.setText(FieldOf(entry, EntrySeparator, 2));
+    }
+    m_table.rowCount = 0;
+    m_table.columnCount = 3;
+    m_table.deletedCount = 0;
+    m_table.allFetched = false;
+    m_table.readCursor = QString();
+    trapped(u"FMStart.filter_inh Filter lesen"_s, [&] {
+        m_c.TDBGrid1.rebind();
+        m_c.TDBGrid1.refresh();
+    });
+    vis(true);
+    try {
+        m_c.TDBGrid1.setFocus();
+    } catch (const KorvexError&) {
+        // The window may not be shown yet.
+    }
+}
+
+void FMStart::lifilter_Click()
+{
+    filter_inh(m_c.lifilter.text());
+    m_c.BuSpeich.setEnabled(false);
+}
+
+void FMStart::BUSuch_Click()
+{
+    filter_inh(m_c.lifilter.text());
+}
+
+void FMStart::BUAusstieg_Click()
+{
+    m_c.form.unload();
+}
+
+void FMStart::Beenden_Click()
+{
+    m_c.form.unload();
+}
+
+void FMStart::Form_Unload()
+{
+    // Ending the program unloads every window, this one included: run only once.
+    if (m_unloading)
+        return;
+    m_unloading = true;
+    m_api.Disconnect();
+    m_api.EndProgram();
+}
+
+void FMStart::mLogin_Click()
+{
+    if (m_windows.showSignIn)
+        m_windows.showSignIn();
+}
+
+void FMStart::HilfeUeber_Click()
+{
+    if (m_windows.showAbout)
+        m_windows.showAbout();
+}
+
+} // namespace korvex

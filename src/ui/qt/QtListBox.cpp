@@ -1,0 +1,69 @@
+#include "QtListBox.h"
+
+#include <QMouseEvent>
+#include <QTreeWidget>
+
+namespace korvex {
+
+QtListBox::QtListBox(QTreeWidget* list)
+    : QObject(list)
+    , m_list(list)
+{
+    m_list->viewport()->installEventFilter(this);
+}
+
+void QtListBox::clear()
+{
+    m_list->clear();
+}
+
+void QtListBox::addRow(const QString& text)
+{
+    auto* item = new QTreeWidgetItem(m_list, {text.section(u';', 0, 0), text.section(u';', 1)});
+    item->setData(0, Qt::UserRole, text);
+}
+
+int QtListBox::rowCount() const
+{
+    return m_list->topLevelItemCount();
+}
+
+bool QtListBox::isRowSelected(int row) const
+{
+    const QTreeWidgetItem* item = m_list->topLevelItem(row);
+    return item && item->isSelected();
+}
+
+QString QtListBox::rowText(int row) const
+{
+    const QTreeWidgetItem* item = m_list->topLevelItem(row);
+    return item ? item->data(0, Qt::UserRole).toString() : QString();
+}
+
+bool QtListBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_list->viewport())
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto button = static_cast<QMouseEvent*>(event)->button();
+        emit mouseDown(int(button));
+        // Other buttons neither select nor click.
+        return button != Qt::LeftButton;
+    }
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+        const auto button = static_cast<QMouseEvent*>(event)->button();
+        if (button != Qt::LeftButton)
+            return true;
+        // Queued, so the click handler runs after the list has taken the release.
+        if (event->type() == QEvent::MouseButtonRelease)
+            QMetaObject::invokeMethod(this, &QtListBox::clicked, Qt::QueuedConnection);
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace korvex

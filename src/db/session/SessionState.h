@@ -21,7 +21,10 @@ struct SessionState {
     QString WJ;
     QString NinthField; // stored from the command line, read by nobody yet
     QString CommandLine;
-    bool CommandLineRead = false;
+    bool CommandLineRead = false; // the process command line is read once per process
+    // The blank-separated command line supplied the connection data: later sign-ons keep
+    // them and ask in the sign-in dialog instead of reading the stored settings.
+    bool CommandLineUsed = false;
     qint32 AccessDepth = 0;
     bool SignOnFailed = false;
     bool SkipStoredPassword = false;

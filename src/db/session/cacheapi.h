@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace korvex {
 
@@ -25,6 +27,9 @@ class TraceLog;
 // Every procedure writes its Start/Ende trace entries.
 class cacheapi {
 public:
+    // The company/branch/user command that Connect and SignOn send to the server session.
+    static QString CompanyBranchUserCommand(const SessionState& session);
+
     struct Platform {
         DbFactoryMaker makeFactory;
         SettingsStore& settings;
@@ -87,11 +92,24 @@ public:
     QString UserViaPasswort(const QString& password);
 
 private:
+    void trace(const QString& procedure, const QString& kind, const QString& extra = {}) const;
+    bool factoryConnected();
+    bool attemptConnection();
+    [[noreturn]] void giveUpConnecting();
+    void setUpServerSession();
+    void showSignInUnlessVisible();
+    void fillDialogBoxes();
+    void hideDialogs();
+    void selectPasswordForRetyping();
+    // Runs one command on a KX.Windows object; on an error shows the box and gives nothing.
+    std::optional<QString> xecuteTrapped(const QString& command, const QString& operation);
+
     SessionState& m_session;
     Platform m_platform;
     std::unique_ptr<DbFactory> m_factory;
     SignInDialogPort* m_signIn = nullptr;
     ServerDialogPort* m_server = nullptr;
+    bool m_connecting = false; // a retry series is running
 };
 
 } // namespace korvex

@@ -1,0 +1,54 @@
+#include "SessionCommandLine.h"
+
+#include "SessionState.h"
+#include "db/core/TextUtil.h"
+
+#include <QLocale>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace korvex {
+
+namespace {
+
+// A number as the users write one: optional blanks and sign, digits, a point, an exponent.
+bool isNumeric(const QString& text)
+{
+    bool ok = false;
+    QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok;
+}
+
+} // namespace
+
+std::optional<SessionCommandLine> SessionCommandLine::parse(const QString& commandLine)
+{
+    const QString blank = u" "_s;
+    auto field = [&](int index, const QString& fallback = {}) { return FieldOf(commandLine, blank, index, fallback); };
+
+    const QString user = field(3);
+    if (!isNumeric(field(1)) || user.size() > 3 || isNumeric(user))
+        return std::nullopt;
+
+    SessionCommandLine result;
+    result.firma = field(1, u"1"_s);
+    result.filiale = field(2, u"0"_s);
+    result.userCode = user;
+    result.password = field(4);
+    result.serverAddress = field(5, QString::fromUtf16(DefaultServerAddress));
+    result.serverPort = field(6, u"1973"_s);
+    result.nameSpace = field(7, u"KORVEX"_s);
+    result.wj = field(8);
+    result.ninthField = field(9);
+    return result;
+}
+
+std::optional<QString> SessionCommandLine::loginProfile(const QString& commandLine)
+{
+    const QString equals = u"="_s;
+    if (FieldOf(commandLine, equals, 1) != u"login"_s)
+        return std::nullopt;
+    return FieldOf(commandLine, equals, 2);
+}
+
+} // namespace korvex

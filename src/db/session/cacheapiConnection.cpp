@@ -1,0 +1,235 @@
+#include "cacheapi.h"
+
+#include "DialogPorts.h"
+#include "ScopedServerObject.h"
+#include "db/core/KorvexError.h"
+#include "db/core/TraceLog.h"
+#include "ui/Clock.h"
+#include "ui/MessageBox.h"
+#include "ui/MousePointer.h"
+#include "ui/PendingEvents.h"
+#include "ui/ProgramControl.h"
+
+#include <QScopeGuard>
+
+#include <cstdlib>
+
+using namespace Qt::Literals::StringLiterals;
+
+// Connection lifecycle: connecting with retries, the access brackets with the idle
+// timer, disconnecting, waiting and the program end.
+namespace korvex {
+
+namespace {
+
+const QString ConnectTitle = u"Anmeldung an Caché"_s;
+constexpr int AttemptsPerSeries = 3;
+constexpr qint32 RetryPause = 1000; // hundredths of a second
+
+} // namespace
+
+DbFactory& cacheapi::factory()
+{
+    if (!m_factory)
+        throw KorvexError(KorvexError::NotConnected, u"Keine Verbindung zum Server"_s);
+    return *m_factory;
+}
+
+bool cacheapi::factoryConnected()
+{
+    if (!m_factory)
+        return false;
+    try {
+        return m_factory->isConnected();
+    } catch (const KorvexError&) {
+        return false;
+    }
+}
+
+bool cacheapi::attemptConnection()
+{
+    // An access started from an event during the wait may have connected meanwhile.
+    if (factoryConnected())
+        return true;
+    m_factory = m_platform.makeFactory();
+    try {
+        return m_factory->connect(m_session.ConnectionString()) && m_factory->isConnected();
+    } catch (const KorvexError&) {
+        // A refused or silent server is a failed attempt like any other.
+        return false;
+    }
+}
+
+void cacheapi::Connect(bool quiet)
+{
+    const QString name = u"cacheapi.Connect"_s;
+    trace(name, u"Start"_s);
+    if (factoryConnected()) {
+        trace(name, u"Ende"_s);
+        return;
+    }
+
+    if (m_connecting) {
+        // Reached from an event while a retry series runs (a click during the wait, the
+        // server dialog it shows): one attempt only, never a second series inside the first.
+        if (!attemptConnection()) {
+            trace(name, u"Ende"_s);
+            throw KorvexError(KorvexError::NotConnected, u"Keine Verbindung zum Server"_s);
+        }
+    } else {
+        m_connecting = true;
+        const auto seriesOver = qScopeGuard([this] { m_connecting = false; });
+        quint8 attempts = 0;
+        bool firstSeriesDone = false;
+        while (!attemptConnection()) {
+            if (!quiet && ++attempts >= AttemptsPerSeries) {
+                if (firstSeriesDone)
+                    giveUpConnecting();
+                m_platform.messages.show(u"Server nach 3 Versuchen nicht erreichbar!\r\n"
+                                         u"Bitte Kontrollieren Sie die Verbindungsdaten"_s,
+                                         ConnectTitle, MsgButtons::Ok, MsgIcon::Exclamation);
+                if (m_server)
+                    m_server->showModal();
+                firstSeriesDone = true;
+                attempts = 0;
+                continue;
+            }
+            qint32 elapsed = 0;
+            Wait(RetryPause, elapsed);
+        }
+    }
+    setUpServerSession();
+    trace(name, u"Ende"_s);
+}
+
+void cacheapi::giveUpConnecting()
+{
+    m_platform.messages.show(u"Der Server ist nicht erreichbar!\r\n"
+                             u"Bitte Versuchen Sie die Anmeldung zu einem späteren Zeitpunk noch ein mal."_s,
+                             ConnectTitle, MsgButtons::Ok, MsgIcon::Critical);
+    if (m_server)
+        m_server->hide();
+    m_session.UserDisplay.clear();
+    if (factoryConnected()) {
+        try {
+            m_factory->disconnect();
+        } catch (const KorvexError&) {
+        }
+    }
+    m_connecting = false;
+    // The sign-in dialog's exit action ends the program; EndProgram is the backstop.
+    if (m_signIn)
+        m_signIn->BuAusst_Click();
+    EndProgram();
+}
+
+void cacheapi::setUpServerSession()
+{
+    try {
+        ScopedServerObject<DbObject> windows(m_factory->newObject(u"KX.Windows"_s));
+        windows->call(u"Xecute"_s, {CompanyBranchUserCommand(m_session)});
+        windows->call(u"Xecute"_s, {u"D ^%XTT"_s});
+    } catch (const KorvexError&) {
+        // A session without company and user must not pass for a usable connection:
+        // drop it, so the next access connects and sets it up again.
+        try {
+            m_factory->disconnect();
+        } catch (const KorvexError&) {
+        }
+        throw;
+    }
+}
+
+void cacheapi::BeginDbAccess(bool showHourglass, bool quiet)
+{
+    const QString name = u"cacheapi.BeginDbAccess"_s;
+    trace(name, u"Start"_s);
+    if (showHourglass)
+        m_platform.pointer.set(Pointer::Hourglass);
+    // A failed connect opens no access: the pointer comes back, the depth stays.
+    auto restorePointer = qScopeGuard([&] {
+        if (showHourglass)
+            m_platform.pointer.set(Pointer::Default);
+        trace(name, u"Ende"_s);
+    });
+    Connect(quiet);
+    restorePointer.dismiss();
+    if (m_server) {
+        try {
+            m_server->setLockTimerEnabled(false);
+        } catch (const KorvexError&) {
+        }
+    }
+    ++m_session.AccessDepth;
+    trace(name, u"Ende"_s);
+}
+
+void cacheapi::EndDbAccess(bool showHourglass)
+{
+    const QString name = u"cacheapi.EndDbAccess"_s;
+    trace(name, u"Start"_s);
+    if (showHourglass)
+        m_platform.pointer.set(Pointer::Default);
+    // An unmatched End must not push the depth below zero, or the next Begin would
+    // leave it at zero and the idle timer could close a connection in use.
+    if (m_session.AccessDepth > 0)
+        --m_session.AccessDepth;
+    if (m_session.AccessDepth < 1 && m_server) {
+        try {
+            m_server->setLockTimerEnabled(true);
+        } catch (const KorvexError&) {
+        }
+    }
+    trace(name, u"Ende"_s);
+}
+
+void cacheapi::Disconnect()
+{
+    const QString name = u"cacheapi.Disconnect"_s;
+    trace(name, u"Start"_s);
+    m_session.AccessDepth = 0;
+    if (m_server) {
+        try {
+            m_server->setLockTimerEnabled(false);
+        } catch (const KorvexError&) {
+        }
+    }
+    if (factoryConnected()) {
+        try {
+            m_factory->disconnect();
+        } catch (const KorvexError&) {
+        }
+    }
+    trace(name, u"Ende"_s);
+}
+
+void cacheapi::EndProgram()
+{
+    const QString name = u"cacheapi.Ende"_s;
+    trace(name, u"Start ENDE"_s);
+    m_platform.program.unloadAllWindows();
+    trace(name, u"Ende ENDE"_s, u"es folgt end"_s);
+    m_platform.program.endProcess();
+    std::abort(); // endProcess does not come back; nothing may run on after the end
+}
+
+void cacheapi::Wait(qint32 hundredths, qint32& elapsedSeconds)
+{
+    const QString name = u"cacheapi.Wait"_s;
+    trace(name, u"Start"_s);
+    const double start = m_platform.clock.secondsSinceMidnight();
+    const double end = start + hundredths / 100.0;
+    double now = start;
+    // A clock that wrapped at midnight ends the wait early.
+    while (now < end && now + 0.01 > start) {
+        m_platform.events.process();
+        now = m_platform.clock.secondsSinceMidnight();
+    }
+    double elapsed = now - start;
+    if (elapsed < 0)
+        elapsed += 86400.0; // counted across midnight
+    elapsedSeconds = qRound(elapsed);
+    trace(name, u"Ende"_s);
+}
+
+} // namespace korvex

@@ -1,0 +1,51 @@
+#include "FakeDbFactory.h"
+
+#include "FakeDbObject.h"
+#include "FakeDbResultSet.h"
+
+namespace korvex::test {
+
+FakeDbFactory::FakeDbFactory(FakeDbServer& server)
+    : m_server(server)
+{
+}
+
+bool FakeDbFactory::connect(const QString& connectionString)
+{
+    m_server.record(QLatin1String("connect ") + connectionString);
+    m_connected = m_server.nextConnectAnswer();
+    return m_connected;
+}
+
+void FakeDbFactory::disconnect()
+{
+    m_connected = false;
+    m_server.record(QStringLiteral("disconnect"));
+}
+
+bool FakeDbFactory::isConnected()
+{
+    return m_connected;
+}
+
+std::unique_ptr<DbObject> FakeDbFactory::openObject(const QString& className, const QString& id)
+{
+    m_server.record(QLatin1String("open ") + className + QLatin1Char(' ') + id);
+    if (!m_server.object(className, id))
+        throw KorvexError(FakeDbServer::NotFound, QLatin1String("Objekt nicht gefunden: ") + className + QLatin1Char(' ') + id);
+    return std::make_unique<FakeDbObject>(m_server, className, id);
+}
+
+std::unique_ptr<DbObject> FakeDbFactory::newObject(const QString& className)
+{
+    m_server.record(QLatin1String("new ") + className);
+    return std::make_unique<FakeDbObject>(m_server, className, QString());
+}
+
+std::unique_ptr<DbResultSet> FakeDbFactory::createResultSet(const QString& className, const QString& query)
+{
+    m_server.record(QLatin1String("query ") + className + QLatin1Char('.') + query);
+    return std::make_unique<FakeDbResultSet>(m_server, className, query);
+}
+
+} // namespace korvex::test

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ConnectionString.h"
+
+#include "db/protocol/Answer.h"
+#include "db/protocol/Frame.h"
+#include "db/protocol/Request.h"
+
+#include <QTcpSocket>
+
+namespace korvex {
+
+// Time limits of the TCP client, in milliseconds.
+struct TcpTimeouts {
+    int connectMs = 5000; // reaching the server, and again its answer to the hello
+    int callMs = 30000;   // the answer to any other request
+};
+
+// One connection to korvexd, which is one server session. Every request waits for its
+// answer synchronously, but never longer than the time limit: a dead or silent server
+// raises KorvexError (Timeout, ConnectionLost, ProtocolViolation) and the connection is
+// dropped, so a late answer can never be taken for the answer to a later request.
+class TcpConnection final {
+public:
+    explicit TcpConnection(const TcpTimeouts& timeouts);
+    ~TcpConnection();
+    Q_DISABLE_COPY_MOVE(TcpConnection)
+
+    // Connects and says hello. False when the server cannot be reached or does not
+    // answer like korvexd in time (*error says why); throws KorvexError with the
+    // server's number when it refuses the hello (unknown namespace, wrong version,
+    // too many sessions).
+    bool open(const ConnectionTarget& target, QString* error);
+
+    // False once closed by either side; notices a close by the server that happened
+    // while the connection was idle.
+    bool isOpen();
+    void close();
+
+    // Sends the request and returns the successful answer; an error answer is thrown
+    // as KorvexError(number, description) and leaves the connection usable.
+    protocol::Answer call(const protocol::Request& request);
+
+private:
+    protocol::Answer exchange(const protocol::Request& request, int timeoutMs);
+    QByteArray readFrame(int timeoutMs);
+    [[noreturn]] void drop(int number, const QString& description);
+
+    const TcpTimeouts m_timeouts;
+    QTcpSocket m_socket;
+    protocol::FrameReader m_reader;
+};
+
+} // namespace korvex

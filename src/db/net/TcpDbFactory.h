@@ -1,0 +1,44 @@
+#pragma once
+
+#include "TcpConnection.h"
+
+#include "db/client/DbClient.h"
+
+#include <memory>
+
+namespace korvex {
+
+// The database client over TCP to korvexd. One connect = one connection = one server
+// session; objects and result sets belong to the connection they were opened on and
+// answer NotConnected once it has ended, even after a reconnect.
+//
+// connect() returns false when the server cannot be reached or is not a korvexd
+// answering in time (lastError() says why), so the caller's retry loop can run; a
+// server that answers but refuses the session (unknown namespace, other protocol
+// version, too many sessions) raises its KorvexError, because retrying cannot help.
+// Every other operation raises KorvexError: the server's error number and text, or
+// NotConnected, Timeout, ConnectionLost or ProtocolViolation from the client itself.
+class TcpDbFactory final : public DbFactory {
+public:
+    explicit TcpDbFactory(const TcpTimeouts& timeouts = {});
+    ~TcpDbFactory() override;
+    Q_DISABLE_COPY_MOVE(TcpDbFactory)
+
+    bool connect(const QString& connectionString) override;
+    void disconnect() override;
+    bool isConnected() override;
+    std::unique_ptr<DbObject> openObject(const QString& className, const QString& id) override;
+    std::unique_ptr<DbObject> newObject(const QString& className) override;
+    std::unique_ptr<DbResultSet> createResultSet(const QString& className, const QString& query) override;
+
+    QString lastError() const { return m_lastError; }
+
+private:
+    std::shared_ptr<TcpConnection> liveConnection();
+
+    const TcpTimeouts m_timeouts;
+    std::shared_ptr<TcpConnection> m_connection;
+    QString m_lastError;
+};
+
+} // namespace korvex

@@ -1,0 +1,191 @@
+#include "FakeService.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QThread>
+
+#include <stdexcept>
+
+using namespace korvexd;
+
+namespace korvex::test {
+
+namespace {
+
+QString describe(const QVariant& v)
+{
+    if (!v.isValid())
+        return QStringLiteral("null");
+    switch (v.typeId()) {
+    case QMetaType::QString: return QStringLiteral("text:") + v.toString();
+    case QMetaType::LongLong: return QStringLiteral("int:") + v.toString();
+    case QMetaType::Bool: return QStringLiteral("bool:") + (v.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+    default: return QStringLiteral("other:") + QString::fromLatin1(v.typeName());
+    }
+}
+
+QVariant arg(const QVariantList& args, int index)
+{
+    if (index >= args.size())
+        throw ServiceError(BadArguments, QStringLiteral("Argument %1 fehlt").arg(index + 1));
+    return args.at(index);
+}
+
+class FakeObject final : public ServiceObject {
+public:
+    FakeObject(FakeService& service, QHash<QString, QVariant>& sessionVars, QHash<QString, QVariant> properties)
+        : m_service(service)
+        , m_vars(sessionVars)
+        , m_properties(std::move(properties))
+    {
+        ++m_service.liveObjects;
+    }
+    ~FakeObject() override { --m_service.liveObjects; }
+
+    QVariant property(const QString& name) override
+    {
+        if (!m_properties.contains(name))
+            throw ServiceError(UnknownProperty, QStringLiteral("Unbekannte Eigenschaft \"%1\"").arg(name));
+        return m_properties.value(name);
+    }
+
+    void setProperty(const QString& name, const QVariant& value) override { m_properties.insert(name, value); }
+
+    QVariant call(const QString& method, const QVariantList& args) override
+    {
+        if (method == u"Echo")
+            return arg(args, 0);
+        if (method == u"Describe") {
+            QStringList parts;
+            for (const QVariant& v : args)
+                parts << describe(v);
+            return parts.join(u',');
+        }
+        if (method == u"Fail")
+            throw ServiceError(int(arg(args, 0).toLongLong()), arg(args, 1).toString());
+        if (method == u"Crash")
+            throw std::runtime_error("boom");
+        if (method == u"Double")
+            return 2.5;
+        if (method == u"Sleep") {
+            QThread::msleep(arg(args, 0).toULongLong());
+            return true;
+        }
+        if (method == u"Big")
+            return QString(arg(args, 0).toLongLong(), u'x');
+        if (method == u"SetVar") {
+            m_vars.insert(arg(args, 0).toString(), arg(args, 1));
+            return {};
+        }
+        if (method == u"GetVar")
+            return m_vars.value(arg(args, 0).toString());
+        throw ServiceError(UnknownMethod, QStringLiteral("Unbekannte Methode \"%1\"").arg(method));
+    }
+
+    void save() override
+    {
+        if (m_properties.value(QStringLiteral("fail")).toBool())
+            throw ServiceError(StoreFailure, QStringLiteral("Speichern fehlgeschlagen"));
+        ++m_service.saves;
+    }
+
+private:
+    FakeService& m_service;
+    QHash<QString, QVariant>& m_vars;
+    QHash<QString, QVariant> m_properties;
+};
+
+class RangeResultSet final : public ServiceResultSet {
+public:
+    void execute(const QVariantList& params) override
+    {
+        const QVariant n = arg(params, 0);
+        if (n.typeId() != QMetaType::LongLong)
+            throw ServiceError(BadArguments, QStringLiteral("Range erwartet eine Zahl"));
+        m_rows = n.toLongLong();
+        m_row = 0;
+    }
+
+    bool next() override
+    {
+        if (m_row <= m_rows)
+            ++m_row;
+        return m_row <= m_rows;
+    }
+
+    QVariant column(int oneBased) override
+    {
+        if (m_row < 1 || m_row > m_rows)
+            throw ServiceError(NoCurrentRow, QStringLiteral("Keine aktuelle Zeile"));
+        switch (oneBased) {
+        case 1: return m_row;
+        case 2: return QStringLiteral("Zeile %1").arg(m_row);
+        case 3: return m_row % 2 == 0;
+        case 4: return QVariant();
+        default: throw ServiceError(BadArguments, QStringLiteral("Spalte %1 gibt es nicht").arg(oneBased));
+        }
+    }
+
+private:
+    qint64 m_rows = 0;
+    qint64 m_row = 0;
+};
+
+class FakeSession final : public ServiceSession {
+public:
+    explicit FakeSession(FakeService& service)
+        : m_service(service)
+    {
+        ++m_service.liveSessions;
+        ++m_service.openedSessions;
+    }
+    ~FakeSession() override { --m_service.liveSessions; }
+
+    std::unique_ptr<ServiceObject> openObject(const QString& className, const QString& id) override
+    {
+        if (className != u"Test.Stored")
+            throw unknownClass(className);
+        if (id != u"1" && id != QStringLiteral("2||ä"))
+            throw ServiceError(UnknownObject, QStringLiteral("Objekt \"%1\" gibt es nicht").arg(id));
+        return std::make_unique<FakeObject>(m_service, m_vars, QHash<QString, QVariant>{{QStringLiteral("id"), id}});
+    }
+
+    std::unique_ptr<ServiceObject> newObject(const QString& className) override
+    {
+        if (className != u"Test.Echo")
+            throw unknownClass(className);
+        return std::make_unique<FakeObject>(m_service, m_vars, QHash<QString, QVariant>{});
+    }
+
+    std::unique_ptr<ServiceResultSet> createResultSet(const QString& className, const QString& query) override
+    {
+        if (className != u"Test.Rows")
+            throw unknownClass(className);
+        if (query != u"Range")
+            throw ServiceError(UnknownQuery, QStringLiteral("Unbekannte Abfrage \"%1\"").arg(query));
+        return std::make_unique<RangeResultSet>();
+    }
+
+private:
+    static ServiceError unknownClass(const QString& name)
+    {
+        return ServiceError(UnknownClass, QStringLiteral("Unbekannte Klasse \"%1\"").arg(name));
+    }
+
+    FakeService& m_service;
+    QHash<QString, QVariant> m_vars;
+};
+
+} // namespace
+
+bool FakeService::hasNamespace(const QString& name) const
+{
+    return name == u"KORVEX" || name == u"TEST";
+}
+
+std::unique_ptr<ServiceSession> FakeService::openSession(const QString&)
+{
+    return std::make_unique<FakeSession>(*this);
+}
+
+} // namespace korvex::test

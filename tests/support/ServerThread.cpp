@@ -1,0 +1,67 @@
+#include "ServerThread.h"
+
+#include "net/KorvexServer.h"
+
+#include <QDeadlineTimer>
+
+namespace korvex::test {
+
+ServerThread::ServerThread(korvexd::Service& service, const korvexd::ServerLimits& limits)
+{
+    m_thread.start();
+    m_context = new QObject;
+    m_context->moveToThread(&m_thread);
+    const korvexd::LogSink sink = [this](const QString& line) {
+        const QMutexLocker lock(&m_logMutex);
+        m_log.append(line);
+    };
+    QMetaObject::invokeMethod(
+        m_context,
+        [&, sink] {
+            m_server = new korvexd::KorvexServer(service, limits, sink);
+            if (m_server->listen(QHostAddress::LocalHost, 0))
+                m_port = m_server->port();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+ServerThread::~ServerThread()
+{
+    QMetaObject::invokeMethod(m_context, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+    delete m_context;
+}
+
+QString ServerThread::connectionString(const QString& nameSpace) const
+{
+    return QStringLiteral("cn_iptcp:127.0.0.1[%1]:%2").arg(m_port).arg(nameSpace);
+}
+
+int ServerThread::sessionCount()
+{
+    int count = 0;
+    QMetaObject::invokeMethod(m_context, [&] { count = m_server->sessionCount(); }, Qt::BlockingQueuedConnection);
+    return count;
+}
+
+QStringList ServerThread::log() const
+{
+    const QMutexLocker lock(&m_logMutex);
+    return m_log;
+}
+
+bool ServerThread::waitForLog(const QString& text, int timeoutMs) const
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        for (const QString& line : log()) {
+            if (line.contains(text))
+                return true;
+        }
+        QThread::msleep(10);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+} // namespace korvex::test

@@ -1,0 +1,23 @@
+#include "service/Answers.h"
+
+#include "store/TextForm.h"
+
+#include <QStringList>
+
+namespace korvexd::answers {
+
+QString displayPiece(const QString& sevenBit)
+{
+    return textform::withoutSeparators(textform::toDisplay(sevenBit), QString(kEntrySeparator) + kFieldSeparator);
+}
+
+QString codeList(const QList<CodeText>& list)
+{
+    QStringList entries;
+    entries.reserve(list.size());
+    for (const CodeText& item : list)
+        entries.append(displayPiece(item.code) + kFieldSeparator + displayPiece(item.text));
+    return entries.join(kEntrySeparator);
+}
+
+} // namespace korvexd::answers

@@ -1,0 +1,138 @@
+#include "service/FilterObject.h"
+
+#include "service/Arguments.h"
+#include "service/ObjectErrors.h"
+#include "store/Store.h"
+#include "store/TextForm.h"
+
+#include <QDateTime>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace korvexd {
+namespace {
+
+constexpr qsizetype kMaxFilterNumber = 20;
+
+QString company(const QVariantList& args, const QString& method)
+{
+    return args::storableText(args::text(args, 0, method).trimmed(), kMaxFilterNumber, u"Firma"_s);
+}
+
+// The filter number as typed in the client's combo; blanks around do not count.
+QString filterNumber(const QVariantList& args, qsizetype i, const QString& method, bool required)
+{
+    const QString nr = args::storableText(args::text(args, i, method).trimmed(), kMaxFilterNumber, u"Filternummer"_s);
+    if (required && nr.isEmpty())
+        throw ServiceError(BadArguments, u"%1: Filternummer fehlt"_s.arg(method));
+    return nr;
+}
+
+// A row of a filter answer travels between "|" and line feeds.
+QString rowText(const QString& sevenBit)
+{
+    return textform::withoutSeparators(textform::toDisplay(sevenBit), u"|"_s);
+}
+
+QString readMethodType(const QString& method)
+{
+    if (method == u"ArtPosLesen"_s)
+        return u"A"_s;
+    if (method == u"KundPosLesen"_s)
+        return u"K"_s;
+    if (method == u"LiefPosLesen"_s)
+        return u"L"_s;
+    return QString();
+}
+
+} // namespace
+
+FilterObject::FilterObject(std::shared_ptr<Store> store)
+    : MethodObject(u"Filter.Auswahl"_s)
+    , m_store(std::move(store))
+{
+}
+
+QVariant FilterObject::call(const QString& method, const QVariantList& args)
+{
+    if (const QString typ = readMethodType(method); !typ.isEmpty())
+        return readEntry(method, typ, args);
+    if (method == u"GetBezeich"_s)
+        return describe(args);
+    if (method == u"speichern"_s)
+        addEntry(args);
+    else if (method == u"loeschen"_s)
+        removeEntry(args);
+    else if (method == u"SortimentKassa"_s)
+        handOverToTills(args);
+    else
+        errors::unknownMethod(className(), method);
+    return QVariant();
+}
+
+// Answer: next cursor, "|", then number, line feed, description, line feed, position
+// key. The cursor is the position key of the entry handed out; "|" alone ends the list.
+QString FilterObject::readEntry(const QString& method, const QString& typ, const QVariantList& args)
+{
+    args::expectCount(args, 3, method);
+    const QString firma = company(args, method);
+    const QString filter = filterNumber(args, 1, method, false);
+    const QString cursor = args::text(args, 2, method).trimmed();
+    const qint64 after = cursor.isEmpty() ? 0 : args::integer(QVariant(cursor), u"Cursor"_s);
+    const auto entry = m_store->filterEntryAfter(firma, typ, filter, after);
+    if (!entry)
+        return u"|"_s;
+    const QString pos = QString::number(entry->pos);
+    return pos + u'|' + QString::number(entry->nr) + u'\n' + rowText(entry->bezeichnung) + u'\n' + pos;
+}
+
+QString FilterObject::describe(const QVariantList& args)
+{
+    const QString method = u"GetBezeich"_s;
+    args::expectCount(args, 3, method);
+    const QString firma = company(args, method);
+    const QString typ = args::filterType(args::text(args, 1, method));
+    const auto nr = args::numberIn(args::text(args, 2, method));
+    if (!nr)
+        return QString();
+    return rowText(m_store->description(firma, typ, *nr).value_or(QString()));
+}
+
+void FilterObject::addEntry(const QVariantList& args)
+{
+    const QString method = u"speichern"_s;
+    args::expectCount(args, 4, method);
+    const QString firma = company(args, method);
+    const QString filter = filterNumber(args, 1, method, true);
+    const QString typ = args::filterType(args::text(args, 2, method));
+    const QString number = args::text(args, 3, method);
+    if (number.trimmed().isEmpty())
+        return; // a grid row left without a number: nothing to store
+    const qint64 nr = args::integer(QVariant(number), u"Nummer"_s);
+    if (!m_store->description(firma, typ, nr))
+        throw ServiceError(BadArguments, u"speichern: Nummer %1 (Typ %2) ist nicht vorhanden"_s.arg(nr).arg(typ));
+    m_store->addFilterEntry(firma, typ, filter, nr);
+}
+
+void FilterObject::removeEntry(const QVariantList& args)
+{
+    const QString method = u"loeschen"_s;
+    args::expectCount(args, 5, method);
+    const QString firma = company(args, method);
+    const QString filter = filterNumber(args, 1, method, true);
+    const QString typ = args::filterType(args::text(args, 2, method));
+    const qint64 pos = args::integer(args, 3, u"Positionsschlüssel"_s);
+    const qint64 nr = args::integer(args, 4, u"Nummer"_s);
+    m_store->removeFilterEntry(firma, typ, filter, pos, nr);
+}
+
+void FilterObject::handOverToTills(const QVariantList& args)
+{
+    const QString method = u"SortimentKassa"_s;
+    args::expectCount(args, 2, method);
+    const QString firma = company(args, method);
+    const QString filter = filterNumber(args, 1, method, true);
+    m_store->recordTillHandover(firma, filter, QDateTime::currentDateTimeUtc());
+}
+
+} // namespace korvexd

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "service/Service.h"
+
+#include <QHash>
+
+namespace korvexd {
+
+// A stored record served read-only: a fixed set of properties, plus the conversion
+// methods of its class, each taking one value and returning it in display form.
+class RecordObject final : public ServiceObject {
+public:
+    RecordObject(QString className, QString id, QHash<QString, QVariant> properties, QStringList conversionMethods);
+
+    QVariant property(const QString& name) override;
+    void setProperty(const QString& name, const QVariant& value) override;
+    QVariant call(const QString& method, const QVariantList& args) override;
+    void save() override;
+
+private:
+    QString m_className;
+    QHash<QString, QVariant> m_properties;
+    QStringList m_conversionMethods;
+};
+
+} // namespace korvexd

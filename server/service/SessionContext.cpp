@@ -1,0 +1,16 @@
+#include "service/SessionContext.h"
+
+#include "service/Service.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace korvexd {
+
+const QString& SessionContext::requireFirma() const
+{
+    if (firma.isEmpty())
+        throw ServiceError(BadArguments, u"<UNDEFINED> FIRMA ist nicht gesetzt (S FIRMA=... fehlt)"_s);
+    return firma;
+}
+
+} // namespace korvexd

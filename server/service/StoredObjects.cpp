@@ -1,0 +1,90 @@
+#include "service/StoredObjects.h"
+
+#include "service/Arguments.h"
+#include "service/ConnectionEntryObject.h"
+#include "service/RecordObject.h"
+#include "store/Store.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace korvexd {
+namespace {
+
+[[noreturn]] void noSuchObject(const QString& className, const QString& id)
+{
+    throw ServiceError(UnknownObject, u"<LOAD> %1 mit der ID \"%2\" existiert nicht"_s.arg(className, id.left(80)));
+}
+
+struct CompoundId {
+    QString firma;
+    QString key;
+};
+
+// "<company>||<key>"; anything else names no object.
+CompoundId compoundId(const QString& className, const QString& id)
+{
+    const qsizetype split = id.indexOf(u"||"_s);
+    if (split <= 0 || split + 2 >= id.size())
+        noSuchObject(className, id);
+    return {id.left(split), id.mid(split + 2)};
+}
+
+qint64 numericKey(const QString& className, const QString& id, const QString& key)
+{
+    const auto number = args::numberIn(key);
+    if (!number || key != key.trimmed())
+        noSuchObject(className, id);
+    return *number;
+}
+
+} // namespace
+
+std::unique_ptr<ServiceObject> openPerson(const std::shared_ptr<Store>& store, const QString& id)
+{
+    const QString className = u"KX.ParPersEdv"_s;
+    const CompoundId key = compoundId(className, id);
+    const auto p = store->person(key.firma, key.key);
+    if (!p)
+        noSuchObject(className, id);
+    return std::make_unique<RecordObject>(className, id,
+        QHash<QString, QVariant>{{u"passwort"_s, p->passwort}, {u"Aktiv"_s, p->aktiv}, {u"PNAME"_s, p->pname},
+            {u"PNR"_s, QString::number(p->pnr)}, {u"ABTNR"_s, QString::number(p->abtnr)}, {u"DW"_s, p->dw},
+            {u"BERGRP"_s, p->bergrp}},
+        QStringList{u"PNAMELogicalToODBC"_s});
+}
+
+std::unique_ptr<ServiceObject> openDepartment(const std::shared_ptr<Store>& store, const QString& id)
+{
+    const QString className = u"KX.ParPersAbt"_s;
+    const CompoundId key = compoundId(className, id);
+    const auto d = store->department(key.firma, numericKey(className, id, key.key));
+    if (!d)
+        noSuchObject(className, id);
+    return std::make_unique<RecordObject>(className, id,
+        QHash<QString, QVariant>{{u"abtbez"_s, d->bezeichnung}, {u"ABTNR"_s, QString::number(d->abtnr)},
+            {u"HAbtNr"_s, QString::number(d->habtnr)}},
+        QStringList{u"ABTBEZlogicaltoodbc"_s});
+}
+
+std::unique_ptr<ServiceObject> openPersBasis(const std::shared_ptr<Store>& store, const QString& id)
+{
+    const QString className = u"KX.PersBasis"_s;
+    const CompoundId key = compoundId(className, id);
+    const auto b = store->persBasis(key.firma, numericKey(className, id, key.key));
+    if (!b)
+        noSuchObject(className, id);
+    return std::make_unique<RecordObject>(className, id,
+        QHash<QString, QVariant>{{u"PNR"_s, QString::number(b->pnr)}, {u"Fax"_s, b->fax}, {u"email"_s, b->email}},
+        QStringList{u"EMailLogicalToODBC"_s});
+}
+
+std::unique_ptr<ServiceObject> openConnectionEntry(const std::shared_ptr<Store>& store, const QString& id)
+{
+    const QString className = u"KX.KassaSW"_s;
+    const auto entry = store->connection(numericKey(className, id, id));
+    if (!entry)
+        noSuchObject(className, id);
+    return std::make_unique<ConnectionEntryObject>(store, *entry);
+}
+
+} // namespace korvexd

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "service/Service.h"
+
+#include <memory>
+
+namespace korvexd {
+
+class Store;
+
+// Opens the stored objects of the personnel and connection classes by id
+// ("<company>||<key>", or the number of a KX.KassaSW entry).
+// Throws UnknownObject when there is no object with that id.
+std::unique_ptr<ServiceObject> openPerson(const std::shared_ptr<Store>& store, const QString& id);
+std::unique_ptr<ServiceObject> openDepartment(const std::shared_ptr<Store>& store, const QString& id);
+std::unique_ptr<ServiceObject> openPersBasis(const std::shared_ptr<Store>& store, const QString& id);
+std::unique_ptr<ServiceObject> openConnectionEntry(const std::shared_ptr<Store>& store, const QString& id);
+
+} // namespace korvexd

@@ -1,0 +1,136 @@
+#include "store/SqliteConnection.h"
+
+#include "service/Service.h"
+
+#include <QAtomicInteger>
+#include <QSqlError>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace korvexd {
+namespace {
+
+QString uniqueConnectionName()
+{
+    static QAtomicInteger<int> counter;
+    return u"korvexd-store-%1"_s.arg(counter.fetchAndAddRelaxed(1));
+}
+
+[[noreturn]] void storeFailure(const QString& what)
+{
+    throw ServiceError(StoreFailure, u"Datenbankfehler: "_s + what);
+}
+
+} // namespace
+
+SqliteConnection::SqliteConnection(const QString& path)
+    : m_name(uniqueConnectionName())
+{
+    m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
+    m_db.setDatabaseName(path);
+    m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+    if (!m_db.open()) {
+        const QString reason = m_db.lastError().text();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        storeFailure(u"Datenbank %1 nicht zu öffnen: %2"_s.arg(path, reason));
+    }
+    // WAL lets readers go on while a write commits; FULL makes a commit survive a crash
+    // of the machine, not only of the process.
+    runOnce(u"PRAGMA journal_mode = WAL"_s);
+    runOnce(u"PRAGMA synchronous = FULL"_s);
+    runOnce(u"PRAGMA foreign_keys = ON"_s);
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    m_statements.clear();
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlQuery& SqliteConnection::prepared(const QString& sql)
+{
+    auto it = m_statements.find(sql);
+    if (it != m_statements.end())
+        return *it;
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        fail(query);
+    return *m_statements.insert(sql, std::move(query));
+}
+
+void SqliteConnection::run(QSqlQuery& query, const QVariantList& values)
+{
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(int(i), values.at(i));
+    if (!query.exec())
+        fail(query);
+}
+
+void SqliteConnection::rows(const QString& sql, const QVariantList& values,
+    const std::function<void(const QSqlQuery&)>& onRow)
+{
+    QSqlQuery& query = prepared(sql);
+    run(query, values);
+    try {
+        while (query.next())
+            onRow(query);
+    } catch (...) {
+        query.finish();
+        throw;
+    }
+    const bool failed = query.lastError().isValid();
+    if (failed)
+        fail(query);
+    query.finish();
+}
+
+void SqliteConnection::runOnce(const QString& sql)
+{
+    QSqlQuery query(m_db);
+    if (!query.exec(sql))
+        fail(query);
+    query.finish();
+}
+
+void SqliteConnection::transaction(const std::function<void()>& work)
+{
+    if (m_inTransaction) { // nested use joins the running transaction
+        work();
+        return;
+    }
+    runOnce(u"BEGIN IMMEDIATE"_s);
+    m_inTransaction = true;
+    try {
+        work();
+        runOnce(u"COMMIT"_s);
+        m_inTransaction = false;
+    } catch (...) {
+        m_inTransaction = false;
+        QSqlQuery rollback(m_db);
+        rollback.exec(u"ROLLBACK"_s);
+        throw;
+    }
+}
+
+qint64 SqliteConnection::lastInsertId(const QSqlQuery& query) const
+{
+    return query.lastInsertId().toLongLong();
+}
+
+void SqliteConnection::clearCache()
+{
+    m_statements.clear();
+}
+
+void SqliteConnection::fail(QSqlQuery& query)
+{
+    const QString reason = query.lastError().text();
+    query.finish();
+    storeFailure(reason);
+}
+
+} // namespace korvexd

@@ -1,0 +1,314 @@
+#include "store/SqliteStore.h"
+
+#include "store/SqliteConnection.h"
+#include "store/SqliteSchema.h"
+#include "store/SqliteStoreWriter.h"
+#include "store/StoreValues.h"
+
+#include <QSqlQuery>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace korvexd {
+namespace {
+
+// Upper bound of all texts that start with prefix: the prefix followed by the last
+// code point sorts after every continuation in SQLite's byte order.
+QString prefixEnd(const QString& prefix)
+{
+    return prefix + QString::fromUcs4(U"\U0010FFFF");
+}
+
+const QString kPersonColumns = u"SELECT firma, code, passwort, aktiv, pname, pnr, abtnr, dw, bergrp FROM personal "_s;
+const QString kConnectionColumns = u"SELECT id, name, firma, fil, ip, port, namespace, typ FROM kassasw "_s;
+
+PersonRecord personOf(const QSqlQuery& r)
+{
+    return {r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(),
+        r.value(4).toString(), r.value(5).toLongLong(), r.value(6).toLongLong(), r.value(7).toString(),
+        r.value(8).toString()};
+}
+
+ConnectionEntry connectionOf(const QSqlQuery& r)
+{
+    return {r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(),
+        r.value(4).toString(), r.value(5).toString(), r.value(6).toString(), r.value(7).toLongLong()};
+}
+
+// Children before parents, so that foreign keys hold while emptying.
+const QStringList kTablesToEmpty = {u"sortiment_kassa"_s, u"filter_eintrag"_s, u"filter"_s, u"artikel"_s,
+    u"partner"_s, u"kontokreis"_s, u"kundengruppe"_s, u"untergruppe"_s, u"hauptgruppe"_s, u"kassasw"_s,
+    u"persbasis"_s, u"personal"_s, u"abteilung"_s, u"filiale"_s, u"firma"_s, u"einstellung"_s};
+
+} // namespace
+
+SqliteStore::SqliteStore(const QString& path)
+    : m_db(std::make_unique<SqliteConnection>(path))
+{
+    migrateSchema(*m_db);
+}
+
+SqliteStore::~SqliteStore() = default;
+
+std::optional<PersonRecord> SqliteStore::person(const QString& firma, const QString& code)
+{
+    std::optional<PersonRecord> found;
+    m_db->rows(kPersonColumns + u"WHERE firma = ? AND code = ?"_s, {firma, code},
+        [&](const QSqlQuery& r) { found = personOf(r); });
+    return found;
+}
+
+QList<PersonRecord> SqliteStore::peopleByPassword(const QString& firma, const QString& passwort)
+{
+    QList<PersonRecord> people;
+    m_db->rows(kPersonColumns + u"WHERE firma = ? AND passwort = ? ORDER BY code"_s, {firma, passwort},
+        [&](const QSqlQuery& r) { people.append(personOf(r)); });
+    return people;
+}
+
+std::optional<DepartmentRecord> SqliteStore::department(const QString& firma, qint64 abtnr)
+{
+    std::optional<DepartmentRecord> found;
+    m_db->rows(u"SELECT bezeichnung, habtnr FROM abteilung WHERE firma = ? AND abtnr = ?"_s, {firma, abtnr},
+        [&](const QSqlQuery& r) { found = DepartmentRecord{firma, abtnr, r.value(0).toString(), r.value(1).toLongLong()}; });
+    return found;
+}
+
+std::optional<PersBasisRecord> SqliteStore::persBasis(const QString& firma, qint64 pnr)
+{
+    std::optional<PersBasisRecord> found;
+    m_db->rows(u"SELECT fax, email FROM persbasis WHERE firma = ? AND pnr = ?"_s, {firma, pnr},
+        [&](const QSqlQuery& r) { found = PersBasisRecord{firma, pnr, r.value(0).toString(), r.value(1).toString()}; });
+    return found;
+}
+
+std::optional<ConnectionEntry> SqliteStore::connection(qint64 id)
+{
+    std::optional<ConnectionEntry> found;
+    m_db->rows(kConnectionColumns + u"WHERE id = ?"_s, {id}, [&](const QSqlQuery& r) { found = connectionOf(r); });
+    return found;
+}
+
+QList<ConnectionEntry> SqliteStore::connections(qint64 typ)
+{
+    QList<ConnectionEntry> entries;
+    m_db->rows(kConnectionColumns + u"WHERE typ = ? ORDER BY id"_s, {typ},
+        [&](const QSqlQuery& r) { entries.append(connectionOf(r)); });
+    return entries;
+}
+
+bool SqliteStore::updateConnection(const ConnectionEntry& e)
+{
+    bool updated = false;
+    m_db->transaction([&] {
+        QSqlQuery& query = m_db->prepared(
+            u"UPDATE kassasw SET name = ?, firma = ?, fil = ?, ip = ?, port = ?, namespace = ?, typ = ? WHERE id = ?"_s);
+        m_db->run(query, {e.name, e.firma, e.fil, e.ip, e.port, e.nameSpace, e.typ, e.id});
+        updated = query.numRowsAffected() > 0;
+    });
+    return updated;
+}
+
+std::optional<QString> SqliteStore::setting(const QString& key)
+{
+    std::optional<QString> value;
+    m_db->rows(u"SELECT wert FROM einstellung WHERE schluessel = ?"_s, {key},
+        [&](const QSqlQuery& r) { value = r.value(0).toString(); });
+    return value;
+}
+
+QList<CodeText> SqliteStore::codeList(const QString& sql, const QVariantList& values)
+{
+    QList<CodeText> list;
+    m_db->rows(sql, values, [&](const QSqlQuery& r) { list.append({r.value(0).toString(), r.value(1).toString()}); });
+    return list;
+}
+
+QList<CodeText> SqliteStore::departments(const QString& firma)
+{
+    return codeList(u"SELECT abtnr, bezeichnung FROM abteilung WHERE firma = ? ORDER BY abtnr"_s, {firma});
+}
+
+QList<CodeText> SqliteStore::mainGroups(const QString& firma)
+{
+    return codeList(u"SELECT hgrp, bezeichnung FROM hauptgruppe WHERE firma = ? ORDER BY hgrp"_s, {firma});
+}
+
+QList<CodeText> SqliteStore::subGroups(const QString& firma, qint64 hgrp)
+{
+    return codeList(u"SELECT ugrp, bezeichnung FROM untergruppe WHERE firma = ? AND hgrp = ? ORDER BY ugrp"_s,
+        {firma, hgrp});
+}
+
+QList<CodeText> SqliteStore::customerGroups(const QString& firma, const QString& code, const QString& aktiv)
+{
+    return codeList(u"SELECT code, bezeichnung FROM kundengruppe WHERE firma = ?"
+                    " AND (? = '' OR code = ?) AND (? = '' OR aktiv = ?) ORDER BY code"_s,
+        {firma, code, code, aktiv, aktiv});
+}
+
+QList<CodeText> SqliteStore::accountKinds(const QString& firma, const QString& art, const QString& code)
+{
+    return codeList(u"SELECT code, bezeichnung FROM kontokreis WHERE firma = ? AND art = ?"
+                    " AND (? = '' OR code = ?) ORDER BY code"_s,
+        {firma, art, code, code});
+}
+
+std::optional<QString> SqliteStore::description(const QString& firma, const QString& typ, qint64 nr)
+{
+    std::optional<QString> text;
+    const auto take = [&](const QSqlQuery& r) { text = r.value(0).toString(); };
+    if (typ == u"A"_s)
+        m_db->rows(u"SELECT bezeichnung FROM artikel WHERE firma = ? AND nr = ?"_s, {firma, nr}, take);
+    else
+        m_db->rows(u"SELECT name FROM partner WHERE firma = ? AND art = ? AND nr = ?"_s, {firma, typ, nr}, take);
+    return text;
+}
+
+QList<PartnerRecord> SqliteStore::searchPartners(const QString& firma, const QString& art,
+    const QString& searchKeyPrefix, const QString& gruppe, int limit)
+{
+    QString sql = u"SELECT nr, kbez, name, plz, ort, strasse, gruppe FROM partner"
+                  " WHERE firma = ? AND art = ? AND (? = '' OR gruppe = ?)"_s;
+    QVariantList values{firma, art, gruppe, gruppe};
+    if (!searchKeyPrefix.isEmpty()) {
+        sql += u" AND ((such_kbez >= ? AND such_kbez < ?) OR (such_name >= ? AND such_name < ?))"_s;
+        values << searchKeyPrefix << prefixEnd(searchKeyPrefix) << searchKeyPrefix << prefixEnd(searchKeyPrefix);
+    }
+    sql += u" ORDER BY such_kbez, nr LIMIT ?"_s;
+    values << limit;
+    QList<PartnerRecord> hits;
+    m_db->rows(sql, values, [&](const QSqlQuery& r) {
+        hits.append({firma, art, r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(),
+            r.value(3).toString(), r.value(4).toString(), r.value(5).toString(), r.value(6).toString()});
+    });
+    return hits;
+}
+
+QList<ArticleHit> SqliteStore::articlePage(const ArticleQuery& q, const std::optional<ArticleKey>& after, int limit)
+{
+    // The statement text depends only on which filters are set, so at most a few
+    // dozen variants are prepared and cached.
+    QString sql = u"SELECT nr, such_bez, bezeichnung, abtnr FROM artikel WHERE firma = ?"_s;
+    QVariantList values{q.firma};
+    if (!q.searchKeyPrefix.isEmpty()) {
+        sql += u" AND such_bez >= ? AND such_bez < ?"_s;
+        values << q.searchKeyPrefix << prefixEnd(q.searchKeyPrefix);
+    }
+    const auto equal = [&](const char16_t* column, const QVariant& value, bool set) {
+        if (!set)
+            return;
+        sql += u" AND "_s + QString::fromUtf16(column) + u" = ?"_s;
+        values << value;
+    };
+    equal(u"hgrp", sqlValue(q.hgrp), q.hgrp.has_value());
+    equal(u"ugrp", sqlValue(q.ugrp), q.ugrp.has_value());
+    equal(u"lnr", sqlValue(q.lnr), q.lnr.has_value());
+    equal(u"abtnr", sqlValue(q.abtnr), q.abtnr.has_value());
+    equal(u"aktiv", q.aktiv, !q.aktiv.isEmpty());
+    equal(u"gelistet", q.gelistet, !q.gelistet.isEmpty());
+    if (after) {
+        sql += u" AND (such_bez, nr) > (?, ?)"_s;
+        values << after->searchKey << after->nr;
+    }
+    sql += u" ORDER BY such_bez, nr LIMIT ?"_s;
+    values << limit;
+    QList<ArticleHit> hits;
+    m_db->rows(sql, values, [&](const QSqlQuery& r) {
+        hits.append({{r.value(1).toString(), r.value(0).toLongLong()}, r.value(2).toString(), optionalNumber(r, 3)});
+    });
+    return hits;
+}
+
+QList<FilterHeader> SqliteStore::filters(const QString& firma, const QString& typ)
+{
+    QList<FilterHeader> list;
+    m_db->rows(u"SELECT nr, bezeichnung FROM filter WHERE firma = ? AND typ = ? ORDER BY CAST(nr AS INTEGER), nr"_s,
+        {firma, typ}, [&](const QSqlQuery& r) { list.append({r.value(0).toString(), r.value(1).toString()}); });
+    return list;
+}
+
+std::optional<FilterEntry> SqliteStore::filterEntryAfter(const QString& firma, const QString& typ,
+    const QString& filterNr, qint64 afterPos)
+{
+    const QString described = typ == u"A"_s
+        ? u"LEFT JOIN artikel d ON d.firma = f.firma AND d.nr = e.nr"_s
+        : u"LEFT JOIN partner d ON d.firma = f.firma AND d.art = f.typ AND d.nr = e.nr"_s;
+    const QString text = typ == u"A"_s ? u"d.bezeichnung"_s : u"d.name"_s;
+    std::optional<FilterEntry> entry;
+    m_db->rows(u"SELECT e.pos, e.nr, COALESCE(%1, '') FROM filter f JOIN filter_eintrag e ON e.filter_id = f.id %2"
+               " WHERE f.firma = ? AND f.typ = ? AND f.nr = ? AND e.pos > ? ORDER BY e.pos LIMIT 1"_s.arg(text, described),
+        {firma, typ, filterNr, afterPos},
+        [&](const QSqlQuery& r) { entry = FilterEntry{r.value(0).toLongLong(), r.value(1).toLongLong(), r.value(2).toString()}; });
+    return entry;
+}
+
+void SqliteStore::addFilterEntry(const QString& firma, const QString& typ, const QString& filterNr, qint64 nr)
+{
+    m_db->transaction([&] {
+        std::optional<qint64> filterId;
+        m_db->rows(u"SELECT id FROM filter WHERE firma = ? AND typ = ? AND nr = ?"_s, {firma, typ, filterNr},
+            [&](const QSqlQuery& r) { filterId = r.value(0).toLongLong(); });
+        if (!filterId) {
+            QSqlQuery& insert = m_db->prepared(u"INSERT INTO filter (firma, typ, nr, bezeichnung) VALUES (?, ?, ?, '')"_s);
+            m_db->run(insert, {firma, typ, filterNr});
+            filterId = m_db->lastInsertId(insert);
+        }
+        m_db->run(m_db->prepared(u"INSERT INTO filter_eintrag (filter_id, pos, nr)"
+                                 " SELECT ?, COALESCE(MAX(pos), 0) + 1, ? FROM filter_eintrag WHERE filter_id = ?"
+                                 " ON CONFLICT (filter_id, nr) DO NOTHING"_s),
+            {*filterId, nr, *filterId});
+    });
+}
+
+void SqliteStore::removeFilterEntry(const QString& firma, const QString& typ, const QString& filterNr,
+    qint64 pos, qint64 nr)
+{
+    m_db->transaction([&] {
+        m_db->run(m_db->prepared(u"DELETE FROM filter_eintrag WHERE filter_id ="
+                                 " (SELECT id FROM filter WHERE firma = ? AND typ = ? AND nr = ?) AND pos = ? AND nr = ?"_s),
+            {firma, typ, filterNr, pos, nr});
+    });
+}
+
+void SqliteStore::recordTillHandover(const QString& firma, const QString& filterNr, const QDateTime& when)
+{
+    m_db->transaction([&] {
+        m_db->run(m_db->prepared(u"INSERT INTO sortiment_kassa (firma, filter_nr, zeit) VALUES (?, ?, ?)"_s),
+            {firma, filterNr, when.toUTC().toString(Qt::ISODateWithMs)});
+    });
+}
+
+qint64 SqliteStore::tillHandoverCount(const QString& firma, const QString& filterNr)
+{
+    qint64 count = 0;
+    m_db->rows(u"SELECT COUNT(*) FROM sortiment_kassa WHERE firma = ? AND filter_nr = ?"_s, {firma, filterNr},
+        [&](const QSqlQuery& r) { count = r.value(0).toLongLong(); });
+    return count;
+}
+
+void SqliteStore::replaceAll(const std::function<void(StoreWriter&)>& fill)
+{
+    m_db->transaction([&] {
+        for (const QString& table : kTablesToEmpty)
+            m_db->runOnce(u"DELETE FROM "_s + table);
+        // Bulk rows go in faster without the secondary indexes; they are rebuilt from
+        // their own definitions afterwards.
+        QStringList indexDefinitions;
+        QStringList indexNames;
+        m_db->rows(u"SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"_s, {},
+            [&](const QSqlQuery& r) {
+                indexNames.append(r.value(0).toString());
+                indexDefinitions.append(r.value(1).toString());
+            });
+        for (const QString& name : std::as_const(indexNames))
+            m_db->runOnce(u"DROP INDEX \"%1\""_s.arg(name));
+        SqliteStoreWriter writer(*m_db);
+        fill(writer);
+        for (const QString& definition : std::as_const(indexDefinitions))
+            m_db->runOnce(definition);
+    });
+    m_db->runOnce(u"PRAGMA optimize"_s);
+}
+
+} // namespace korvexd

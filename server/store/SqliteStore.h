@@ -1,0 +1,60 @@
+#pragma once
+
+#include "store/Store.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace korvexd {
+
+class SqliteConnection;
+
+// The embedded store: one SQLite file, created and migrated on open.
+class SqliteStore final : public Store {
+public:
+    explicit SqliteStore(const QString& path);
+    ~SqliteStore() override;
+    Q_DISABLE_COPY_MOVE(SqliteStore)
+
+    std::optional<PersonRecord> person(const QString& firma, const QString& code) override;
+    QList<PersonRecord> peopleByPassword(const QString& firma, const QString& passwort) override;
+    std::optional<DepartmentRecord> department(const QString& firma, qint64 abtnr) override;
+    std::optional<PersBasisRecord> persBasis(const QString& firma, qint64 pnr) override;
+
+    std::optional<ConnectionEntry> connection(qint64 id) override;
+    QList<ConnectionEntry> connections(qint64 typ) override;
+    bool updateConnection(const ConnectionEntry& entry) override;
+
+    std::optional<QString> setting(const QString& key) override;
+
+    QList<CodeText> departments(const QString& firma) override;
+    QList<CodeText> mainGroups(const QString& firma) override;
+    QList<CodeText> subGroups(const QString& firma, qint64 hgrp) override;
+    QList<CodeText> customerGroups(const QString& firma, const QString& code, const QString& aktiv) override;
+    QList<CodeText> accountKinds(const QString& firma, const QString& art, const QString& code) override;
+
+    std::optional<QString> description(const QString& firma, const QString& typ, qint64 nr) override;
+    QList<PartnerRecord> searchPartners(const QString& firma, const QString& art,
+        const QString& searchKeyPrefix, const QString& gruppe, int limit) override;
+    QList<ArticleHit> articlePage(const ArticleQuery& query,
+        const std::optional<ArticleKey>& after, int limit) override;
+
+    QList<FilterHeader> filters(const QString& firma, const QString& typ) override;
+    std::optional<FilterEntry> filterEntryAfter(const QString& firma, const QString& typ,
+        const QString& filterNr, qint64 afterPos) override;
+    void addFilterEntry(const QString& firma, const QString& typ, const QString& filterNr, qint64 nr) override;
+    void removeFilterEntry(const QString& firma, const QString& typ, const QString& filterNr,
+        qint64 pos, qint64 nr) override;
+    void recordTillHandover(const QString& firma, const QString& filterNr, const QDateTime& when) override;
+    qint64 tillHandoverCount(const QString& firma, const QString& filterNr) override;
+
+    void replaceAll(const std::function<void(StoreWriter&)>& fill) override;
+
+private:
+    QList<CodeText> codeList(const QString& sql, const QVariantList& values);
+
+    std::unique_ptr<SqliteConnection> m_db;
+};
+
+} // namespace korvexd

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "store/StoreWriter.h"
+
+namespace korvexd {
+
+class SqliteConnection;
+
+// Inserts through cached prepared statements; the caller holds the transaction.
+class SqliteStoreWriter final : public StoreWriter {
+public:
+    explicit SqliteStoreWriter(SqliteConnection& connection);
+
+    void setSetting(const QString& key, const QString& value) override;
+    void addCompany(const QString& firma, const QString& name) override;
+    void addBranch(const QString& firma, const QString& fil, const QString& name) override;
+    void addDepartment(const DepartmentRecord& department) override;
+    void addPerson(const PersonRecord& person) override;
+    void addPersBasis(const PersBasisRecord& basis) override;
+    void addConnection(const ConnectionEntry& entry) override;
+    void addMainGroup(const QString& firma, qint64 hgrp, const QString& text) override;
+    void addSubGroup(const QString& firma, qint64 hgrp, qint64 ugrp, const QString& text) override;
+    void addCustomerGroup(const QString& firma, const QString& code, const QString& text, bool active) override;
+    void addAccountKind(const QString& firma, const QString& art, const QString& code, const QString& text) override;
+    void addPartner(const PartnerRecord& partner) override;
+    void addArticle(const ArticleRecord& article) override;
+    qint64 addFilter(const QString& firma, const QString& typ, const QString& nr, const QString& text) override;
+    void addFilterEntry(qint64 filterId, qint64 nr) override;
+
+private:
+    void insert(const QString& sql, const QVariantList& values);
+
+    SqliteConnection& m_connection;
+    qint64 m_lastFilterId = 0;
+    qint64 m_lastPos = 0;
+};
+
+} // namespace korvexd

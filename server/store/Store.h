@@ -1,0 +1,73 @@
+#pragma once
+
+#include "store/StoreRecords.h"
+
+#include <QDateTime>
+#include <QList>
+
+#include <functional>
+#include <optional>
+
+// Everything korvexd reads from or writes to its database. The session code knows only
+// this interface; SqliteStore is the embedded implementation. Failures throw
+// ServiceError(StoreFailure); each write method is one transaction.
+namespace korvexd {
+
+class StoreWriter;
+
+class Store {
+public:
+    virtual ~Store() = default;
+
+    // Sign-on and identity
+    virtual std::optional<PersonRecord> person(const QString& firma, const QString& code) = 0;
+    virtual QList<PersonRecord> peopleByPassword(const QString& firma, const QString& passwort) = 0;
+    virtual std::optional<DepartmentRecord> department(const QString& firma, qint64 abtnr) = 0;
+    virtual std::optional<PersBasisRecord> persBasis(const QString& firma, qint64 pnr) = 0;
+
+    // Server connection entries
+    virtual std::optional<ConnectionEntry> connection(qint64 id) = 0;
+    virtual QList<ConnectionEntry> connections(qint64 typ) = 0;
+    virtual bool updateConnection(const ConnectionEntry& entry) = 0; // false: no such id
+
+    // Settings of the installation (for example the heading "FA0")
+    virtual std::optional<QString> setting(const QString& key) = 0;
+
+    // Code lists, in code order
+    virtual QList<CodeText> departments(const QString& firma) = 0;
+    virtual QList<CodeText> mainGroups(const QString& firma) = 0;
+    virtual QList<CodeText> subGroups(const QString& firma, qint64 hgrp) = 0;
+    // aktiv: "J" active groups, "N" inactive ones, "" all; code "" = all codes
+    virtual QList<CodeText> customerGroups(const QString& firma, const QString& code, const QString& aktiv) = 0;
+    virtual QList<CodeText> accountKinds(const QString& firma, const QString& art, const QString& code) = 0;
+
+    // Descriptions: articles ("A"), customers ("K"), suppliers ("L"; the name)
+    virtual std::optional<QString> description(const QString& firma, const QString& typ, qint64 nr) = 0;
+
+    // Customer / supplier search in search-key order: prefix of the short description's
+    // or of the name's search key, group "" = any.
+    virtual QList<PartnerRecord> searchPartners(const QString& firma, const QString& art,
+        const QString& searchKeyPrefix, const QString& gruppe, int limit) = 0;
+
+    // One page of an article search after the given position (none: from the start).
+    virtual QList<ArticleHit> articlePage(const ArticleQuery& query,
+        const std::optional<ArticleKey>& after, int limit) = 0;
+
+    // Filters
+    virtual QList<FilterHeader> filters(const QString& firma, const QString& typ) = 0;
+    // The entry following position key afterPos (0: the first entry).
+    virtual std::optional<FilterEntry> filterEntryAfter(const QString& firma, const QString& typ,
+        const QString& filterNr, qint64 afterPos) = 0;
+    // Adds nr unless the filter holds it already; creates an unknown filter (no description).
+    virtual void addFilterEntry(const QString& firma, const QString& typ, const QString& filterNr, qint64 nr) = 0;
+    // Removes the entry with that position key and number; nothing when there is none.
+    virtual void removeFilterEntry(const QString& firma, const QString& typ, const QString& filterNr,
+        qint64 pos, qint64 nr) = 0;
+    virtual void recordTillHandover(const QString& firma, const QString& filterNr, const QDateTime& when) = 0;
+    virtual qint64 tillHandoverCount(const QString& firma, const QString& filterNr) = 0;
+
+    // Empties every table and refills them in one transaction.
+    virtual void replaceAll(const std::function<void(StoreWriter&)>& fill) = 0;
+};
+
+} // namespace korvexd

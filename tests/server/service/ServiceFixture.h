@@ -1,0 +1,49 @@
+#pragma once
+
+#include "service/Service.h"
+
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace korvexd {
+class StoreWriter;
+}
+
+namespace korvexd::test {
+
+// A service on a temporary SQLite file holding a small, exactly known company (see
+// ServiceFixture.cpp for every row), with one session already set to company 1.
+class ServiceFixture final {
+public:
+    ServiceFixture();
+    ~ServiceFixture();
+    Q_DISABLE_COPY_MOVE(ServiceFixture)
+
+    bool ok() const { return m_service != nullptr; }
+    QString databasePath() const;
+    Service& service() { return *m_service; }
+    ServiceSession& session() { return *m_session; }
+    std::unique_ptr<ServiceSession> newSession();
+
+    // Runs Xecute on a fresh KX.Windows object of the given session (default: session()).
+    QString xecute(const QString& line);
+    QString xecute(ServiceSession& session, const QString& line);
+    QVariant callFilter(const QString& method, const QVariantList& args);
+    // All rows of a class query, each row's columns 1..columns.
+    QList<QVariantList> query(const QString& className, const QString& queryName, const QVariantList& params, int columns);
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<Service> m_service;
+    std::unique_ptr<ServiceSession> m_session;
+};
+
+// The number of the ServiceError that work throws, 0 when it throws none.
+int errorNumber(const std::function<void()>& work);
+
+// Fills the fixture company into a store.
+void writeFixture(StoreWriter& writer);
+
+} // namespace korvexd::test

@@ -1,0 +1,229 @@
+#include "FMStartWindow.h"
+
+#include "db/core/KorvexError.h"
+#include "db/session/cacheapi.h"
+#include "signin/MainWindowPort.h"
+#include "ui/qt/QtButton.h"
+#include "ui/qt/QtCombo.h"
+#include "ui/qt/QtForm.h"
+#include "ui/qt/QtGrid.h"
+#include "ui/qt/QtTextBox.h"
+#include "ui/qt/QtTimer.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace korvex {
+
+namespace {
+
+// The sign-in dialog rewrites this window's caption after a sign-on from the menu.
+class MainWindowCaption final : public MainWindowPort {
+public:
+    explicit MainWindowCaption(Form& form)
+        : m_form(form)
+    {
+    }
+    bool isVisible() const override { return m_form.isVisible(); }
+    QString caption() const override { return m_form.caption(); }
+    void setCaption(const QString& caption) override { m_form.setCaption(caption); }
+
+private:
+    Form& m_form;
+};
+
+QPushButton* makeButton(const QString& name, const QString& caption, QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+struct FMStartWindow::Adapters {
+    QtForm form;
+    QtButton filttyp;
+    QtCombo lifilter;
+    QtTextBox& filtbez; // owned by its line edit
+    QtGrid TDBGrid1;
+    QtButton BUSuch;
+    QtButton BULoe;
+    QtButton BUExport;
+    QtButton BUDruck;
+    QtButton BuSpeich;
+    QtTimer Timer1;
+    MainWindowCaption port{form};
+};
+
+FMStartWindow::FMStartWindow(cacheapi& api, FMStartWindows windows, QWidget* parent)
+    : QMainWindow(parent)
+    , m_api(api)
+{
+    setObjectName(u"FMStart"_s);
+    setWindowTitle(u"KORVEX Listora"_s);
+    buildWidgets();
+    buildMenus();
+    m_adapters.reset(new Adapters{
+        QtForm(this),
+        QtButton(m_filttyp),
+        QtCombo(m_lifilter, {u"Nr."_s, u"Bezeichnung"_s}),
+        *new QtTextBox(m_filtbez),
+        QtGrid(m_TDBGrid1),
+        QtButton(m_BUSuch),
+        QtButton(m_BULoe),
+        QtButton(m_BUExport),
+        QtButton(m_BUDruck),
+        QtButton(m_BuSpeich),
+        QtTimer(m_Timer1),
+    });
+    Adapters& a = *m_adapters;
+    m_logic = std::make_unique<FMStart>(api,
+                                        FMStartControls{a.form, a.filttyp, a.lifilter, a.filtbez, a.TDBGrid1, a.BUSuch,
+                                                        a.BULoe, a.BUExport, a.BUDruck, a.BuSpeich, a.Timer1},
+                                        std::move(windows));
+    connectEvents();
+}
+
+FMStartWindow::~FMStartWindow()
+{
+    // Taking the widgets down moves the focus, which emits events (a left combo is a
+    // selection): none of them may reach the logic any more.
+    m_destroying = true;
+}
+
+void FMStartWindow::buildWidgets()
+{
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+
+    auto* filterRow = new QHBoxLayout;
+    auto* label = new QLabel(u"Filter:"_s, central);
+    label->setObjectName(u"Label1"_s);
+    m_filttyp = makeButton(u"filttyp"_s, u"Artikelfilter"_s, central);
+    m_filttyp->setMinimumWidth(130);
+    m_lifilter = new QComboBox(central);
+    m_lifilter->setObjectName(u"lifilter"_s);
+    m_lifilter->setMinimumWidth(110);
+    m_filtbez = new QLineEdit(central);
+    m_filtbez->setObjectName(u"filtbez"_s);
+    m_filtbez->setReadOnly(true);
+    m_BUSuch = makeButton(u"BUSuch"_s, u"Suchen"_s, central);
+    filterRow->addWidget(label);
+    filterRow->addWidget(m_filttyp);
+    filterRow->addWidget(m_lifilter);
+    filterRow->addWidget(m_filtbez, 1);
+    filterRow->addWidget(m_BUSuch);
+    column->addLayout(filterRow);
+
+    m_TDBGrid1 = new QTableView(central);
+    m_TDBGrid1->setObjectName(u"TDBGrid1"_s);
+    m_gridModel = new QStandardItemModel(0, 2, m_TDBGrid1);
+    m_gridModel->setHorizontalHeaderLabels({u"Code"_s, u"Bezeichnung"_s});
+    m_TDBGrid1->setModel(m_gridModel);
+    m_TDBGrid1->horizontalHeader()->setStretchLastSection(true);
+    m_TDBGrid1->setColumnWidth(0, 110);
+    m_TDBGrid1->setEnabled(false);
+    column->addWidget(m_TDBGrid1, 1);
+
+    auto* buttonRow = new QHBoxLayout;
+    m_BULoe = makeButton(u"BULoe"_s, u"Position Löschen"_s, central);
+    m_BUExport = makeButton(u"BUExport"_s, u"Export"_s, central);
+    m_BUDruck = makeButton(u"BUDruck"_s, u"Drucken"_s, central);
+    m_BuSpeich = makeButton(u"BuSpeich"_s, u"Speichern"_s, central);
+    m_BUAusstieg = makeButton(u"BUAusstieg"_s, u"Ausstieg"_s, central);
+    for (QPushButton* button : {m_BULoe, m_BUExport, m_BUDruck, m_BuSpeich, m_BUAusstieg})
+        buttonRow->addWidget(button);
+    column->addLayout(buttonRow);
+
+    setCentralWidget(central);
+    resize(760, 520);
+
+    m_Timer1 = new QTimer(this);
+    m_Timer1->setObjectName(u"Timer1"_s);
+    m_Timer1->setInterval(10);
+    m_Timer1->setSingleShot(true);
+}
+
+void FMStartWindow::buildMenus()
+{
+    QMenu* datei = menuBar()->addMenu(u"&Datei"_s);
+    datei->setObjectName(u"Datei"_s);
+    QAction* login = datei->addAction(u"&Login"_s);
+    login->setObjectName(u"mLogin"_s);
+    datei->addSeparator();
+    QAction* beenden = datei->addAction(u"&Beenden"_s);
+    beenden->setObjectName(u"Beenden"_s);
+
+    QMenu* hilfe = menuBar()->addMenu(u"&Hilfe"_s);
+    hilfe->setObjectName(u"Hilfe"_s);
+    QAction* ueber = hilfe->addAction(u"Hilfe &über ..."_s);
+    ueber->setObjectName(u"HilfeUeber"_s);
+    ueber->setShortcut(QKeySequence(Qt::Key_F1));
+
+    connect(login, &QAction::triggered, this, [this] { guarded(u"FMStart.mLogin_Click"_s, [this] { m_logic->mLogin_Click(); }); });
+    connect(beenden, &QAction::triggered, this, [this] { guarded(u"FMStart.Beenden_Click"_s, [this] { m_logic->Beenden_Click(); }); });
+    connect(ueber, &QAction::triggered, this,
+            [this] { guarded(u"FMStart.HilfeUeber_Click"_s, [this] { m_logic->HilfeUeber_Click(); }); });
+}
+
+void FMStartWindow::connectEvents()
+{
+    const auto forward = [this](QPushButton* button, void (FMStart::*handler)(), const QString& operation) {
+        connect(button, &QPushButton::clicked, this,
+                [this, handler, operation] { guarded(operation, [this, handler] { (m_logic.get()->*handler)(); }); });
+    };
+    forward(m_filttyp, &FMStart::filttyp_Click, u"FMStart.filttyp_Click"_s);
+    forward(m_BUSuch, &FMStart::BUSuch_Click, u"FMStart.BUSuch_Click"_s);
+    forward(m_BUAusstieg, &FMStart::BUAusstieg_Click, u"FMStart.BUAusstieg_Click"_s);
+    // A pick from the list (or Enter on a listed number) is the combo's selection;
+    // a typed number is loaded with "Suchen".
+    connect(m_lifilter, &QComboBox::activated, this,
+            [this] { guarded(u"FMStart.lifilter_Click"_s, [this] { m_logic->lifilter_Click(); }); });
+    connect(m_Timer1, &QTimer::timeout, this,
+            [this] { guarded(u"FMStart.Timer1_Timer"_s, [this] { m_logic->Timer1_Timer(); }); });
+}
+
+void FMStartWindow::load()
+{
+    guarded(u"FMStart.Form_Load"_s, [this] { m_logic->Form_Load(); });
+}
+
+MainWindowPort& FMStartWindow::mainWindowPort()
+{
+    return m_adapters->port;
+}
+
+void FMStartWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    guarded(u"FMStart.Form_Unload"_s, [this] { m_logic->Form_Unload(); });
+}
+
+void FMStartWindow::guarded(const QString& operation, const std::function<void()>& handler)
+{
+    if (m_destroying)
+        return;
+    try {
+        handler();
+    } catch (const KorvexError& error) {
+        m_api.ShowServerError(operation, error);
+    } catch (const std::exception& error) {
+        m_api.ShowServerError(operation, KorvexError(0, QString::fromLocal8Bit(error.what())));
+    }
+}
+
+} // namespace korvex

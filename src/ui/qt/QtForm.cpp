@@ -1,0 +1,32 @@
+#include "QtForm.h"
+
+namespace korvex {
+
+QtForm::QtForm(QWidget* window)
+    : m_window(window)
+{
+}
+
+QString QtForm::caption() const
+{
+    return m_window ? m_window->windowTitle() : QString();
+}
+
+void QtForm::setCaption(const QString& caption)
+{
+    if (m_window)
+        m_window->setWindowTitle(caption);
+}
+
+bool QtForm::isVisible() const
+{
+    return m_window && m_window->isVisible();
+}
+
+void QtForm::unload()
+{
+    if (m_window)
+        m_window->close();
+}
+
+} // namespace korvex

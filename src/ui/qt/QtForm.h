@@ -1,0 +1,24 @@
+#pragma once
+
+#include "ui/Form.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace korvex {
+
+// A top-level widget as its logic sees it; unloading closes it, which runs its close event.
+class QtForm final : public Form {
+public:
+    explicit QtForm(QWidget* window);
+
+    QString caption() const override;
+    void setCaption(const QString& caption) override;
+    bool isVisible() const override;
+    void unload() override;
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+} // namespace korvex

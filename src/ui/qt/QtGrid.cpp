@@ -1,0 +1,51 @@
+#include "QtGrid.h"
+
+#include "db/core/KorvexError.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace korvex {
+
+QtGrid::QtGrid(QTableView* view)
+    : m_view(view)
+{
+}
+
+void QtGrid::setRebindHandler(std::function<void()> handler)
+{
+    m_rebind = std::move(handler);
+}
+
+bool QtGrid::isEnabled() const
+{
+    return m_view && m_view->isEnabled();
+}
+
+void QtGrid::setEnabled(bool enabled)
+{
+    if (m_view)
+        m_view->setEnabled(enabled);
+}
+
+void QtGrid::rebind()
+{
+    if (m_rebind)
+        m_rebind();
+    if (m_view)
+        m_view->reset();
+}
+
+void QtGrid::refresh()
+{
+    if (m_view)
+        m_view->viewport()->update();
+}
+
+void QtGrid::setFocus()
+{
+    if (!m_view || !m_view->isVisible() || !m_view->isEnabled())
+        throw KorvexError(5, u"Ungültiger Prozeduraufruf oder ungültiges Argument"_s);
+    m_view->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace korvex

@@ -1,0 +1,191 @@
+#include "app/qt/FMStartWindow.h"
+#include "fakes/SessionHarness.h"
+#include "signin/MainWindowPort.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace korvex;
+using namespace korvex::test;
+
+namespace {
+
+QStringList headers(const QAbstractItemModel* model)
+{
+    QStringList result;
+    for (int column = 0; column < model->columnCount(); ++column)
+        result.append(model->headerData(column, Qt::Horizontal).toString());
+    return result;
+}
+
+// Signed on as DEM through the command line, with two article filters on the server.
+struct Fixture {
+    SessionHarness h;
+    FMStartWindow window{h.api, {}};
+
+    Fixture()
+    {
+        h.addUser(QStringLiteral("DEM"), QStringLiteral("demo"));
+        h.commandLine = QStringLiteral("1 0 DEM demo");
+        h.db.setRows(QStringLiteral("Filter.Auswahl"), QStringLiteral("ArtBezeich"),
+                     {{QStringLiteral("1||7"), QStringLiteral("7"), QStringLiteral("Gr}ne Woche")},
+                      {QStringLiteral("1||12"), QStringLiteral("12"), QStringLiteral("Kasse")}});
+    }
+
+    template <typename T> T* child(const char* name) { return window.findChild<T*>(QString::fromLatin1(name)); }
+    QComboBox* combo() { return child<QComboBox>("lifilter"); }
+};
+
+} // namespace
+
+class TestFMStartWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void controls_carryTheirCaptions();
+    void bottomRow_isInItsOrder();
+    void menus_haveTheirItems();
+    void startUp_fillsTheComboAfterTheFirstTick();
+    void pick_showsTheFilterAndItsDescription();
+    void typedNumber_listedIsLoadedOnEnter_unlistedBySuchen();
+    void caption_isReachableForTheSignInDialog();
+};
+
+void TestFMStartWindow::controls_carryTheirCaptions()
+{
+    Fixture f;
+    QCOMPARE(f.window.windowTitle(), QStringLiteral("KORVEX Listora"));
+    QCOMPARE(f.child<QLabel>("Label1")->text(), QStringLiteral("Filter:"));
+    QCOMPARE(f.child<QPushButton>("BUSuch")->text(), QStringLiteral("Suchen"));
+    QCOMPARE(headers(f.combo()->model()), QStringList({"Nr.", "Bezeichnung"}));
+    auto* grid = f.child<QTableView>("TDBGrid1");
+    QCOMPARE(headers(grid->model()), QStringList({"Code", "Bezeichnung"}));
+    QVERIFY(!grid->isEnabled());
+}
+
+void TestFMStartWindow::bottomRow_isInItsOrder()
+{
+    Fixture f;
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    QList<QPushButton*> row;
+    for (const char* name : {"BULoe", "BUExport", "BUDruck", "BuSpeich", "BUAusstieg"})
+        row.append(f.child<QPushButton>(name));
+    std::sort(row.begin(), row.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+    QStringList texts;
+    for (QPushButton* button : row)
+        texts.append(button->text());
+    QCOMPARE(texts, QStringList({"Position Löschen", "Export", "Drucken", "Speichern", "Ausstieg"}));
+}
+
+void TestFMStartWindow::menus_haveTheirItems()
+{
+    Fixture f;
+    const QList<QAction*> menus = f.window.menuBar()->actions();
+    QCOMPARE(menus.size(), 2);
+    QCOMPARE(menus[0]->text(), QStringLiteral("&Datei"));
+    QCOMPARE(menus[1]->text(), QStringLiteral("&Hilfe"));
+    const QList<QAction*> datei = menus[0]->menu()->actions();
+    QCOMPARE(datei.size(), 3);
+    QCOMPARE(datei[0]->text(), QStringLiteral("&Login"));
+    QVERIFY(datei[1]->isSeparator());
+    QCOMPARE(datei[2]->text(), QStringLiteral("&Beenden"));
+    const QList<QAction*> hilfe = menus[1]->menu()->actions();
+    QCOMPARE(hilfe.size(), 1);
+    QCOMPARE(hilfe[0]->text(), QStringLiteral("Hilfe &über ..."));
+    QCOMPARE(hilfe[0]->shortcut(), QKeySequence(Qt::Key_F1));
+}
+
+void TestFMStartWindow::startUp_fillsTheComboAfterTheFirstTick()
+{
+    Fixture f;
+    f.window.load();
+    QCOMPARE(f.window.windowTitle(),
+             QStringLiteral("KORVEX Listora              Firma: 1     Filiale: 0     Benutzer: Name DEM"));
+    QVERIFY(!f.child<QPushButton>("BuSpeich")->isEnabled());
+    QVERIFY(!f.child<QPushButton>("BUSuch")->isEnabled());
+    f.window.show();
+
+    QTRY_COMPARE(f.combo()->count(), 2);
+    QCOMPARE(f.child<QPushButton>("filttyp")->text(), QStringLiteral("Artikelfilter"));
+    // Both columns are in the list; nothing is picked.
+    QCOMPARE(f.combo()->model()->index(0, 0).data().toString(), QStringLiteral("7"));
+    QCOMPARE(f.combo()->model()->index(0, 1).data().toString(), QStringLiteral("GRüNE WOCHE"));
+    QCOMPARE(f.combo()->currentIndex(), -1);
+    QVERIFY(f.combo()->currentText().isEmpty());
+    QVERIFY(!f.child<QTableView>("TDBGrid1")->isEnabled());
+}
+
+void TestFMStartWindow::pick_showsTheFilterAndItsDescription()
+{
+    Fixture f;
+    f.window.load();
+    f.window.show();
+    QTRY_COMPARE(f.combo()->count(), 2);
+
+    f.combo()->setCurrentIndex(1);
+    emit f.combo()->activated(1);
+
+    QCOMPARE(f.combo()->currentText(), QStringLiteral("12"));
+    QCOMPARE(f.child<QLineEdit>("filtbez")->text(), QStringLiteral("KASSE"));
+    QVERIFY(f.child<QTableView>("TDBGrid1")->isEnabled());
+    QVERIFY(f.child<QPushButton>("BUSuch")->isEnabled());
+    QVERIFY(!f.child<QPushButton>("BuSpeich")->isEnabled());
+
+    // The type button empties the choice and lists the next type.
+    QTest::mouseClick(f.child<QPushButton>("filttyp"), Qt::LeftButton);
+    QCOMPARE(f.child<QPushButton>("filttyp")->text(), QStringLiteral("Kundenfilter"));
+    QVERIFY(f.combo()->currentText().isEmpty());
+    QVERIFY(f.child<QLineEdit>("filtbez")->text().isEmpty());
+    QCOMPARE(f.combo()->count(), 0);
+    QVERIFY(!f.child<QTableView>("TDBGrid1")->isEnabled());
+    QVERIFY(f.h.messages.shown.isEmpty());
+}
+
+void TestFMStartWindow::typedNumber_listedIsLoadedOnEnter_unlistedBySuchen()
+{
+    Fixture f;
+    f.window.load();
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    QTRY_COMPARE(f.combo()->count(), 2);
+    QLineEdit* edit = f.combo()->lineEdit();
+    edit->setFocus();
+
+    QTest::keyClicks(edit, QStringLiteral("7"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(f.child<QLineEdit>("filtbez")->text(), QStringLiteral("GRüNE WOCHE"));
+    QVERIFY(f.child<QTableView>("TDBGrid1")->isEnabled());
+
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("99"));
+    QTest::mouseClick(f.child<QPushButton>("BUSuch"), Qt::LeftButton);
+    QCOMPARE(f.combo()->currentText(), QStringLiteral("99"));
+    QVERIFY(f.child<QLineEdit>("filtbez")->text().isEmpty());
+    QVERIFY(f.child<QTableView>("TDBGrid1")->isEnabled());
+    QVERIFY(f.h.messages.shown.isEmpty());
+}
+
+void TestFMStartWindow::caption_isReachableForTheSignInDialog()
+{
+    Fixture f;
+    MainWindowPort& port = f.window.mainWindowPort();
+    QVERIFY(!port.isVisible());
+    port.setCaption(QStringLiteral("KORVEX Listora Benutzer: DEM|Name DEM"));
+    QCOMPARE(f.window.windowTitle(), QStringLiteral("KORVEX Listora Benutzer: DEM|Name DEM"));
+    QCOMPARE(port.caption(), f.window.windowTitle());
+    f.window.show();
+    QVERIFY(port.isVisible());
+}
+
+QTEST_MAIN(TestFMStartWindow)
+#include "tst_fmstartwindow.moc"

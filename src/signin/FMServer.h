@@ -1,0 +1,91 @@
+#pragma once
+
+#include "db/session/DialogPorts.h"
+
+#include <QString>
+#include <QtGlobal>
+
+namespace korvex {
+
+class Button;
+class DialogWindow;
+class KorvexError;
+class ListBox;
+class PopupMenu;
+class SignInDialogPort;
+class TextBox;
+class Timer;
+class cacheapi;
+
+// The controls of the server dialog that its logic drives.
+struct FMServerControls {
+    DialogWindow& form;
+    ListBox& ctList;
+    TextBox& BSERVERIP;
+    TextBox& BPORT;
+    TextBox& BFIRMA;
+    TextBox& BFIL;
+    TextBox& BNAMESPACE;
+    TextBox& BWJ;
+    Button& BUEdit; // latching: true = locked, false = editing
+    Timer& Lock;    // the session's idle-disconnect timer
+    PopupMenu& HRechts;
+};
+
+// The server dialog "KORVEX Server": the connection entries kept on the server
+// (KX.KassaSW), the pick, storing the shown data as standard server, editing an entry
+// on the server, and the idle timer of the connection. The Qt window forwards its
+// events to the handlers below.
+class FMServer final : public ServerDialogPort {
+public:
+    FMServer(cacheapi& api, FMServerControls controls);
+    Q_DISABLE_COPY_MOVE(FMServer)
+
+    // Sichern tells the sign-in dialog that a standard server is now stored.
+    void setSignInDialog(SignInDialogPort* signIn);
+
+    // The list is filled once, at the dialog's first use (a box read or written by the
+    // database layer, or the first show), because only then are the connection data known.
+    void ensureLoaded();
+    bool isLoaded() const { return m_loaded; }
+
+    // Event handlers.
+    void Form_Load();
+    void ctList_Click();
+    void ctList_MouseDown(int button); // 1 left, 2 right, 4 middle
+    void mRechts_Click(int index);
+    void BUEdit_Click();
+    void BUZurueck_Click();
+    void Lock_Timer();
+
+    // ServerDialogPort
+    TextBox& BFIRMA() override;
+    TextBox& BFIL() override;
+    TextBox& BSERVERIP() override;
+    TextBox& BPORT() override;
+    TextBox& BNAMESPACE() override;
+    TextBox& BWJ() override;
+    int ServerObjektID() const override { return m_serverObjektID; }
+    void showModal() override;
+    void hide() override;
+    void setLockTimerEnabled(bool enabled) override;
+
+    // The entry's sys_ID as the byte the dialog keeps; throws KorvexError when it is
+    // not a number (13) or lies outside 0..255 (overflow).
+    static quint8 objektIdByte(const QVariant& sysId);
+
+private:
+    void Sichern();
+    void setBoxesEditable(bool editable);
+    // Steps of "Änderungen sichern?" answered Yes; false after a reported failure.
+    bool saveEntryOnServer();
+    void trace(const QString& procedure, const QString& kind, const QString& extra = {}) const;
+
+    cacheapi& m_api;
+    FMServerControls m_c;
+    SignInDialogPort* m_signIn = nullptr;
+    quint8 m_serverObjektID = 255;
+    bool m_loaded = false;
+};
+
+} // namespace korvex

@@ -1,0 +1,132 @@
+#include "FMPassWindow.h"
+
+#include "ui/qt/QtDialogWindow.h"
+#include "ui/qt/QtTextBox.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace korvex {
+
+namespace {
+
+constexpr int MaxInput = 20;
+
+} // namespace
+
+FMPassWindow::FMPassWindow(cacheapi& api, ServerDialogPort& serverDialog, QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(u"FMPass"_s);
+    setWindowTitle(u"KORVEX Benutzeranmeldung"_s);
+
+    m_BPASSWORT = new QLineEdit(this);
+    m_BPASSWORT->setObjectName(u"BPASSWORT"_s);
+    m_BPASSWORT->setEchoMode(QLineEdit::Password);
+    m_BPASSWORT->setMaxLength(MaxInput);
+    auto* label3 = new QLabel(u"Korvex Passwort:"_s, this);
+    label3->setObjectName(u"Label3"_s);
+    label3->setBuddy(m_BPASSWORT);
+
+    // Kept for an older program that reads the stored user name; never shown.
+    m_BUSER = new QLineEdit(this);
+    m_BUSER->setObjectName(u"BUSER"_s);
+    m_BUSER->setMaxLength(MaxInput);
+    m_BUSER->hide();
+    auto* label5 = new QLabel(u"für Kompatibilität mit Altprog!:"_s, this);
+    label5->setObjectName(u"Label5"_s);
+    label5->hide();
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(label3, 0, 0);
+    fields->addWidget(m_BPASSWORT, 0, 1);
+    fields->addWidget(label5, 1, 0);
+    fields->addWidget(m_BUSER, 1, 1);
+
+    m_cmdServer = new QPushButton(u"Server"_s, this);
+    m_cmdServer->setObjectName(u"cmdServer"_s);
+    m_cmdServer->setAutoDefault(false);
+    m_BUSpeich = new QPushButton(u"Anmelden"_s, this);
+    m_BUSpeich->setObjectName(u"BUSpeich"_s);
+    m_BUSpeich->setDefault(true); // Enter in the password box signs in
+    m_BUAusst = new QPushButton(u"Abbruch"_s, this);
+    m_BUAusst->setObjectName(u"BUAusst"_s);
+    m_BUAusst->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_cmdServer);
+    buttons->addStretch();
+    buttons->addWidget(m_BUSpeich);
+    buttons->addWidget(m_BUAusst);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addLayout(buttons);
+
+    setTabOrder(m_BPASSWORT, m_BUSpeich);
+    setTabOrder(m_BUSpeich, m_BUAusst);
+    setTabOrder(m_BUAusst, m_cmdServer);
+
+    m_form = std::make_unique<QtDialogWindow>(this);
+    m_password = new QtTextBox(m_BPASSWORT);
+    m_user = new QtTextBox(m_BUSER);
+    m_logic = std::make_unique<FMPass>(api,
+                                       FMPassControls{
+                                           .form = *m_form,
+                                           .BPASSWORT = *m_password,
+                                           .BUSER = *m_user,
+                                       },
+                                       serverDialog);
+
+    FMPass* logic = m_logic.get();
+    connect(m_password, &QtTextBox::gotFocus, this, [logic] { logic->BPASSWORT_GotFocus(); });
+    connect(m_user, &QtTextBox::gotFocus, this, [logic] { logic->BUSER_GotFocus(); });
+    connect(m_user, &QtTextBox::lostFocus, this, [logic] { logic->BUSER_LostFocus(); });
+    connect(m_cmdServer, &QPushButton::clicked, this, [logic] { logic->cmdServer_Click(); });
+    connect(m_BUSpeich, &QPushButton::clicked, this, [logic] { logic->BUSpeich_Click(); });
+    connect(m_BUAusst, &QPushButton::clicked, this, [logic] { logic->BuAusst_Click(); });
+}
+
+FMPassWindow::~FMPassWindow() = default;
+
+void FMPassWindow::reject()
+{
+}
+
+bool FMPassWindow::event(QEvent* event)
+{
+    // Queued: the handler may open message boxes and the server dialog, which is
+    // better done from the event loop than from inside the activation event.
+    if (event->type() == QEvent::WindowActivate) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isVisible())
+                    m_logic->Form_Activate();
+            },
+            Qt::QueuedConnection);
+    }
+    return QDialog::event(event);
+}
+
+void FMPassWindow::focusInEvent(QFocusEvent* event)
+{
+    QDialog::focusInEvent(event);
+    m_logic->Form_GotFocus();
+}
+
+void FMPassWindow::closeEvent(QCloseEvent* event)
+{
+    // A close the user asks for (close box, window manager) is reason 0, one by the
+    // program's own code is any other reason.
+    m_logic->Form_QueryUnload(event->spontaneous() ? 0 : 1);
+    event->accept();
+}
+
+} // namespace korvex

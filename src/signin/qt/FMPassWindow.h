@@ -1,0 +1,63 @@
+#pragma once
+
+// The sign-in dialog "KORVEX Benutzeranmeldung" as a Qt window.
+//
+// Use in main(), after the server window (see FMServerWindow.h for the whole wiring):
+//
+//     korvex::FMPassWindow passWindow(api, serverWindow.logic());
+//     serverWindow.logic().setSignInDialog(&passWindow.logic());
+//     api.setDialogs(&passWindow.logic(), &serverWindow.logic());
+//     passWindow.logic().setMainWindow(&mainWindowPort);  // the main window as MainWindowPort
+//     programControl.addWindow(&passWindow);
+//
+// The database layer shows it modally during sign-on (SignInDialogPort::showModal); the
+// main window's login menu shows it without modality: passWindow.logic().showModeless().
+// Its close box ends the program through cacheapi::EndProgram (a close by code does not),
+// Escape does nothing.
+
+#include "signin/FMPass.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QLineEdit;
+class QPushButton;
+
+namespace korvex {
+
+class QtDialogWindow;
+class QtTextBox;
+class ServerDialogPort;
+class cacheapi;
+
+class FMPassWindow final : public QDialog {
+    Q_OBJECT
+public:
+    FMPassWindow(cacheapi& api, ServerDialogPort& serverDialog, QWidget* parent = nullptr);
+    ~FMPassWindow() override;
+
+    FMPass& logic() { return *m_logic; }
+
+    // Escape is no way out of the sign-in: only "Abbruch" or the close box end it.
+    void reject() override;
+
+protected:
+    bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QLineEdit* m_BPASSWORT = nullptr;
+    QLineEdit* m_BUSER = nullptr;
+    QPushButton* m_cmdServer = nullptr;
+    QPushButton* m_BUSpeich = nullptr;
+    QPushButton* m_BUAusst = nullptr;
+
+    std::unique_ptr<QtDialogWindow> m_form;
+    QtTextBox* m_password = nullptr; // owned by its line edit
+    QtTextBox* m_user = nullptr;     // owned by its line edit
+    std::unique_ptr<FMPass> m_logic;
+};
+
+} // namespace korvex

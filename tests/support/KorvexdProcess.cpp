@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <csignal>
+
 
 namespace korvex::test {
 
@@ -51,6 +53,7 @@ bool KorvexdProcess::available()
 
 void KorvexdProcess::start(const Options& options)
 {
+    m_databasePath = options.databasePath.isEmpty() ? m_dir.filePath(QStringLiteral("korvex.sqlite")) : options.databasePath;
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("no temporary folder: ") + m_dir.errorString();
         return;
@@ -122,7 +125,7 @@ QString KorvexdProcess::connectionString(const QString& nameSpace) const
 
 QString KorvexdProcess::databasePath() const
 {
-    return m_dir.filePath(QStringLiteral("korvex.sqlite"));
+    return m_databasePath;
 }
 
 qint64 KorvexdProcess::processId() const
@@ -138,14 +141,14 @@ QString KorvexdProcess::log() const
     return QString::fromUtf8(file.readAll());
 }
 
-bool KorvexdProcess::stop()
+bool KorvexdProcess::stop(int signalNumber)
 {
     if (m_stopped || m_process.state() == QProcess::NotRunning) {
         m_stopped = true;
         return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
     }
     m_stopped = true;
-    m_process.terminate(); // SIGTERM
+    ::kill(pid_t(m_process.processId()), signalNumber);
     if (!m_process.waitForFinished(10000)) {
         m_process.kill();
         m_process.waitForFinished(5000);

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <csignal>
+
 // Starts a real korvexd for a test and stops it again.
 //
 //   KorvexdProcess server;                        // demo data, free loopback port
@@ -30,6 +32,7 @@ public:
         int demoSuppliers = -1;
         int demoFilterEntries = -1;
         QStringList extraArguments; // appended as given, e.g. {"--idle-timeout", "2"}
+        QString databasePath;       // empty: a fresh file in the temporary folder
         int startTimeoutMs = 120000; // demo initialisation of large sets takes a while
     };
 
@@ -54,8 +57,9 @@ public:
     // The server's stderr so far (session and error lines).
     QString log() const;
 
-    // SIGTERM, then waits for the exit. True when the server ended by itself with code 0.
-    bool stop();
+    // Sends the signal (SIGTERM by default), then waits for the exit. True when the
+    // server ended by itself with code 0.
+    bool stop(int signalNumber = SIGTERM);
 
 private:
     void start(const Options& options);
@@ -64,6 +68,7 @@ private:
     QProcess m_process;
     QString m_host;
     quint16 m_port = 0;
+    QString m_databasePath;
     QString m_error;
     bool m_stopped = false;
 };

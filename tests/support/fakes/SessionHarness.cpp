@@ -2,9 +2,9 @@
 
 namespace korvex::test {
 
-SessionHarness::SessionHarness()
+SessionHarness::SessionHarness(DbFactoryMaker makeFactory)
     : api(session,
-          cacheapi::Platform{db.maker(), settings, trace.log(), messages, pointer, events, clock, program,
+          cacheapi::Platform{makeFactory ? std::move(makeFactory) : db.maker(), settings, trace.log(), messages, pointer, events, clock, program,
                              [this] {
                                  ++commandLineReads;
                                  return commandLine;

@@ -22,12 +22,14 @@ namespace korvex::test {
 //   h.commandLine = u"1 0 ABC geheim"_s;
 //   QVERIFY(h.api.SignOn());
 //
-// The server answers at once, every wait runs instantly (the clock moves with each
+// With a maker of a real client (TcpDbFactory) the same harness talks to korvexd.
+// The fake server answers at once, every wait runs instantly (the clock moves with each
 // event pass), the sign-in dialog's exit action runs EndProgram, which throws
 // ProgramEnded, and the trace goes to a temporary file (trace.entries()).
 class SessionHarness {
 public:
-    SessionHarness();
+    // makeFactory: the database client to use; empty for FakeDbServer `db`.
+    explicit SessionHarness(DbFactoryMaker makeFactory = {});
     Q_DISABLE_COPY_MOVE(SessionHarness)
 
     // A user of company "1": personnel record "1||<code>" (name "Name <code>", personnel

@@ -1,0 +1,158 @@
+// The real korvexd binary: its command line, its start and stop, and that a bad client
+// or a stop loses nothing.
+#include "KorvexdProcess.h"
+#include "RawClient.h"
+
+#include "db/protocol/Protocol.h"
+#include "service/Service.h"
+
+#include <QProcess>
+#include <QtEndian>
+#include <QtTest>
+
+#include <csignal>
+
+using namespace korvex::protocol;
+using korvex::test::KorvexdProcess;
+
+class TestKorvexdProcess final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void commandLine_data();
+    void commandLine();
+    void servesAndLogsSessions();
+    void stopsCleanlyOnSignal_data();
+    void stopsCleanlyOnSignal();
+    void committedWriteSurvivesStop();
+    void hugeHeaderEndsOnlyThatSession();
+};
+
+void TestKorvexdProcess::initTestCase()
+{
+    if (!KorvexdProcess::available())
+        QSKIP("korvexd is not built");
+}
+
+void TestKorvexdProcess::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("--init-demo");
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << QStringLiteral("korvexd 0.");
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << 2 << QStringLiteral("bogus");
+    QTest::newRow("port out of range") << QStringList{QStringLiteral("--port"), QStringLiteral("70000")} << 2
+                                       << QStringLiteral("--port");
+    QTest::newRow("bad address") << QStringList{QStringLiteral("--listen"), QStringLiteral("irgendwo")} << 2
+                                 << QStringLiteral("--listen");
+    QTest::newRow("demo size without init")
+        << QStringList{QStringLiteral("--demo-articles"), QStringLiteral("5")} << 2 << QStringLiteral("--init-demo");
+    QTest::newRow("stray argument") << QStringList{QStringLiteral("KORVEX")} << 2 << QStringLiteral("unexpected");
+}
+
+void TestKorvexdProcess::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    QProcess process;
+    process.start(KorvexdProcess::binaryPath(), arguments);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), exitCode);
+    const QString printed = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+    QVERIFY2(printed.contains(output), qPrintable(printed));
+}
+
+void TestKorvexdProcess::servesAndLogsSessions()
+{
+    KorvexdProcess server;
+    QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
+    {
+        RawClient client(server.port());
+        QVERIFY(client.hello());
+        const auto refused = RawClient(server.port()).request(Request::hello(QStringLiteral("USER"), Version));
+        QCOMPARE(refused->errorNumber, qint64(korvexd::UnknownNamespace));
+    }
+    QVERIFY(server.stop());
+    const QString log = server.log();
+    QVERIFY2(log.contains(QStringLiteral("session 1 started from 127.0.0.1:")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("session 2 error: refused: unknown namespace \"USER\"")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("session 1 ended after 1 requests in KORVEX")), qPrintable(log));
+}
+
+void TestKorvexdProcess::stopsCleanlyOnSignal_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void TestKorvexdProcess::stopsCleanlyOnSignal()
+{
+    QFETCH(int, signalNumber);
+    KorvexdProcess server;
+    QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
+    RawClient client(server.port()); // an open session does not hold the stop up
+    QVERIFY(client.hello());
+    QVERIFY2(server.stop(signalNumber), qPrintable(server.log()));
+    QVERIFY(server.log().contains(QStringLiteral("stopping on signal %1").arg(signalNumber)));
+    QVERIFY(server.log().contains(QStringLiteral("session 1 ended after 1 requests in KORVEX: server stopping")));
+    QVERIFY(server.log().contains(QStringLiteral("stopped")));
+}
+
+void TestKorvexdProcess::committedWriteSurvivesStop()
+{
+    const QString name = QStringLiteral("Filiale Süd õ Maß");
+    KorvexdProcess::Options options;
+    QString databasePath;
+    {
+        KorvexdProcess server;
+        QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
+        databasePath = server.databasePath();
+        RawClient client(server.port());
+        QVERIFY(client.hello());
+        const auto entry = client.request(Request::open(QStringLiteral("KX.KassaSW"), QStringLiteral("2")));
+        QVERIFY(entry && entry->ok());
+        QVERIFY(client.request(Request::set(entry->handle, QStringLiteral("Name"), name))->ok());
+        QVERIFY(client.request(Request::save(entry->handle))->ok());
+        // Stopped while the client is still connected.
+        QVERIFY(server.stop());
+
+        options.initDemo = false;
+        options.databasePath = databasePath;
+        KorvexdProcess again(options);
+        QVERIFY2(again.isRunning(), qPrintable(again.errorText()));
+        RawClient reader(again.port());
+        QVERIFY(reader.hello());
+        const auto reopened = reader.request(Request::open(QStringLiteral("KX.KassaSW"), QStringLiteral("2")));
+        QVERIFY(reopened && reopened->ok());
+        QCOMPARE(reader.request(Request::get(reopened->handle, QStringLiteral("Name")))->value, QVariant(name));
+    }
+}
+
+void TestKorvexdProcess::hugeHeaderEndsOnlyThatSession()
+{
+    KorvexdProcess server;
+    QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
+    RawClient bystander(server.port());
+    QVERIFY(bystander.hello());
+    const qint64 windows = bystander.newObject(QStringLiteral("KX.Windows"));
+    QVERIFY(windows > 0);
+
+    RawClient bad(server.port());
+    QVERIFY(bad.hello());
+    QByteArray header(4, Qt::Uninitialized);
+    qToBigEndian(quint32(0xFFFFFFFFu), header.data());
+    bad.sendBytes(header + QByteArray(1000, 'x'));
+    QVERIFY(bad.waitForClose());
+
+    const auto answer = bystander.request(Request::call(windows, QStringLiteral("Xecute"), {QStringLiteral("D ^%XTT")}));
+    QVERIFY(answer && answer->ok());
+    QVERIFY(server.stop());
+    QVERIFY2(server.log().contains(QStringLiteral("session 2 error: frame of 4294967295 bytes announced")), qPrintable(server.log()));
+}
+
+QTEST_GUILESS_MAIN(TestKorvexdProcess)
+#include "tst_korvexdprocess.moc"

@@ -52,12 +52,10 @@ bool cacheapi::attemptConnection()
     if (factoryConnected())
         return true;
     m_factory = m_platform.makeFactory();
-    try {
-        return m_factory->connect(m_session.ConnectionString()) && m_factory->isConnected();
-    } catch (const KorvexError&) {
-        // A refused or silent server is a failed attempt like any other.
-        return false;
-    }
+    // An unreachable or silent server answers false; a server that refuses the session
+    // (unknown namespace, other version) raises its error to the caller, as retrying
+    // cannot help there.
+    return m_factory->connect(m_session.ConnectionString()) && m_factory->isConnected();
 }
 
 void cacheapi::Connect(bool quiet)

@@ -110,16 +110,20 @@ private slots:
         QCOMPARE(h.program.endCount, 0);
     }
 
-    // A refused or silent server raises an error from connect: it counts as a failed
-    // attempt of the series, never as an error box.
-    void connectErrorsCountAsFailedAttempts()
+    // A server that refuses the session raises its error to the caller at once: no
+    // retry series, no message of its own, no access opened.
+    void refusedSessionReachesTheCaller()
     {
         SessionHarness h;
-        h.db.failWhen(u"connect"_s, KorvexError(KorvexError::Timeout, u"Zeitüberschreitung"_s), 2);
-        h.api.Connect(false);
+        h.db.failWhen(u"connect"_s, KorvexError(12, u"Unbekannter Namespace KORVEX"_s), 1);
+        QVERIFY_THROWS_EXCEPTION(KorvexError, h.api.BeginDbAccess(true, false));
         QVERIFY(h.messages.shown.isEmpty());
-        QCOMPARE(h.db.lines(u"connect "_s).size(), 3);
-        QCOMPARE(waits(h), 2);
+        QCOMPARE(waits(h), 0);
+        QCOMPARE(h.session.AccessDepth, 0);
+        QCOMPARE(h.pointer.current, Pointer::Default);
+
+        QCOMPARE(h.api.ServerCall(u"W 1"_s), u""_s); // the next access tries again
+        QCOMPARE(h.db.lines(u"connect "_s).size(), 2);
     }
 
     // A click during the wait that needs the server gets one attempt and an error, not a

@@ -1,0 +1,31 @@
+#include "FrameEchoServer.h"
+
+#include "db/protocol/Frame.h"
+#include "db/protocol/Protocol.h"
+
+#include <QTcpSocket>
+
+#include <memory>
+
+using namespace korvex::protocol;
+
+FrameEchoServer::FrameEchoServer()
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &FrameEchoServer::accept);
+    m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+void FrameEchoServer::accept()
+{
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        auto reader = std::make_shared<FrameReader>(MaxRequestBody);
+        connect(socket, &QTcpSocket::readyRead, socket, [socket, reader] {
+            reader->append(socket->readAll());
+            QByteArray body;
+            while (reader->next(&body) == FrameReader::Result::Frame)
+                socket->write(encodeFrame(body));
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}

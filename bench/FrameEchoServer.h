@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QTcpServer>
+
+// The baseline of the round-trip benchmark: a TCP server that sends every frame back as
+// it came, with the same framing and socket handling as korvexd but no decoding and no
+// service behind it.
+class FrameEchoServer final : public QObject {
+    Q_OBJECT
+
+public:
+    FrameEchoServer();
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    void accept();
+
+    QTcpServer m_server;
+};

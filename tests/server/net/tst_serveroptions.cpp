@@ -1,0 +1,100 @@
+// korvexd's command line, parsed without starting anything.
+#include "net/ServerOptions.h"
+
+#include <QtTest>
+
+using korvexd::ParsedCommandLine;
+using korvexd::parseServerCommandLine;
+
+Q_DECLARE_METATYPE(ParsedCommandLine::Outcome)
+
+class TestServerOptions final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void defaults();
+    void values();
+    void outcomes_data();
+    void outcomes();
+};
+
+namespace {
+
+ParsedCommandLine parse(QStringList arguments)
+{
+    arguments.prepend(QStringLiteral("korvexd"));
+    return parseServerCommandLine(arguments, QStringLiteral("/data/korvex.sqlite"));
+}
+
+} // namespace
+
+void TestServerOptions::defaults()
+{
+    const ParsedCommandLine parsed = parse({});
+    QCOMPARE(parsed.outcome, ParsedCommandLine::Outcome::Run);
+    const korvexd::ServerOptions& o = parsed.options;
+    QCOMPARE(o.listenAddress, QHostAddress(QHostAddress::LocalHost));
+    QCOMPARE(o.port, quint16(1973));
+    QCOMPARE(o.databasePath, QStringLiteral("/data/korvex.sqlite"));
+    QVERIFY(!o.initDemo);
+    QCOMPARE(o.limits.maxHandles, korvexd::ServerLimits{}.maxHandles);
+}
+
+void TestServerOptions::values()
+{
+    const ParsedCommandLine parsed = parse({QStringLiteral("--listen"), QStringLiteral("0.0.0.0"), QStringLiteral("--port"),
+                                            QStringLiteral("0"), QStringLiteral("--db"), QStringLiteral("x.sqlite"),
+                                            QStringLiteral("--init-demo"), QStringLiteral("--demo-articles"),
+                                            QStringLiteral("1000000"), QStringLiteral("--demo-filter-entries"),
+                                            QStringLiteral("100000"), QStringLiteral("--idle-timeout"), QStringLiteral("0"),
+                                            QStringLiteral("--handshake-timeout"), QStringLiteral("3"),
+                                            QStringLiteral("--max-handles"), QStringLiteral("50"),
+                                            QStringLiteral("--max-sessions"), QStringLiteral("300"),
+                                            QStringLiteral("--max-frame"), QStringLiteral("65536")});
+    QCOMPARE(parsed.outcome, ParsedCommandLine::Outcome::Run);
+    const korvexd::ServerOptions& o = parsed.options;
+    QCOMPARE(o.listenAddress, QHostAddress(QHostAddress::AnyIPv4));
+    QCOMPARE(o.port, quint16(0));
+    QCOMPARE(o.databasePath, QStringLiteral("x.sqlite"));
+    QVERIFY(o.initDemo);
+    QCOMPARE(o.demoSize.articles, 1000000);
+    QCOMPARE(o.demoSize.bigFilterEntries, 100000);
+    QCOMPARE(o.demoSize.customers, korvexd::DemoSize{}.customers);
+    QCOMPARE(o.limits.idleTimeoutMs, 0);
+    QCOMPARE(o.limits.handshakeTimeoutMs, 3000);
+    QCOMPARE(o.limits.maxHandles, 50);
+    QCOMPARE(o.limits.maxSessions, 300);
+    QCOMPARE(o.limits.maxRequestBody, 65536u);
+}
+
+void TestServerOptions::outcomes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<ParsedCommandLine::Outcome>("outcome");
+    const auto error = ParsedCommandLine::Outcome::Error;
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << ParsedCommandLine::Outcome::ShowHelp;
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << ParsedCommandLine::Outcome::ShowVersion;
+    QTest::newRow("port not a number") << QStringList{QStringLiteral("--port"), QStringLiteral("abc")} << error;
+    QTest::newRow("negative port") << QStringList{QStringLiteral("--port"), QStringLiteral("-1")} << error;
+    QTest::newRow("zero handles") << QStringList{QStringLiteral("--max-handles"), QStringLiteral("0")} << error;
+    QTest::newRow("tiny frame limit") << QStringList{QStringLiteral("--max-frame"), QStringLiteral("10")} << error;
+    QTest::newRow("zero handshake time") << QStringList{QStringLiteral("--handshake-timeout"), QStringLiteral("0")} << error;
+    QTest::newRow("host name as address") << QStringList{QStringLiteral("--listen"), QStringLiteral("example.org")} << error;
+    QTest::newRow("localhost") << QStringList{QStringLiteral("--listen"), QStringLiteral("localhost")}
+                               << ParsedCommandLine::Outcome::Run;
+    QTest::newRow("sizes without init") << QStringList{QStringLiteral("--demo-customers"), QStringLiteral("5")} << error;
+    QTest::newRow("option without value") << QStringList{QStringLiteral("--db")} << error;
+}
+
+void TestServerOptions::outcomes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(ParsedCommandLine::Outcome, outcome);
+    const ParsedCommandLine parsed = parse(arguments);
+    QCOMPARE(parsed.outcome, outcome);
+    if (outcome == ParsedCommandLine::Outcome::Error)
+        QVERIFY(!parsed.text.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestServerOptions)
+#include "tst_serveroptions.moc"

@@ -1,0 +1,130 @@
+#include "ListoraProgram.h"
+
+#include "FMStartWindow.h"
+#include "db/core/QtSettingsStore.h"
+#include "db/core/TraceLog.h"
+#include "db/net/TcpDbFactory.h"
+#include "db/session/cacheapi.h"
+#include "signin/qt/FMPassWindow.h"
+#include "signin/qt/FMServerWindow.h"
+#include "ui/qt/QtClock.h"
+#include "ui/qt/QtMessageBox.h"
+#include "ui/qt/QtMousePointer.h"
+#include "ui/qt/QtPendingEvents.h"
+#include "ui/qt/QtProgramControl.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QTranslator>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace korvex {
+
+namespace {
+
+QString programTitle()
+{
+    return QString::fromUtf16(ListoraProgram::Title);
+}
+
+DbFactoryMaker tcpFactory()
+{
+    return [] { return std::make_unique<TcpDbFactory>(); };
+}
+
+// Stands in for the about box until it is built: title and version, without modality.
+void showAboutPlaceholder(QWidget* owner)
+{
+    auto* box = new QMessageBox(QMessageBox::Information, u"Info zu "_s + programTitle(),
+                                programTitle() + u"\n"_s + QCoreApplication::applicationVersion(), QMessageBox::Ok,
+                                owner);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+} // namespace
+
+// Declared in the order of construction; destroyed in reverse, the windows first.
+struct ListoraProgram::Parts {
+    explicit Parts(ListoraOptions& options)
+        : settings(options.settingsFolder)
+        , trace(options.tracePath.isEmpty() ? TraceLog::defaultPath(programTitle()) : options.tracePath)
+        , commandLine(options.commandLine)
+        , api(session, {options.makeFactory ? std::move(options.makeFactory) : tcpFactory(), settings, trace,
+                        messages, pointer, events, clock, options.programControl ? *options.programControl : program,
+                        [this] { return commandLine; }})
+    {
+    }
+
+    QTranslator qtTexts;
+    SessionState session;
+    QtSettingsStore settings;
+    TraceLog trace;
+    QtMessageBox messages;
+    QtMousePointer pointer;
+    QtPendingEvents events;
+    QtClock clock;
+    QtProgramControl program;
+    QString commandLine;
+    cacheapi api;
+    std::unique_ptr<FMStartWindow> mainWindow;
+    std::unique_ptr<FMServerWindow> serverWindow;
+    std::unique_ptr<FMPassWindow> passWindow;
+};
+
+ListoraProgram::ListoraProgram(ListoraOptions options)
+    : m_parts(std::make_unique<Parts>(options))
+{
+    QCoreApplication::setApplicationName(programTitle());
+    // Qt's own texts in German: the message boxes' buttons read "Ja", "Nein", "OK".
+    if (m_parts->qtTexts.load(u"qtbase_de"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&m_parts->qtTexts);
+
+    Parts& p = *m_parts;
+    FMStartWindows windows{
+        [&p] { p.passWindow->logic().showModeless(); },
+        [&p] { showAboutPlaceholder(p.mainWindow.get()); },
+    };
+    p.mainWindow = std::make_unique<FMStartWindow>(p.api, std::move(windows));
+    p.serverWindow = std::make_unique<FMServerWindow>(p.api);
+    p.passWindow = std::make_unique<FMPassWindow>(p.api, p.serverWindow->logic(), p.mainWindow.get());
+    p.serverWindow->logic().setSignInDialog(&p.passWindow->logic());
+    p.api.setDialogs(&p.passWindow->logic(), &p.serverWindow->logic());
+    p.passWindow->logic().setMainWindow(&p.mainWindow->mainWindowPort());
+    // Ending the program closes them from the last to the first.
+    p.program.addWindow(p.mainWindow.get());
+    p.program.addWindow(p.passWindow.get());
+    p.program.addWindow(p.serverWindow.get());
+}
+
+ListoraProgram::~ListoraProgram()
+{
+    if (m_parts)
+        QCoreApplication::removeTranslator(&m_parts->qtTexts);
+}
+
+void ListoraProgram::start()
+{
+    m_parts->mainWindow->load();
+    m_parts->mainWindow->show();
+}
+
+FMStartWindow& ListoraProgram::mainWindow()
+{
+    return *m_parts->mainWindow;
+}
+
+cacheapi& ListoraProgram::api()
+{
+    return m_parts->api;
+}
+
+SessionState& ListoraProgram::session()
+{
+    return m_parts->session;
+}
+
+} // namespace korvex

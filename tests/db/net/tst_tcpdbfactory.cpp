@@ -34,6 +34,19 @@ int errorOf(F&& statement)
     return 0;
 }
 
+// korvexd's network layer over a stand-in service on loopback, and a client for it.
+struct Served {
+    explicit Served(const TcpTimeouts& timeouts = quick)
+        : factory(timeouts)
+    {
+    }
+    bool connect() { return factory.connect(server.connectionString()); }
+
+    FakeService service;
+    ServerThread server{service};
+    TcpDbFactory factory;
+};
+
 } // namespace
 
 class TestTcpDbFactory final : public QObject {
@@ -96,10 +109,9 @@ void TestTcpDbFactory::connectionStrings()
 
 void TestTcpDbFactory::callsReachTheServer()
 {
-    FakeService service;
-    ServerThread server(service);
-    TcpDbFactory factory(quick);
-    QVERIFY2(factory.connect(server.connectionString()), qPrintable(factory.lastError()));
+    Served s;
+    auto& [service, server, factory] = s;
+    QVERIFY2(s.connect(), qPrintable(factory.lastError()));
     QVERIFY(factory.isConnected());
 
     auto object = factory.newObject(QStringLiteral("Test.Echo"));
@@ -132,10 +144,9 @@ void TestTcpDbFactory::unicodeTravelsUnchanged_data()
 void TestTcpDbFactory::unicodeTravelsUnchanged()
 {
     QFETCH(QString, text);
-    FakeService service;
-    ServerThread server(service);
-    TcpDbFactory factory(quick);
-    QVERIFY(factory.connect(server.connectionString()));
+    Served s;
+    auto& factory = s.factory;
+    QVERIFY(s.connect());
     auto object = factory.newObject(QStringLiteral("Test.Echo"));
     QCOMPARE(object->call(QStringLiteral("Echo"), {text}), QVariant(text));
     object->setProperty(QStringLiteral("t"), text);
@@ -144,10 +155,9 @@ void TestTcpDbFactory::unicodeTravelsUnchanged()
 
 void TestTcpDbFactory::resultSetRows()
 {
-    FakeService service;
-    ServerThread server(service);
-    TcpDbFactory factory(quick);
-    QVERIFY(factory.connect(server.connectionString()));
+    Served s;
+    auto& factory = s.factory;
+    QVERIFY(s.connect());
     auto rows = factory.createResultSet(QStringLiteral("Test.Rows"), QStringLiteral("Range"));
     rows->execute({2});
     QVERIFY(rows->next());
@@ -161,10 +171,9 @@ void TestTcpDbFactory::resultSetRows()
 
 void TestTcpDbFactory::serverErrorsAreRaised()
 {
-    FakeService service;
-    ServerThread server(service);
-    TcpDbFactory factory(quick);
-    QVERIFY(factory.connect(server.connectionString()));
+    Served s;
+    auto& factory = s.factory;
+    QVERIFY(s.connect());
     auto object = factory.newObject(QStringLiteral("Test.Echo"));
     try {
         object->call(QStringLiteral("Fail"), {4711, QStringLiteral("Fehler im Dienst")});
@@ -181,10 +190,9 @@ void TestTcpDbFactory::serverErrorsAreRaised()
 
 void TestTcpDbFactory::valueThatCannotTravelIsRaised()
 {
-    FakeService service;
-    ServerThread server(service);
-    TcpDbFactory factory(quick);
-    QVERIFY(factory.connect(server.connectionString()));
+    Served s;
+    auto& factory = s.factory;
+    QVERIFY(s.connect());
     auto object = factory.newObject(QStringLiteral("Test.Echo"));
     QCOMPARE(errorOf([&] { object->call(QStringLiteral("Echo"), {1.5}); }), int(KorvexError::ProtocolViolation));
     QVERIFY(factory.isConnected());
@@ -193,22 +201,20 @@ void TestTcpDbFactory::valueThatCannotTravelIsRaised()
 
 void TestTcpDbFactory::refusedHelloIsRaised()
 {
-    FakeService service;
-    ServerThread server(service);
-    TcpDbFactory factory(quick);
-    QCOMPARE(errorOf([&] { factory.connect(server.connectionString(QStringLiteral("GIBTESNICHT"))); }), 5013);
+    Served s;
+    auto& factory = s.factory;
+    QCOMPARE(errorOf([&] { factory.connect(s.server.connectionString(QStringLiteral("GIBTESNICHT"))); }), 5013);
     QVERIFY(!factory.isConnected());
 }
 
 void TestTcpDbFactory::droppedObjectIsClosedOnServer()
 {
-    FakeService service;
-    ServerThread server(service);
-    TcpDbFactory factory(quick);
-    QVERIFY(factory.connect(server.connectionString()));
+    Served s;
+    auto& factory = s.factory;
+    QVERIFY(s.connect());
     factory.newObject(QStringLiteral("Test.Echo")); // dropped at once without close()
     auto kept = factory.newObject(QStringLiteral("Test.Echo"));
-    QCOMPARE(service.liveObjects.load(), 1);
+    QCOMPARE(s.service.liveObjects.load(), 1);
 }
 
 void TestTcpDbFactory::deadPortGivesFalse()
@@ -239,10 +245,9 @@ void TestTcpDbFactory::silentServerTimesOut()
 
 void TestTcpDbFactory::slowAnswerDropsTheConnection()
 {
-    FakeService service;
-    ServerThread server(service);
-    TcpDbFactory factory(TcpTimeouts{1000, 200});
-    QVERIFY(factory.connect(server.connectionString()));
+    Served s(TcpTimeouts{1000, 200});
+    auto& factory = s.factory;
+    QVERIFY(s.connect());
     auto object = factory.newObject(QStringLiteral("Test.Echo"));
     QCOMPARE(errorOf([&] { object->call(QStringLiteral("Sleep"), {600}); }), int(KorvexError::Timeout));
     // The late answer must never be taken for another request's: the connection is gone.
@@ -265,12 +270,11 @@ void TestTcpDbFactory::serverGoingAwayIsNoticed()
 
 void TestTcpDbFactory::objectsOfAnEndedConnectionFail()
 {
-    FakeService service;
-    ServerThread server(service);
-    TcpDbFactory factory(quick);
-    QVERIFY(factory.connect(server.connectionString()));
+    Served s;
+    auto& factory = s.factory;
+    QVERIFY(s.connect());
     auto old = factory.newObject(QStringLiteral("Test.Echo"));
-    QVERIFY(factory.connect(server.connectionString()));
+    QVERIFY(s.connect());
     // Handle 1 exists in the new session too, but the old object belongs to the old one.
     auto fresh = factory.newObject(QStringLiteral("Test.Echo"));
     QCOMPARE(errorOf([&] { old->call(QStringLiteral("Echo"), {1}); }), int(KorvexError::NotConnected));

@@ -79,6 +79,16 @@ private:
     QTimer m_timer;
 };
 
+// The program with its settings and trace log in `dir`.
+ListoraOptions optionsIn(const QTemporaryDir& dir, ProgramControl& program)
+{
+    ListoraOptions options;
+    options.settingsFolder = dir.path();
+    options.tracePath = dir.filePath(QStringLiteral("trace.nlt"));
+    options.programControl = &program;
+    return options;
+}
+
 QString programBinary()
 {
     return QStringLiteral(KORVEX_LISTORA);
@@ -96,19 +106,31 @@ class TestProgram : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void signsOnThroughTheDialogAndListsTheArticleFilters();
     void qtTextsAreGerman();
     void helpAndVersion_needNoDisplay_data();
     void helpAndVersion_needNoDisplay();
     void binary_signsOnFromTheCommandLine();
+
+private:
+    // One korvexd with the demo data for the tests that sign on.
+    std::unique_ptr<KorvexdProcess> m_server;
 };
+
+void TestProgram::initTestCase()
+{
+    if (!KorvexdProcess::available())
+        return;
+    m_server = std::make_unique<KorvexdProcess>();
+    QVERIFY2(m_server->isRunning(), qPrintable(m_server->errorText()));
+}
 
 void TestProgram::signsOnThroughTheDialogAndListsTheArticleFilters()
 {
-    if (!KorvexdProcess::available())
+    if (!m_server)
         QSKIP("korvexd is not built");
-    KorvexdProcess server;
-    QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
+    const KorvexdProcess& server = *m_server;
 
     // A returning user on this machine: connection data and name stored, no password.
     QTemporaryDir dir;
@@ -120,11 +142,7 @@ void TestProgram::signsOnThroughTheDialogAndListsTheArticleFilters()
         stored.setValue(Application, Section, key, value);
 
     NoProgramEnd noEnd;
-    ListoraOptions options;
-    options.settingsFolder = dir.path();
-    options.tracePath = dir.filePath(QStringLiteral("trace.nlt"));
-    options.programControl = &noEnd;
-    ListoraProgram program(std::move(options));
+    ListoraProgram program(optionsIn(dir, noEnd));
 
     User user(QStringLiteral("demo"));
     program.start();
@@ -156,11 +174,7 @@ void TestProgram::qtTextsAreGerman()
 {
     QTemporaryDir dir;
     NoProgramEnd noEnd;
-    ListoraOptions options;
-    options.settingsFolder = dir.path();
-    options.tracePath = dir.filePath(QStringLiteral("trace.nlt"));
-    options.programControl = &noEnd;
-    ListoraProgram program(std::move(options));
+    ListoraProgram program(optionsIn(dir, noEnd));
 
     QMessageBox box(QMessageBox::Question, QStringLiteral("KORVEX Listora"), QStringLiteral("?"),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok);
@@ -197,10 +211,9 @@ void TestProgram::helpAndVersion_needNoDisplay()
 
 void TestProgram::binary_signsOnFromTheCommandLine()
 {
-    if (!KorvexdProcess::available())
+    if (!m_server)
         QSKIP("korvexd is not built");
-    KorvexdProcess server;
-    QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
+    const KorvexdProcess& server = *m_server;
 
     // Settings and the trace log go to a temporary folder, not the user's.
     QTemporaryDir dir;

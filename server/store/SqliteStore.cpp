@@ -192,8 +192,14 @@ QList<ArticleHit> SqliteStore::articlePage(const ArticleQuery& q, const std::opt
     QString sql = u"SELECT nr, such_bez, bezeichnung, abtnr FROM artikel WHERE firma = ?"_s;
     QVariantList values{q.firma};
     if (!q.searchKeyPrefix.isEmpty()) {
-        sql += u" AND such_bez >= ? AND such_bez < ?"_s;
-        values << q.searchKeyPrefix << prefixEnd(q.searchKeyPrefix);
+        // After the first page the keyset below is the lower bound (it lies inside the
+        // prefix range); naming both would let the planner scan from the prefix start.
+        if (!after) {
+            sql += u" AND such_bez >= ?"_s;
+            values << q.searchKeyPrefix;
+        }
+        sql += u" AND such_bez < ?"_s;
+        values << prefixEnd(q.searchKeyPrefix);
     }
     const auto equal = [&](const char16_t* column, const QVariant& value, bool set) {
         if (!set)

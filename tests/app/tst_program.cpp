@@ -5,6 +5,7 @@
 #include "db/core/TextUtil.h"
 #include "ui/ProgramControl.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -166,8 +167,23 @@ void TestProgram::signsOnThroughTheDialogAndListsTheArticleFilters()
     QCOMPARE(combo->model()->index(1, 1).data().toString(), QStringLiteral("GARTENSAISON FRÜHJAHR"));
     QVERIFY(combo->currentText().isEmpty());
     QCOMPARE(window.findChild<QPushButton*>(QStringLiteral("filttyp"))->text(), QStringLiteral("Artikelfilter"));
-    QVERIFY(user.boxes.isEmpty());
     QVERIFY(readAll(dir.filePath(QStringLiteral("trace.nlt"))).contains(QStringLiteral("cacheapi.SignOn")));
+
+    // Signing in again from the menu: the dialog comes without modality and rewrites the
+    // caption with the whole display text.
+    window.findChild<QAction*>(QStringLiteral("mLogin"))->trigger();
+    auto* dialog = window.findChild<QWidget*>(QStringLiteral("FMPass"));
+    QTRY_VERIFY(dialog->isVisible());
+    QVERIFY(!dialog->isModal());
+    auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("BPASSWORT"));
+    password->clear();
+    QTest::keyClicks(password, QStringLiteral("demo"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BUSpeich")), Qt::LeftButton);
+    QTRY_VERIFY(!dialog->isVisible());
+    QCOMPARE(window.windowTitle(),
+             QStringLiteral("KORVEX Listora              Firma: 1     Filiale: 0     Benutzer: DEM|Jürgen Weiß"));
+    QCOMPARE(user.signIns, 1);
+    QVERIFY2(user.boxes.isEmpty(), qPrintable(user.boxes.join(u'\n')));
 }
 
 void TestProgram::qtTextsAreGerman()

@@ -35,11 +35,19 @@ SqliteConnection::SqliteConnection(const QString& path)
         QSqlDatabase::removeDatabase(m_name);
         storeFailure(u"Datenbank %1 nicht zu öffnen: %2"_s.arg(path, reason));
     }
-    // WAL lets readers go on while a write commits; FULL makes a commit survive a crash
-    // of the machine, not only of the process.
-    runOnce(u"PRAGMA journal_mode = WAL"_s);
-    runOnce(u"PRAGMA synchronous = FULL"_s);
-    runOnce(u"PRAGMA foreign_keys = ON"_s);
+    try {
+        // WAL lets readers go on while a write commits; FULL makes a commit survive a
+        // crash of the machine, not only of the process. The first statement also
+        // finds out whether the file is a database at all.
+        runOnce(u"PRAGMA journal_mode = WAL"_s);
+        runOnce(u"PRAGMA synchronous = FULL"_s);
+        runOnce(u"PRAGMA foreign_keys = ON"_s);
+    } catch (...) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        throw;
+    }
 }
 
 SqliteConnection::~SqliteConnection()

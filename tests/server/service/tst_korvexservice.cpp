@@ -1,5 +1,9 @@
 #include "ServiceFixture.h"
 
+#include "service/Backend.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -31,6 +35,40 @@ private slots:
         QVERIFY(!m_fx.service().hasNamespace(u"korvex"_s));
         QVERIFY(!m_fx.service().hasNamespace(u"USER"_s));
         QCOMPARE(errorNumber([&] { m_fx.service().openSession(u"USER"_s); }), int(UnknownNamespace));
+    }
+
+    void refusesFilesItCannotServe_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: no file in a missing folder
+        QTest::addColumn<int>("userVersion");    // > 0: a valid database of that schema version
+        QTest::newRow("not a database") << QByteArray(4096, 'x') << 0;
+        QTest::newRow("missing folder") << QByteArray() << 0;
+        QTest::newRow("newer schema") << QByteArray() << 999;
+    }
+
+    void refusesFilesItCannotServe()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, userVersion);
+        QTemporaryDir dir;
+        QString path = dir.filePath(u"store.sqlite"_s);
+        if (!content.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        } else if (userVersion > 0) {
+            openSqliteService(path); // creates the current schema
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"bump"_s);
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(u"PRAGMA user_version = %1"_s.arg(userVersion)));
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(u"bump"_s);
+        } else {
+            path = dir.filePath(u"missing/store.sqlite"_s);
+        }
+        QCOMPARE(errorNumber([&] { openSqliteService(path); }), int(StoreFailure));
     }
 
     void storedRecords_data()

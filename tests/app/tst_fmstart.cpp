@@ -80,6 +80,7 @@ private slots:
     void startCaption();
     void load_signsOnAndWaitsForTheFirstTick();
     void load_repeatsTheSignOnUntilItSucceeds();
+    void load_showsAnEscapedErrorAndSignsOnThroughTheDialog();
     void tick_loadsTheArticleFiltersWithNothingSelected();
     void typeButton_cyclesAndResets_data();
     void typeButton_cyclesAndResets();
@@ -148,6 +149,31 @@ void TestFMStart::load_repeatsTheSignOnUntilItSucceeds()
     QVERIFY(!f.session.SkipStoredPassword);
     QVERIFY(!f.session.SignOnFailed);
     QVERIFY(f.Timer1.enabled);
+}
+
+void TestFMStart::load_showsAnEscapedErrorAndSignsOnThroughTheDialog()
+{
+    Fixture f;
+    f.h.commandLine.clear();
+    f.h.settings.setValue(QStringLiteral("Cache Login"), QStringLiteral("Login"), QStringLiteral("Name"),
+                          QStringLiteral("DEM"));
+    int shown = 0;
+    // The first show of the sign-in dialog fails.
+    f.h.signIn.onShowModal = [&f, &shown] {
+        if (++shown == 1)
+            throw KorvexError(9003, QStringLiteral("Verbindung verloren"));
+        f.h.signIn.password.setText(QStringLiteral("demo"));
+    };
+
+    f.window.Form_Load();
+
+    // One error box (from the sign-on or from this loop), then the dialog again.
+    QCOMPARE(f.messages.shown.size(), 1);
+    QCOMPARE(f.messages.shown[0].title, QStringLiteral("Caché Zugriffsfehler"));
+    QVERIFY(f.messages.shown[0].text.contains(QStringLiteral("9003")));
+    QCOMPARE(shown, 2);
+    QCOMPARE(f.form.title, Caption);
+    QVERIFY(!f.session.SignOnFailed);
 }
 
 void TestFMStart::tick_loadsTheArticleFiltersWithNothingSelected()

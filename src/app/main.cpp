@@ -1,6 +1,8 @@
+#include "app/qt/ListoraApplication.h"
 #include "app/qt/ListoraProgram.h"
+#include "db/core/KorvexError.h"
+#include "db/session/cacheapi.h"
 
-#include <QApplication>
 #include <QStringList>
 
 #include <cstdio>
@@ -52,7 +54,7 @@ int main(int argc, char** argv)
     if (answeredWithoutGui(argc, argv, exitCode))
         return exitCode;
 
-    QApplication app(argc, argv);
+    korvex::ListoraApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QString::fromLatin1(KORVEX_VERSION));
 
     // QApplication has taken its own options out; the rest is the session's command line.
@@ -62,6 +64,8 @@ int main(int argc, char** argv)
     korvex::ListoraOptions options;
     options.commandLine = arguments.join(u' ');
     korvex::ListoraProgram program(std::move(options));
+    app.setErrorHandler(
+        [&program](const korvex::KorvexError& error) { program.api().ShowServerError(u"KORVEX Listora"_s, error); });
     program.start();
     return QApplication::exec();
 }

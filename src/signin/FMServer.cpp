@@ -1,6 +1,7 @@
 #include "FMServer.h"
 
 #include "db/client/DbClient.h"
+#include "db/core/ConvertText.h"
 #include "db/core/KorvexError.h"
 #include "db/core/SettingsStore.h"
 #include "db/core/TraceLog.h"
@@ -88,8 +89,11 @@ void FMServer::Form_Load()
         inUse = true;
         entries = m_api.factory().createResultSet(EntryClass, u"ConnStrg"_s);
         entries->execute({qint64(0), QString()});
+        // The name is free text in the server's 7-bit form; the id stays as it is,
+        // because the pick opens the entry by it.
         while (entries->next())
-            m_c.ctList.addRow(entries->column(1).toString() + u';' + entries->column(2).toString());
+            m_c.ctList.addRow(entries->column(1).toString() + u';'
+                              + ConvertText(entries->column(2).toString(), u"KORVEX"_s, false));
     } catch (const KorvexError& error) {
         // The rows added so far stay. The use is given back here too, or the idle
         // timer would never run again.

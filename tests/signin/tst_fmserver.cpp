@@ -131,14 +131,14 @@ void TestFMServer::loadListsEntriesAndForgetsThePick()
 {
     SigninFixture f;
     f.addEntry(u"1"_s, u"Zentrale"_s, entry(u"1"_s, u"1"_s, u"10.0.0.1"_s));
-    f.addEntry(u"7"_s, u"Filiale Nord"_s, entry(u"7"_s, u"7"_s, u"10.0.0.7"_s));
+    f.addEntry(u"7"_s, u"Zentrale M}nchen"_s, entry(u"7"_s, u"7"_s, u"10.0.0.7"_s));
     f.server.Form_Load();
     pick(f, 1);
     QCOMPARE(f.server.ServerObjektID(), 7);
 
     f.h.trace.clear();
     f.server.Form_Load();
-    QCOMPARE(f.ctList.rows, QStringList({u"1;Zentrale"_s, u"7;Filiale Nord"_s}));
+    QCOMPARE(f.ctList.rows, QStringList({u"1;Zentrale"_s, u"7;Zentrale München"_s})); // names shown converted
     QCOMPARE(f.server.ServerObjektID(), 255);
     QCOMPARE(f.h.db.lines(u"execute KX.KassaSW.ConnStrg"_s).last(), u"execute KX.KassaSW.ConnStrg(0, )"_s);
     QCOMPARE(f.h.trace.entries(u"FMServer.Form_Load"_s), QStringList({u"Start;;0"_s, u"Ende;;0"_s}));

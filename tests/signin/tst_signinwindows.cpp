@@ -185,6 +185,10 @@ void TestSigninWindows::listShowsTwoColumnsAndIgnoresOtherButtons()
     QCOMPARE(pressed[0][0].toInt(), 2);
     QCOMPARE(pressed[1][0].toInt(), 1);
 
+    QTest::keyClick(&tree, Qt::Key_Up);
+    QVERIFY(list.isRowSelected(0));
+    QTRY_COMPARE(clicked.size(), 2);
+
     list.clear();
     QCOMPARE(list.rowCount(), 0);
 }

@@ -31,6 +31,7 @@ FMPassWindow::FMPassWindow(cacheapi& api, ServerDialogPort& serverDialog, QWidge
     m_BPASSWORT->setObjectName(u"BPASSWORT"_s);
     m_BPASSWORT->setEchoMode(QLineEdit::Password);
     m_BPASSWORT->setMaxLength(MaxInput);
+    m_BPASSWORT->setMinimumWidth(m_BPASSWORT->fontMetrics().averageCharWidth() * MaxInput);
     auto* label3 = new QLabel(u"Korvex Passwort:"_s, this);
     label3->setObjectName(u"Label3"_s);
     label3->setBuddy(m_BPASSWORT);

@@ -1,5 +1,6 @@
 #include "QtListBox.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTreeWidget>
 
@@ -10,6 +11,7 @@ QtListBox::QtListBox(QTreeWidget* list)
     , m_list(list)
 {
     m_list->viewport()->installEventFilter(this);
+    m_list->installEventFilter(this);
 }
 
 void QtListBox::clear()
@@ -42,6 +44,22 @@ QString QtListBox::rowText(int row) const
 
 bool QtListBox::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        // Moving through the rows with the keyboard picks like a click does.
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            QMetaObject::invokeMethod(this, &QtListBox::clicked, Qt::QueuedConnection);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
     if (watched != m_list->viewport())
         return QObject::eventFilter(watched, event);
     switch (event->type()) {

@@ -11,7 +11,7 @@ namespace korvex {
 // ListBox over a two-column QTreeWidget: a row text "a;b" shows a in the first column
 // and b in the second. Mouse presses are reported with the button number (1 left,
 // 2 right, 4 middle); only the left button selects and clicks, so a right click never
-// changes the row the user picked.
+// changes the row the user picked. Moving to another row with the keys clicks as well.
 class QtListBox final : public QObject, public ListBox {
     Q_OBJECT
 public:

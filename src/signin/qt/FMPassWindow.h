@@ -4,7 +4,7 @@
 //
 // Use in main(), after the server window (see FMServerWindow.h for the whole wiring):
 //
-//     korvex::FMPassWindow passWindow(api, serverWindow.logic());
+//     korvex::FMPassWindow passWindow(api, serverWindow.logic(), &mainWindow);  // parent optional
 //     serverWindow.logic().setSignInDialog(&passWindow.logic());
 //     api.setDialogs(&passWindow.logic(), &serverWindow.logic());
 //     passWindow.logic().setMainWindow(&mainWindowPort);  // the main window as MainWindowPort
@@ -12,8 +12,10 @@
 //
 // The database layer shows it modally during sign-on (SignInDialogPort::showModal); the
 // main window's login menu shows it without modality: passWindow.logic().showModeless().
-// Its close box ends the program through cacheapi::EndProgram (a close by code does not),
-// Escape does nothing.
+// "Anmelden" signs on again by itself only while the main window is visible. Its close
+// box ends the program through cacheapi::EndProgram (a close by code does not); Escape
+// does nothing. Controls carry their names as objectName ("BPASSWORT", "BUSER",
+// "cmdServer", "BUSpeich", "BUAusst", "Label3", "Label5").
 
 #include "signin/FMPass.h"
 

@@ -5,15 +5,18 @@
 // Use in main() (the program owns the cacheapi and keeps both windows for its life):
 //
 //     korvex::FMServerWindow serverWindow(api);
-//     korvex::FMPassWindow passWindow(api, serverWindow.logic());
-//     serverWindow.logic().setSignInDialog(&passWindow.logic());   // Sichern clears KeinStandardserver
+//     korvex::FMPassWindow passWindow(api, serverWindow.logic(), &mainWindow);  // parent optional
+//     serverWindow.logic().setSignInDialog(&passWindow.logic());  // Sichern clears KeinStandardserver
 //     api.setDialogs(&passWindow.logic(), &serverWindow.logic());
-//     passWindow.logic().setMainWindow(&mainWindowPort);           // once the main window exists
-//     programControl.addWindow(&serverWindow);                     // so EndProgram closes it
+//     passWindow.logic().setMainWindow(&mainWindowPort);          // the main window as MainWindowPort
+//     programControl.addWindow(&passWindow);                      // so EndProgram closes them
+//     programControl.addWindow(&serverWindow);
 //
 // Nothing is loaded from the server at construction: the list is filled at the dialog's
 // first use (the database layer writing its boxes, or the first show). The logic's
-// ServerDialogPort is what the database layer and the sign-in dialog talk to.
+// ServerDialogPort is what the database layer and the sign-in dialog talk to; the
+// "Lock" timer (60 s) is switched only through it. Every control carries its name as
+// objectName ("ctList", "BSERVERIP" ... "BWJ", "BUEdit", "BUZurück", "Lock", "HRechts").
 
 #include "signin/FMServer.h"
 

@@ -32,6 +32,11 @@ ClientSession::ClientSession(quint64 id, QTcpSocket* socket, Service& service, c
     connect(m_socket, &QTcpSocket::readyRead, this, &ClientSession::processInput);
     connect(m_socket, &QTcpSocket::bytesWritten, this, &ClientSession::processInput);
     connect(m_socket, &QTcpSocket::disconnected, this, &ClientSession::onDisconnected);
+    // A reset connection may end without a disconnected signal.
+    connect(m_socket, &QTcpSocket::errorOccurred, this, [this] {
+        if (m_socket->state() == QAbstractSocket::UnconnectedState)
+            onDisconnected();
+    });
 
     m_handshakeTimer.setSingleShot(true);
     connect(&m_handshakeTimer, &QTimer::timeout, this, [this] {
@@ -84,6 +89,8 @@ void ClientSession::processInput()
 void ClientSession::handleFrame(const QByteArray& body)
 {
     ++m_requests;
+    if (m_state == State::Ready && m_limits.idleTimeoutMs > 0)
+        m_idleTimer.start(m_limits.idleTimeoutMs);
     const DecodedRequest decoded = decodeRequest(body);
     if (decoded.error) {
         if (decoded.error->kind == RequestDecodeError::Malformed || m_state == State::AwaitingHello) {
@@ -99,8 +106,6 @@ void ClientSession::handleFrame(const QByteArray& body)
         greet(request);
         return;
     }
-    if (m_limits.idleTimeoutMs > 0)
-        m_idleTimer.start(m_limits.idleTimeoutMs);
     answer(request, m_dispatcher->dispatch(request));
 }
 

@@ -15,14 +15,14 @@ namespace {
 
 enum class Field { Version, Namespace, Class, Id, Query, Name, Method, Handle, Value, Args, Params, Column };
 
-struct OpSpec {
+struct OpShape {
     Op op;
     const char* name;
     std::initializer_list<Field> fields;
 };
 
 // The shape of every request: its "op" text and the keys it carries.
-const std::array<OpSpec, 12> opSpecs{{
+const std::array<OpShape, 12> opShapes{{
     {Op::Hello, "hello", {Field::Version, Field::Namespace}},
     {Op::Open, "open", {Field::Class, Field::Id}},
     {Op::New, "new", {Field::Class}},
@@ -37,11 +37,11 @@ const std::array<OpSpec, 12> opSpecs{{
     {Op::Column, "column", {Field::Handle, Field::Column}},
 }};
 
-const OpSpec& specOf(Op op)
+const OpShape& shapeOf(Op op)
 {
-    for (const OpSpec& spec : opSpecs) {
-        if (spec.op == op)
-            return spec;
+    for (const OpShape& shape : opShapes) {
+        if (shape.op == op)
+            return shape;
     }
     Q_UNREACHABLE();
 }
@@ -170,7 +170,7 @@ Request make(Op op)
 
 QString opName(Op op)
 {
-    return QString::fromLatin1(specOf(op).name);
+    return QString::fromLatin1(shapeOf(op).name);
 }
 
 Request Request::hello(const QString& nameSpace, qint64 version)
@@ -269,10 +269,10 @@ Request Request::column(qint64 handle, qint64 oneBased)
 
 std::optional<QByteArray> encodeRequest(const Request& request, QString* badValue)
 {
-    const OpSpec& spec = specOf(request.op);
+    const OpShape& shape = shapeOf(request.op);
     QCborMap map;
-    map.insert(QStringLiteral("op"), QString::fromLatin1(spec.name));
-    for (Field field : spec.fields) {
+    map.insert(QStringLiteral("op"), QString::fromLatin1(shape.name));
+    for (Field field : shape.fields) {
         if (!putField(map, request, field, badValue))
             return std::nullopt;
     }
@@ -290,11 +290,11 @@ DecodedRequest decodeRequest(const QByteArray& body)
     if (!opItem.isString())
         return {std::nullopt, RequestDecodeError{RequestDecodeError::BadRequest, QStringLiteral("\"op\" text is missing")}};
     const QString op = opItem.toString();
-    for (const OpSpec& spec : opSpecs) {
-        if (op != QLatin1StringView(spec.name))
+    for (const OpShape& shape : opShapes) {
+        if (op != QLatin1StringView(shape.name))
             continue;
-        Request request = make(spec.op);
-        for (Field field : spec.fields) {
+        Request request = make(shape.op);
+        for (Field field : shape.fields) {
             reason = takeField(request, *map, field);
             if (!reason.isEmpty())
                 return {std::nullopt, RequestDecodeError{RequestDecodeError::BadRequest, reason}};

@@ -9,8 +9,9 @@ namespace korvex {
 QtListBox::QtListBox(QTreeWidget* list)
     : QObject(list)
     , m_list(list)
+    , m_viewport(list->viewport())
 {
-    m_list->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     m_list->installEventFilter(this);
 }
 
@@ -60,7 +61,9 @@ bool QtListBox::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
-    if (watched != m_list->viewport())
+    // Compared with the pointer kept at construction: while the list is being destroyed,
+    // its children still send events, and the list is no longer a scroll area to ask.
+    if (watched != m_viewport)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress: {

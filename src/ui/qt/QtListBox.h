@@ -32,6 +32,7 @@ protected:
 
 private:
     QTreeWidget* m_list; // owns this adapter
+    QObject* m_viewport;
 };
 
 } // namespace korvex

@@ -240,7 +240,7 @@ void ClientSession::finish()
 void ClientSession::logEnd()
 {
     const QString where = m_nameSpace.isEmpty() ? QString() : u" in "_s + m_nameSpace;
-    m_log(u"session %1 ended after %2 requests%3: %4"_s.arg(m_id).arg(m_requests).arg(where, m_endReason));
+    m_log(u"session %1 ended after %2 requests%3: %4"_s.arg(m_id).arg(m_requests).arg(where, logSafe(m_endReason)));
 }
 
 void ClientSession::onDisconnected()
@@ -256,7 +256,7 @@ void ClientSession::onDisconnected()
 
 void ClientSession::logError(const QString& text)
 {
-    m_log(u"session %1 error: %2"_s.arg(m_id).arg(text));
+    m_log(u"session %1 error: %2"_s.arg(m_id).arg(logSafe(text)));
 }
 
 } // namespace korvexd

@@ -16,4 +16,19 @@ LogSink stderrLog()
     };
 }
 
+QString logSafe(const QString& text, qsizetype maxChars)
+{
+    QString line = text;
+    if (text.size() > maxChars) {
+        // Never cut a character in two.
+        const qsizetype keep = maxChars > 0 && text.at(maxChars - 1).isHighSurrogate() ? maxChars - 1 : qMax<qsizetype>(maxChars, 0);
+        line = text.left(keep) + QStringLiteral("... (%1 characters)").arg(text.size());
+    }
+    for (QChar& c : line) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
+    return line;
+}
+
 } // namespace korvexd

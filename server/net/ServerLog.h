@@ -12,4 +12,9 @@ using LogSink = std::function<void(const QString& line)>;
 // Writes each line with a time stamp to stderr and flushes it.
 LogSink stderrLog();
 
+// Client-supplied text made fit for one log line: control characters (a line feed
+// could forge further lines) become blanks, and beyond maxChars it is cut and marked,
+// so a request of a megabyte cannot write a megabyte into the log.
+QString logSafe(const QString& text, qsizetype maxChars = 300);
+
 } // namespace korvexd

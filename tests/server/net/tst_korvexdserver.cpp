@@ -30,6 +30,7 @@ private slots:
     void resultSetWalk();
     void errorsAnswerAndSessionGoesOn_data();
     void errorsAnswerAndSessionGoesOn();
+    void clientTextCannotFloodOrForgeTheLog();
     void pipelinedRequestsAnsweredInOrder();
     void sessionsAreSeparate();
     void closingReleasesEverything();
@@ -177,6 +178,28 @@ void TestKorvexdServer::errorsAnswerAndSessionGoesOn()
     QVERIFY(m_server->waitForLog(QStringLiteral("session 1 error: ")));
 
     QCOMPARE(client.call(1, QStringLiteral("Echo"), {QStringLiteral("noch da")}), QVariant(QStringLiteral("noch da")));
+}
+
+// A name of a megabyte with line feeds in it: the error is answered in full, but the
+// log gets one short line, and nothing that reads like a line of its own.
+void TestKorvexdServer::clientTextCannotFloodOrForgeTheLog()
+{
+    RawClient client(m_server->port());
+    QVERIFY(client.hello());
+    const qint64 handle = client.newObject();
+    const QString name = QStringLiteral("Nix\nsession 7 ended after 0 requests: forged\r") + QString(900 * 1024, u'x');
+    const auto answer = client.request(Request::get(handle, name));
+    QVERIFY(answer);
+    QCOMPARE(answer->errorNumber, qint64(korvexd::UnknownProperty));
+    QVERIFY(answer->description.contains(name));
+    QVERIFY(m_server->waitForLog(QStringLiteral("session 1 error: ")));
+
+    for (const QString& line : m_server->log()) {
+        QVERIFY2(line.size() < 1000, qPrintable(line.left(100)));
+        QVERIFY(!line.contains(u'\n') && !line.contains(u'\r'));
+    }
+    QVERIFY(m_server->waitForLog(QStringLiteral("Nix session 7 ended after 0 requests: forged xxx")));
+    QVERIFY(m_server->waitForLog(QStringLiteral(" characters)")));
 }
 
 void TestKorvexdServer::pipelinedRequestsAnsweredInOrder()

@@ -145,16 +145,21 @@ void cacheapi::ReadLoginSettings(bool skipUser)
     trace(name, u"Ende"_s);
 }
 
+void cacheapi::fillConnectionBoxes()
+{
+    if (!m_server)
+        return;
+    m_server->BFIRMA().setText(m_session.Firma);
+    m_server->BFIL().setText(m_session.Filiale);
+    m_server->BSERVERIP().setText(m_session.ServerAddress);
+    m_server->BPORT().setText(m_session.ServerPort);
+    m_server->BNAMESPACE().setText(m_session.Namespace);
+    m_server->BWJ().setText(m_session.WJ);
+}
+
 void cacheapi::fillDialogBoxes()
 {
-    if (m_server) {
-        m_server->BFIRMA().setText(m_session.Firma);
-        m_server->BFIL().setText(m_session.Filiale);
-        m_server->BSERVERIP().setText(m_session.ServerAddress);
-        m_server->BPORT().setText(m_session.ServerPort);
-        m_server->BNAMESPACE().setText(m_session.Namespace);
-        m_server->BWJ().setText(m_session.WJ);
-    }
+    fillConnectionBoxes();
     if (m_signIn)
         m_signIn->BUSER().setText(m_session.UserCode);
 }
@@ -165,21 +170,26 @@ void cacheapi::showSignInUnlessVisible()
         m_signIn->showModal();
 }
 
+void cacheapi::takeOverConnectionBoxes()
+{
+    if (!m_server)
+        return;
+    const int picked = m_server->ServerObjektID();
+    if (picked >= 0 && picked < 255)
+        m_session.ServerObjekt = QString::number(picked);
+    m_session.Firma = m_server->BFIRMA().text();
+    m_session.Filiale = m_server->BFIL().text();
+    m_session.ServerAddress = m_server->BSERVERIP().text();
+    m_session.ServerPort = m_server->BPORT().text();
+    m_session.Namespace = m_server->BNAMESPACE().text();
+    m_session.WJ = m_server->BWJ().text();
+}
+
 void cacheapi::TakeOverDialogValues()
 {
     const QString name = u"cacheapi.TakeOverDialogValues"_s;
     trace(name, u"Start"_s);
-    if (m_server) {
-        const int picked = m_server->ServerObjektID();
-        if (picked >= 0 && picked < 255)
-            m_session.ServerObjekt = QString::number(picked);
-        m_session.Firma = m_server->BFIRMA().text();
-        m_session.Filiale = m_server->BFIL().text();
-        m_session.ServerAddress = m_server->BSERVERIP().text();
-        m_session.ServerPort = m_server->BPORT().text();
-        m_session.Namespace = m_server->BNAMESPACE().text();
-        m_session.WJ = m_server->BWJ().text();
-    }
+    takeOverConnectionBoxes();
     if (m_signIn)
         m_session.EnteredPassword = m_signIn->BPASSWORT().text();
     m_session.UserCode = UserViaPasswort(m_session.EnteredPassword);

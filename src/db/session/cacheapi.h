@@ -99,6 +99,10 @@ private:
     void setUpServerSession();
     void showSignInUnlessVisible();
     void fillDialogBoxes();
+    // The session's connection data into the server dialog's boxes, and back (with the
+    // picked entry).
+    void fillConnectionBoxes();
+    void takeOverConnectionBoxes();
     void hideDialogs();
     void selectPasswordForRetyping();
     // Runs one command on a KX.Windows object; on an error shows the box and gives nothing.

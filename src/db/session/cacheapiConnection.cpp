@@ -86,8 +86,13 @@ void cacheapi::Connect(bool quiet)
                 m_platform.messages.show(u"Server nach 3 Versuchen nicht erreichbar!\r\n"
                                          u"Bitte Kontrollieren Sie die Verbindungsdaten"_s,
                                          ConnectTitle, MsgButtons::Ok, MsgIcon::Exclamation);
-                if (m_server)
+                if (m_server) {
+                    // The dialog shows the data that failed, and what the user corrects
+                    // there is what the second series tries.
+                    fillConnectionBoxes();
                     m_server->showModal();
+                    takeOverConnectionBoxes();
+                }
                 firstSeriesDone = true;
                 attempts = 0;
                 continue;

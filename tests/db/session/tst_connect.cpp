@@ -80,21 +80,35 @@ private slots:
                  (QStringList{u"Start ENDE;;0"_s, u"Ende ENDE;es folgt end;0"_s}));
     }
 
-    // The data corrected in the server dialog are used at once, without a wait.
+    // The server dialog shows the data that failed; what the user corrects in its boxes
+    // (here without saving anything) is tried at once, without a wait.
     void serverDialogCorrectsTheData()
     {
         SessionHarness h;
         h.db.reachable = false;
-        h.server.onShowModal = [&h] {
-            h.session.ServerAddress = u"10.0.0.9"_s;
+        h.session.ServerAddress = u"10.0.0.1"_s;
+        h.session.ServerPort = u"2000"_s;
+        h.session.WJ = u"2024"_s;
+        QStringList shown;
+        h.server.onShowModal = [&] {
+            shown = QStringList{h.server.firma.text(), h.server.filiale.text(), h.server.serverIp.text(),
+                                h.server.port.text(), h.server.nameSpace.text(), h.server.wj.text()};
+            h.server.serverIp.setText(u"10.0.0.9"_s);
+            h.server.firma.setText(u"2"_s);
+            h.server.serverObjektId = 4;
             h.db.reachable = true;
         };
         h.api.Connect(false);
 
+        QCOMPARE(shown, (QStringList{u"1"_s, u"0"_s, u"10.0.0.1"_s, u"2000"_s, u"KORVEX"_s, u"2024"_s}));
         QCOMPARE(h.messages.texts(), QStringList{FirstMessage});
         QCOMPARE(h.server.showCount, 1);
         QCOMPARE(waits(h), 2);
-        QCOMPARE(h.db.lines(u"connect "_s).last(), u"connect cn_iptcp:10.0.0.9[1973]:KORVEX"_s);
+        QCOMPARE(h.db.lines(u"connect "_s).last(), u"connect cn_iptcp:10.0.0.9[2000]:KORVEX"_s);
+        QCOMPARE(h.db.lines(u"call KX.Windows.Xecute(S FIRMA"_s).last(),
+                 u"call KX.Windows.Xecute(S FIRMA=2,FIL=0,PERSONAL=\"\")"_s);
+        QCOMPARE(h.session.ServerObjekt, u"4"_s);
+        QCOMPARE(h.session.WJ, u"2024"_s);
         QCOMPARE(h.db.lines(u"call KX.Windows.Xecute(D ^%XTT)"_s).size(), 1);
     }
 

@@ -78,6 +78,7 @@ void FMServer::Form_Load()
     const QString procedure = u"FMServer.Form_Load"_s;
     // Marked first: the connection use below may show this very dialog.
     m_loaded = true;
+    m_loadFailed = false;
     trace(procedure, u"Start"_s);
     m_serverObjektID = NoPick;
     m_c.ctList.clear();
@@ -100,6 +101,7 @@ void FMServer::Form_Load()
         cacheapi::CloseServerObject(entries);
         if (inUse)
             m_api.EndDbAccess(false);
+        m_loadFailed = true;
         m_api.ShowServerError(procedure, error);
         trace(procedure, u"Ende mit Fehler"_s);
         return;
@@ -332,8 +334,22 @@ TextBox& FMServer::BWJ()
 
 void FMServer::showModal()
 {
+    // A list that could not be read at an earlier use (the server was down, as on a first
+    // start against a wrong address) is read again once a connection is up, so the user
+    // can pick an entry instead of facing an empty list for the rest of the program.
+    if (m_loaded && m_loadFailed && connected())
+        Form_Load();
     ensureLoaded();
     m_c.form.showModal();
+}
+
+bool FMServer::connected()
+{
+    try {
+        return m_api.factory().isConnected();
+    } catch (const KorvexError&) {
+        return false;
+    }
 }
 
 void FMServer::hide()

@@ -76,6 +76,7 @@ public:
 
 private:
     void Sichern();
+    bool connected();
     void setBoxesEditable(bool editable);
     // Steps of "Änderungen sichern?" answered Yes; false after a reported failure.
     bool saveEntryOnServer();
@@ -86,6 +87,7 @@ private:
     SignInDialogPort* m_signIn = nullptr;
     quint8 m_serverObjektID = 255;
     bool m_loaded = false;
+    bool m_loadFailed = false; // the list is incomplete; the next show tries again
 };
 
 } // namespace korvex

@@ -90,6 +90,7 @@ private slots:
     void loadHappensAtFirstUseOnly();
     void loadFailureReportsAndGivesTheConnectionBack_data();
     void loadFailureReportsAndGivesTheConnectionBack();
+    void failedLoadIsReadAgainOnceConnected();
     void clickOnEmptyListOnlyTraces();
     void pickFillsTheBoxesFromTheFirstSelectedRow_data();
     void pickFillsTheBoxesFromTheFirstSelectedRow();
@@ -183,6 +184,32 @@ void TestFMServer::loadFailureReportsAndGivesTheConnectionBack()
     verifyReported(f, u"FMServer.Form_Load"_s, u"FMServer.Form_Load"_s);
     QVERIFY(f.ctList.rows.isEmpty());
     QCOMPARE(f.server.ServerObjektID(), 255);
+}
+
+// The first use found no server: the list stays empty for that show, without a second
+// error box; once a connection is up, the next show reads the list.
+void TestFMServer::failedLoadIsReadAgainOnceConnected()
+{
+    SigninFixture f;
+    f.addEntry(u"1"_s, u"Zentrale"_s, entry(u"1"_s, u"1"_s, u"10.0.0.1"_s));
+    f.h.db.failWhen(u"query KX.KassaSW.ConnStrg"_s, KorvexError(5002, u"ConnStrg kaputt"_s), 1);
+    f.server.showModal();
+    QCOMPARE(f.h.messages.shown.size(), 1);
+    QVERIFY(f.ctList.rows.isEmpty());
+
+    f.api.Disconnect();
+    f.server.showModal(); // no connection: nothing is tried, nothing reported
+    QCOMPARE(f.h.messages.shown.size(), 1);
+    QVERIFY(f.ctList.rows.isEmpty());
+
+    f.api.Connect(false);
+    f.server.showModal();
+    QCOMPARE(f.ctList.rows, QStringList{u"1;Zentrale"_s});
+    f.server.showModal(); // read once only
+    QCOMPARE(f.h.db.lines(u"query KX.KassaSW.ConnStrg"_s).size(), 2);
+    QCOMPARE(f.serverForm.modalCount, 4);
+    QCOMPARE(f.h.messages.shown.size(), 1);
+    verifyIdle(f);
 }
 
 void TestFMServer::clickOnEmptyListOnlyTraces()

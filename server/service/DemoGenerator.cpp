@@ -74,9 +74,9 @@ void writeCompany(StoreWriter& w)
     }
 
     w.addConnection({1, seven(u"Zentrale München (lokal)"_s), kFirma, u"0"_s, u"127.0.0.1"_s, u"1973"_s, u"KORVEX"_s, 0});
-    w.addConnection({2, u"Filiale Nord Freising"_s, kFirma, u"1"_s, u"10.20.1.5"_s, u"1973"_s, u"KORVEX"_s, 0});
-    w.addConnection({3, u"Schulungssystem"_s, kFirma, u"0"_s, u"schulung.korvex-demo.de"_s, u"1974"_s, u"KORVEXTEST"_s, 0});
-    w.addConnection({4, u"Kasse 1 Hauptfiliale"_s, kFirma, u"0"_s, u"10.20.0.31"_s, u"1973"_s, u"KASSE"_s, 1});
+    w.addConnection({2, u"Filiale Nord Freising"_s, kFirma, u"1"_s, u"127.0.0.2"_s, u"1973"_s, u"KORVEX"_s, 0});
+    w.addConnection({3, u"Schulungssystem"_s, kFirma, u"0"_s, u"localhost"_s, u"1974"_s, u"KORVEXTEST"_s, 0});
+    w.addConnection({4, u"Kasse 1 Hauptfiliale"_s, kFirma, u"0"_s, u"127.0.0.3"_s, u"1973"_s, u"KASSE"_s, 1});
 }
 
 void writeCodeLists(StoreWriter& w)

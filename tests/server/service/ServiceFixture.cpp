@@ -64,8 +64,8 @@ void writeFixture(StoreWriter& w)
     w.addPerson({u"2"_s, u"DEM"_s, u"demo"_s, u"J"_s, u"Zweite Firma"_s, 2001, 10, u"0"_s, u"X"_s});
     w.addPersBasis({u"1"_s, 1001, u"089 4711-190"_s, u"j.weiss@korvex-demo.de"_s});
     w.addConnection({1, u"Zentrale"_s, u"1"_s, u"0"_s, u"127.0.0.1"_s, u"1973"_s, u"KORVEX"_s, 0});
-    w.addConnection({2, u"Filiale Nord"_s, u"1"_s, u"1"_s, u"10.20.1.5"_s, u"1973"_s, u"KORVEX"_s, 0});
-    w.addConnection({3, u"Kasse 1"_s, u"1"_s, u"0"_s, u"10.20.0.31"_s, u"1973"_s, u"KASSE"_s, 1});
+    w.addConnection({2, u"Filiale Nord"_s, u"1"_s, u"1"_s, u"127.0.0.2"_s, u"1973"_s, u"KORVEX"_s, 0});
+    w.addConnection({3, u"Kasse 1"_s, u"1"_s, u"0"_s, u"127.0.0.3"_s, u"1973"_s, u"KASSE"_s, 1});
     w.addMainGroup(u"1"_s, 10, seven(u"Gartengeräte"_s));
     w.addMainGroup(u"1"_s, 20, seven(u"Farben & Töpfe"_s));
     w.addSubGroup(u"1"_s, 10, 1001, seven(u"Handgeräte"_s));

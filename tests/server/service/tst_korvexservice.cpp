@@ -104,7 +104,7 @@ private slots:
         row("sys_ID number", conn, u"2"_s, u"sys_ID"_s, QVariant(qint64(2)));
         row("Firma", conn, u"2"_s, u"Firma"_s, u"1"_s);
         row("FIL", conn, u"2"_s, u"FIL"_s, u"1"_s);
-        row("ip", conn, u"2"_s, u"ip"_s, u"10.20.1.5"_s);
+        row("ip", conn, u"2"_s, u"ip"_s, u"127.0.0.2"_s);
         row("PORT", conn, u"2"_s, u"PORT"_s, u"1973"_s);
         row("NAMESPACE", conn, u"2"_s, u"NAMESPACE"_s, u"KORVEX"_s);
         row("Type", conn, u"3"_s, u"Type"_s, QVariant(qint64(1)));

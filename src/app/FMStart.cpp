@@ -190,10 +190,10 @@ void FMStart::Beenden_Click()
 
 void FMStart::Form_Unload()
 {
-    // Ending the program unloads every window, this one included: run only once.
-    if (m_unloading)
+    // Ending the program unloads every window, this one included; when the end is
+    // already under way (here or from the sign-in dialog), it finishes on its own.
+    if (m_api.isEnding())
         return;
-    m_unloading = true;
     m_api.Disconnect();
     m_api.EndProgram();
 }

@@ -81,7 +81,6 @@ private:
     FMStartWindows m_windows;
     QString m_filterType;
     dbgrid m_table;
-    bool m_unloading = false;
 };
 
 } // namespace korvex

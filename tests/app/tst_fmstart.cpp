@@ -91,6 +91,7 @@ private slots:
     void focusFailure_isIgnored();
     void serverError_goesToTheErrorBoxAndClosesTheQuery();
     void unload_disconnectsThenEndsOnce();
+    void unload_duringAnEndStartedElsewhere_letsThatEndFinish();
     void ausstiegAndBeenden_unloadTheWindow();
     void menus_openTheirWindows();
 };
@@ -378,6 +379,21 @@ void TestFMStart::unload_disconnectsThenEndsOnce()
     QCOMPARE(f.program.unloadCount, 1);
     QCOMPARE(f.program.endCount, 1);
     QCOMPARE(f.session.AccessDepth, 0);
+}
+
+void TestFMStart::unload_duringAnEndStartedElsewhere_letsThatEndFinish()
+{
+    Fixture f;
+    f.started();
+    // "Abbruch" in the sign-in dialog ends the program, which unloads this window.
+    f.program.onUnload = [&f] { f.window.Form_Unload(); };
+
+    QVERIFY_THROWS_EXCEPTION(ProgramEnded, f.h.api.EndProgram());
+
+    QCOMPARE(f.h.trace.entries(QStringLiteral("cacheapi.Ende")),
+             (QStringList{QStringLiteral("Start ENDE;;0"), QStringLiteral("Ende ENDE;es folgt end;0")}));
+    QCOMPARE(f.program.unloadCount, 1);
+    QCOMPARE(f.program.endCount, 1);
 }
 
 void TestFMStart::ausstiegAndBeenden_unloadTheWindow()

@@ -68,6 +68,8 @@ public:
     void EndDbAccess(bool showHourglass);
     void Disconnect();
     [[noreturn]] void EndProgram();
+    // True once EndProgram runs: windows it unloads must not end the program again.
+    bool isEnding() const { return m_ending; }
     void Wait(qint32 hundredths, qint32& elapsedSeconds);
     void TakeOverDialogValues();
 
@@ -114,6 +116,7 @@ private:
     SignInDialogPort* m_signIn = nullptr;
     ServerDialogPort* m_server = nullptr;
     bool m_connecting = false; // a retry series is running
+    bool m_ending = false;
 };
 
 } // namespace korvex

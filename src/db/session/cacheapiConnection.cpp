@@ -208,6 +208,11 @@ void cacheapi::Disconnect()
 
 void cacheapi::EndProgram()
 {
+    // A second call from a window that the first one unloads ends at once; the first
+    // call's own entries stay the only ones.
+    if (m_ending)
+        m_platform.program.endProcess();
+    m_ending = true;
     const QString name = u"cacheapi.Ende"_s;
     trace(name, u"Start ENDE"_s);
     m_platform.program.unloadAllWindows();

@@ -5,6 +5,8 @@
 #include "db/core/KorvexError.h"
 #include "db/core/SettingsStore.h"
 #include "db/core/TraceLog.h"
+#include "db/session/ScopedDbAccess.h"
+#include "db/session/ScopedServerObject.h"
 #include "db/session/cacheapi.h"
 #include "ui/Button.h"
 #include "ui/DialogWindow.h"
@@ -83,12 +85,9 @@ void FMServer::Form_Load()
     m_serverObjektID = NoPick;
     m_c.ctList.clear();
 
-    bool inUse = false;
-    std::unique_ptr<DbResultSet> entries;
     try {
-        m_api.BeginDbAccess(false, false);
-        inUse = true;
-        entries = m_api.factory().createResultSet(EntryClass, u"ConnStrg"_s);
+        ScopedDbAccess access(m_api, false, false);
+        ScopedServerObject<DbResultSet> entries(m_api.factory().createResultSet(EntryClass, u"ConnStrg"_s));
         entries->execute({qint64(0), QString()});
         // The name is free text in the server's 7-bit form; the id stays as it is,
         // because the pick opens the entry by it.
@@ -96,18 +95,13 @@ void FMServer::Form_Load()
             m_c.ctList.addRow(entries->column(1).toString() + u';'
                               + ConvertText(entries->column(2).toString(), u"KORVEX"_s, false));
     } catch (const KorvexError& error) {
-        // The rows added so far stay. The use is given back here too, or the idle
-        // timer would never run again.
-        cacheapi::CloseServerObject(entries);
-        if (inUse)
-            m_api.EndDbAccess(false);
+        // The rows added so far stay. The scopes above have closed the query and given
+        // the use back, or the idle timer would never run again.
         m_loadFailed = true;
         m_api.ShowServerError(procedure, error);
         trace(procedure, u"Ende mit Fehler"_s);
         return;
     }
-    cacheapi::CloseServerObject(entries);
-    m_api.EndDbAccess(false);
     trace(procedure, u"Ende"_s);
 }
 
@@ -139,13 +133,10 @@ void FMServer::ctList_Click()
         return;
     }
 
-    bool inUse = false;
-    std::unique_ptr<DbObject> entry;
     try {
-        m_api.BeginDbAccess(false, false);
-        inUse = true;
+        ScopedDbAccess access(m_api, false, false);
         const QString id = m_c.ctList.rowText(picked).section(u';', 0, 0);
-        entry = m_api.factory().openObject(EntryClass, id);
+        ScopedServerObject<DbObject> entry(m_api.factory().openObject(EntryClass, id));
         m_c.BFIRMA.setText(entry->property(u"Firma"_s).toString());
         m_c.BFIL.setText(entry->property(u"FIL"_s).toString());
         m_c.BSERVERIP.setText(entry->property(u"ip"_s).toString());
@@ -154,15 +145,10 @@ void FMServer::ctList_Click()
         m_serverObjektID = objektIdByte(entry->property(u"sys_ID"_s));
     } catch (const KorvexError& error) {
         // Boxes already set keep their texts; ServerObjektID keeps its old value.
-        cacheapi::CloseServerObject(entry);
-        if (inUse)
-            m_api.EndDbAccess(false);
         m_api.ShowServerError(u"FMServer.ctList_Click Lade Verbindungsdaten"_s, error);
         trace(procedure, u"Ende mit Fehler"_s);
         return;
     }
-    cacheapi::CloseServerObject(entry);
-    m_api.EndDbAccess(false);
     trace(procedure, u"Ende"_s);
 }
 
@@ -252,15 +238,13 @@ bool FMServer::saveEntryOnServer()
 
     m_api.EndDbAccess(false);
     m_api.Disconnect();
-    bool inUse = false;
-    std::unique_ptr<DbObject> entry;
     try {
         m_api.ReadLoginSettings(true);
         for (std::size_t i = 0; i < std::size(boxes); ++i)
             boxes[i]->setText(edited[i]);
-        m_api.BeginDbAccess(false, false);
-        inUse = true;
-        entry = m_api.factory().openObject(EntryClass, QString::number(m_serverObjektID));
+        ScopedDbAccess access(m_api, false, false);
+        ScopedServerObject<DbObject> entry(
+            m_api.factory().openObject(EntryClass, QString::number(m_serverObjektID)));
         entry->setProperty(u"Firma"_s, m_c.BFIRMA.text());
         entry->setProperty(u"FIL"_s, m_c.BFIL.text());
         entry->setProperty(u"ip"_s, m_c.BSERVERIP.text());
@@ -270,15 +254,10 @@ bool FMServer::saveEntryOnServer()
         entry->save();
     } catch (const KorvexError& error) {
         // The session stays on the re-read standard server.
-        cacheapi::CloseServerObject(entry);
-        if (inUse)
-            m_api.EndDbAccess(false);
         m_api.ShowServerError(u"FMServer.BUEdit_Click Sichern Verbindungsdaten"_s, error);
         trace(u"FMServer.BUEdit_Click"_s, u"Ende mit Fehler"_s);
         return false;
     }
-    cacheapi::CloseServerObject(entry);
-    m_api.EndDbAccess(false);
     m_api.Disconnect();
     // The next connection uses what the boxes show.
     m_api.TakeOverDialogValues();

@@ -3,6 +3,7 @@
 #include "db/core/ConvertText.h"
 #include "db/core/KorvexError.h"
 #include "db/core/TextUtil.h"
+#include "db/session/ScopedServerObject.h"
 #include "db/session/cacheapi.h"
 #include "ui/Button.h"
 #include "ui/Combo.h"
@@ -119,11 +120,10 @@ void FMStart::vis(bool visible)
 
 void FMStart::filter_typ(const QString& typ)
 {
-    std::unique_ptr<DbResultSet> rows;
     trapped(u"FMStart.filter_typ Filterliste lesen"_s, [&] {
         m_api.Connect(false);
         m_c.lifilter.clear();
-        rows = m_api.factory().createResultSet(u"Filter.Auswahl"_s, filterQuery(typ));
+        ScopedServerObject<DbResultSet> rows(m_api.factory().createResultSet(u"Filter.Auswahl"_s, filterQuery(typ)));
         rows->execute({m_api.session().Firma});
         for (int counter = 0; rows->next(); ++counter) {
             const QString number = rows->column(2).toString();
@@ -131,7 +131,6 @@ void FMStart::filter_typ(const QString& typ)
             m_c.lifilter.setEntryData(counter, number);
         }
     });
-    cacheapi::CloseServerObject(rows);
 }
 
 void FMStart::filter_inh(const QString& NR)

@@ -31,7 +31,8 @@ const std::array<Shape, 9>& shapes()
 {
     using Kind = XecuteCommand::Kind;
     static const std::array<Shape, 9> table{{
-        {Kind::SetSession, exactly(u"S FIRMA=([0-9]{1,9}),FIL=([0-9]{1,9}),PERSONAL=\"([^\"\\x00-\\x1f\\x7f]{0,30})\""_s)},
+        {Kind::SetSession,
+            exactly(u"S FIRMA=([0-9]{1,9}),FIL=([0-9]{1,9}),PERSONAL=\"((?:[^\"\\x00-\\x1f\\x7f]|\"\"){0,30})\""_s)},
         {Kind::ClearScreen, exactly(u"D \\^%XTT"_s)},
         {Kind::Heading, exactly(u"S P0=\\$P\\(\\^FA\\(0\\),\"`\",2\\) W P0"_s)},
         {Kind::ArticleFirst,

@@ -260,10 +260,16 @@ void SqliteStore::addFilterEntry(const QString& firma, const QString& typ, const
             m_db->run(insert, {firma, typ, filterNr});
             filterId = m_db->lastInsertId(insert);
         }
+        // The next key is above every key the filter ever had (letzte_pos) and above
+        // every key it holds now (rows written without letzte_pos, as the demo data).
         m_db->run(m_db->prepared(u"INSERT INTO filter_eintrag (filter_id, pos, nr)"
-                                 " SELECT ?, COALESCE(MAX(pos), 0) + 1, ? FROM filter_eintrag WHERE filter_id = ?"
+                                 " SELECT f.id, MAX(f.letzte_pos, COALESCE((SELECT MAX(e.pos) FROM filter_eintrag e"
+                                 " WHERE e.filter_id = f.id), 0)) + 1, ? FROM filter f WHERE f.id = ?"
                                  " ON CONFLICT (filter_id, nr) DO NOTHING"_s),
-            {*filterId, nr, *filterId});
+            {nr, *filterId});
+        m_db->run(m_db->prepared(u"UPDATE filter SET letzte_pos = MAX(letzte_pos, (SELECT COALESCE(MAX(pos), 0)"
+                                 " FROM filter_eintrag WHERE filter_id = ?)) WHERE id = ?"_s),
+            {*filterId, *filterId});
     });
 }
 
@@ -271,6 +277,11 @@ void SqliteStore::removeFilterEntry(const QString& firma, const QString& typ, co
     qint64 pos, qint64 nr)
 {
     m_db->transaction([&] {
+        // The key being removed stays counted as handed out (rows written in bulk, as the
+        // demo data, have not raised letzte_pos).
+        m_db->run(m_db->prepared(u"UPDATE filter SET letzte_pos = MAX(letzte_pos, (SELECT COALESCE(MAX(pos), 0)"
+                                 " FROM filter_eintrag WHERE filter_id = filter.id)) WHERE firma = ? AND typ = ? AND nr = ?"_s),
+            {firma, typ, filterNr});
         m_db->run(m_db->prepared(u"DELETE FROM filter_eintrag WHERE filter_id ="
                                  " (SELECT id FROM filter WHERE firma = ? AND typ = ? AND nr = ?) AND pos = ? AND nr = ?"_s),
             {firma, typ, filterNr, pos, nr});

@@ -170,6 +170,17 @@ private slots:
         QCOMPARE(numbersIn(u"1"_s), (QStringList{u"100001"_s, u"100006"_s, u"100004"_s}));
     }
 
+    // Keys are never reused: the last entry removed and added again gets a new key, so
+    // the resent deletion of the old key leaves it in place.
+    void readdedEntryGetsANewKey()
+    {
+        call(u"loeschen"_s, {u"1"_s, u"1"_s, u"A"_s, u"3"_s, u"100010"_s});
+        call(u"speichern"_s, {u"1"_s, u"1"_s, u"A"_s, u"100010"_s});
+        QCOMPARE(readAll(u"ArtPosLesen"_s, u"1"_s).last().section(u'\n', 2, 2), u"4"_s);
+        call(u"loeschen"_s, {u"1"_s, u"1"_s, u"A"_s, u"3"_s, u"100010"_s});
+        QCOMPARE(numbersIn(u"1"_s), (QStringList{u"100001"_s, u"100006"_s, u"100010"_s}));
+    }
+
     void handOverToTillsIsRecorded()
     {
         call(u"SortimentKassa"_s, {u"1"_s, u"1"_s});

@@ -28,6 +28,10 @@ private slots:
                                               << QStringList{u"12"_s, u"3"_s, u"MÜL"_s};
         QTest::newRow("session, empty code") << u"S FIRMA=1,FIL=0,PERSONAL=\"\""_s << Kind::SetSession
                                              << QStringList{u"1"_s, u"0"_s, QString()};
+        // The client doubles a quote inside the user code, as inside every quoted value.
+        QTest::newRow("session, doubled quote in code") << u"S FIRMA=1,FIL=0,PERSONAL=\"DE\"\"M\""_s
+                                                        << Kind::SetSession
+                                                        << QStringList{u"1"_s, u"0"_s, u"DE\"M"_s};
         QTest::newRow("xtt") << u"D ^%XTT"_s << Kind::ClearScreen << QStringList{};
         QTest::newRow("heading") << u"S P0=$P(^FA(0),\"`\",2) W P0"_s << Kind::Heading << QStringList{};
         QTest::newRow("article first")
@@ -78,7 +82,9 @@ private slots:
         QTest::newRow("xecute") << u"X \"K ^FA\""_s;
         QTest::newRow("session, extra command") << u"S FIRMA=1,FIL=0,PERSONAL=\"DEM\" K ^FA"_s;
         QTest::newRow("session, extra variable") << u"S FIRMA=1,FIL=0,PERSONAL=\"DEM\",X=$ZF(-1,\"ls\")"_s;
-        QTest::newRow("session, quote in code") << u"S FIRMA=1,FIL=0,PERSONAL=\"DE\"\"M\""_s;
+        QTest::newRow("session, lone quote in code") << u"S FIRMA=1,FIL=0,PERSONAL=\"DE\"M\""_s;
+        QTest::newRow("session, quote breaks out")
+            << u"S FIRMA=1,FIL=0,PERSONAL=\"DEM\",X=\"\""_s;
         QTest::newRow("session, expression company") << u"S FIRMA=$ZF(-1),FIL=0,PERSONAL=\"DEM\""_s;
         QTest::newRow("session, signed company") << u"S FIRMA=-1,FIL=0,PERSONAL=\"DEM\""_s;
         QTest::newRow("heading, other global") << u"S P0=$P(^B(0),\"`\",2) W P0"_s;

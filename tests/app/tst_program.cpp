@@ -121,16 +121,13 @@ private:
 
 void TestProgram::initTestCase()
 {
-    if (!KorvexdProcess::available())
-        return;
     m_server = std::make_unique<KorvexdProcess>();
     QVERIFY2(m_server->isRunning(), qPrintable(m_server->errorText()));
 }
 
 void TestProgram::signsOnThroughTheDialogAndListsTheArticleFilters()
 {
-    if (!m_server)
-        QSKIP("korvexd is not built");
+    QVERIFY(m_server);
     const KorvexdProcess& server = *m_server;
 
     // A returning user on this machine: connection data and name stored, no password.
@@ -227,8 +224,7 @@ void TestProgram::helpAndVersion_needNoDisplay()
 
 void TestProgram::binary_signsOnFromTheCommandLine()
 {
-    if (!m_server)
-        QSKIP("korvexd is not built");
+    QVERIFY(m_server);
     const KorvexdProcess& server = *m_server;
 
     // Settings and the trace log go to a temporary folder, not the user's.
@@ -244,11 +240,18 @@ void TestProgram::binary_signsOnFromTheCommandLine()
     QVERIFY(process.waitForStarted());
 
     const QString trace = dir.filePath(QStringLiteral("KORVEX Listora.nlt"));
-    QTRY_VERIFY_WITH_TIMEOUT(readAll(trace).contains(QStringLiteral("cacheapi.SignOn;Ende")), 30000);
-    // The window's first tick has loaded the filter list by now; the program still runs.
-    QTest::qWait(500);
+    // The first tick after the sign-on connects for the filter list (the window's own
+    // procedures write no trace); any failure of that load goes to the error box, which
+    // writes its entry before it waits for the user.
+    const auto afterSignOn = [&] {
+        const QString text = readAll(trace);
+        const qsizetype signedOn = text.indexOf(QStringLiteral("cacheapi.SignOn;Ende"));
+        return signedOn < 0 ? QString() : text.mid(signedOn);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(afterSignOn().contains(QStringLiteral("cacheapi.Connect;Ende")), 30000);
+    QTest::qWait(1000);
     QCOMPARE(process.state(), QProcess::Running);
-    QVERIFY(!readAll(trace).contains(QStringLiteral("Ende mit Fehler")));
+    QVERIFY2(!readAll(trace).contains(QStringLiteral("cacheapi.CacheFehlermeldung")), qPrintable(readAll(trace)));
 
     process.terminate();
     QVERIFY(process.waitForFinished(10000));

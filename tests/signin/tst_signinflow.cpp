@@ -91,8 +91,6 @@ private slots:
 
 void TestSigninFlow::firstStartChoosesAStandardServerAndSignsIn()
 {
-    if (!KorvexdProcess::available())
-        QSKIP("no korvexd to start");
     KorvexdProcess korvexd;
     QVERIFY2(korvexd.isRunning(), qPrintable(korvexd.errorText()));
     const QString port = QString::number(korvexd.port());
@@ -109,9 +107,8 @@ void TestSigninFlow::firstStartChoosesAStandardServerAndSignsIn()
     korvex::test::FakeProgramControl program;
     cacheapi api(session, cacheapi::Platform{[] { return std::make_unique<TcpDbFactory>(); }, settings, trace.log(),
                                              messages, pointer, events, clock, program, [] { return QString(); }});
-    FMServerWindow serverWindow(api);
-    FMPassWindow passWindow(api, serverWindow.logic());
-    serverWindow.logic().setSignInDialog(&passWindow.logic());
+    FMPassWindow passWindow(api);
+    FMServerWindow& serverWindow = passWindow.serverWindow();
     api.setDialogs(&passWindow.logic(), &serverWindow.logic());
 
     auto* list = serverWindow.findChild<QTreeWidget*>(u"ctList"_s);

@@ -41,7 +41,8 @@ public:
     ~KorvexdProcess();
     Q_DISABLE_COPY_MOVE(KorvexdProcess)
 
-    // True when a binary to start is known (tests QSKIP otherwise).
+    // True when a binary to start is known. The build always makes one: a test that
+    // needs the server fails without it (the start reports why), it never skips.
     static bool available();
     static QString binaryPath();
 

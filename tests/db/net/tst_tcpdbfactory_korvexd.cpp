@@ -27,8 +27,6 @@ private:
 
 void TestTcpDbFactoryKorvexd::initTestCase()
 {
-    if (!KorvexdProcess::available())
-        QSKIP("korvexd is not built");
     m_server = std::make_unique<KorvexdProcess>();
     QVERIFY2(m_server->isRunning(), qPrintable(m_server->errorText()));
 }

@@ -31,8 +31,8 @@ private slots:
 
 void TestKorvexdProcess::initTestCase()
 {
-    if (!KorvexdProcess::available())
-        QSKIP("korvexd is not built");
+    // The build always makes korvexd: a missing one is a failure, never a skip.
+    QVERIFY2(KorvexdProcess::available(), qPrintable(KorvexdProcess::binaryPath()));
 }
 
 void TestKorvexdProcess::commandLine_data()

@@ -135,10 +135,24 @@ void FMStart::filter_typ(const QString& typ)
 
 void FMStart::filter_inh(const QString& NR)
 {
-    const bool shown = trapped(u"FMStart.filter_inh Filter anzeigen"_s, [&] { m_api.Connect(false); });
-    if (!shown)
-        return;
+    const bool connected = trapped(u"FMStart.filter_inh Filter anzeigen"_s, [&] { m_api.Connect(false); });
     vis(false);
+    if (!connected) {
+        // The combo already names the new filter: the old one must not stay on screen
+        // under it. Nothing is shown until the user picks again.
+        m_c.filtbez.setText(QString());
+        m_table.rowCount = 0;
+        m_table.deletedCount = 0;
+        m_table.allFetched = true;
+        m_table.readCursor = QString();
+        m_c.TDBGrid1.setEnabled(false);
+        trapped(u"FMStart.filter_inh Filter lesen"_s, [&] {
+            m_c.TDBGrid1.rebind();
+            m_c.TDBGrid1.refresh();
+        });
+        m_c.BUSuch.setEnabled(true); // "Suchen" tries the same number again
+        return;
+    }
     m_c.TDBGrid1.setEnabled(!NR.isEmpty());
     m_c.filtbez.setText(QString());
     const QString number = m_c.lifilter.text();
@@ -159,11 +173,7 @@ void FMStart::filter_inh(const QString& NR)
         m_c.TDBGrid1.refresh();
     });
     vis(true);
-    try {
-        m_c.TDBGrid1.setFocus();
-    } catch (const KorvexError&) {
-        // The window may not be shown yet.
-    }
+    (void)m_c.TDBGrid1.setFocus(); // the window may not be shown yet
 }
 
 void FMStart::lifilter_Click()

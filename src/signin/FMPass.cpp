@@ -38,10 +38,7 @@ void FMPass::trace(const QString& procedure, const QString& kind, const QString&
 void FMPass::focusPassword()
 {
     // The window may not be shown yet; then there is nothing to focus.
-    try {
-        m_c.BPASSWORT.setFocus();
-    } catch (const KorvexError&) {
-    }
+    (void)m_c.BPASSWORT.setFocus();
 }
 
 void FMPass::Form_Activate()
@@ -106,7 +103,7 @@ void FMPass::BUSpeich_Click()
         // Scrambled first: a password it refuses leaves neither value written.
         const QString scrambled = ScrambleText(m_c.BPASSWORT.text());
         SettingsStore& settings = m_api.settings();
-        const QString application = u"Cache Login"_s;
+        const QString application = QString::fromUtf16(SettingsApplication);
         settings.setValue(application, session.LoginProfile, u"Name"_s, m_c.BUSER.text());
         settings.setValue(application, session.LoginProfile, u"Passwort"_s, scrambled);
 

@@ -28,7 +28,6 @@ constexpr quint32 ButtonFace = 0x8000000F;
 constexpr quint32 WindowBackground = 0x80000005;
 constexpr quint8 NoPick = 255;
 
-const QString SettingsApplication = u"Cache Login"_s;
 const QString EntryClass = u"KX.KassaSW"_s;
 const QString Title = u"Anmeldung an Caché"_s;
 
@@ -39,21 +38,12 @@ FMServer::FMServer(cacheapi& api, FMServerControls controls)
     , m_c(controls)
 {
     // The form as designed: default connection data, all boxes locked, timer off.
-    const struct {
-        TextBox& box;
-        QString text;
-    } designed[] = {
-        {m_c.BSERVERIP, QString::fromUtf16(DefaultServerAddress)},
-        {m_c.BPORT, u"1973"_s},
-        {m_c.BFIRMA, u"1"_s},
-        {m_c.BFIL, u"0"_s},
-        {m_c.BNAMESPACE, u"KORVEX"_s},
-        {m_c.BWJ, u"0"_s},
-    };
-    for (const auto& [box, text] : designed) {
-        box.setText(text);
-        box.setEnabled(false);
-        box.setBackColor(ButtonFace);
+    ConnectionData designed;
+    designed.wj = u"0"_s;
+    setConnection(designed);
+    for (TextBox* box : {&m_c.BSERVERIP, &m_c.BPORT, &m_c.BFIRMA, &m_c.BFIL, &m_c.BNAMESPACE, &m_c.BWJ}) {
+        box->setEnabled(false);
+        box->setBackColor(ButtonFace);
     }
     m_c.BUEdit.setValue(true);
     m_c.Lock.setEnabled(false);
@@ -62,12 +52,6 @@ FMServer::FMServer(cacheapi& api, FMServerControls controls)
 void FMServer::setSignInDialog(SignInDialogPort* signIn)
 {
     m_signIn = signIn;
-}
-
-void FMServer::ensureLoaded()
-{
-    if (!m_loaded)
-        Form_Load();
 }
 
 void FMServer::trace(const QString& procedure, const QString& kind, const QString& extra) const
@@ -186,12 +170,9 @@ void FMServer::Sichern()
     // What the boxes show is stored, picked or not; no pick stores "255".
     SettingsStore& settings = m_api.settings();
     const QString& section = session.LoginProfile;
-    settings.setValue(SettingsApplication, section, u"ServerObjekt"_s, QString::number(m_serverObjektID));
-    settings.setValue(SettingsApplication, section, u"Firma"_s, m_c.BFIRMA.text());
-    settings.setValue(SettingsApplication, section, u"Filiale"_s, m_c.BFIL.text());
-    settings.setValue(SettingsApplication, section, u"Server"_s, m_c.BSERVERIP.text());
-    settings.setValue(SettingsApplication, section, u"Port"_s, m_c.BPORT.text());
-    settings.setValue(SettingsApplication, section, u"Namespace"_s, m_c.BNAMESPACE.text());
+    settings.setValue(QString::fromUtf16(SettingsApplication), section, u"ServerObjekt"_s,
+                      QString::number(m_serverObjektID));
+    connection().toSettings(settings, section);
     trace(procedure, u"Ende"_s);
 }
 
@@ -230,26 +211,21 @@ bool FMServer::saveEntryOnServer()
 {
     // Connect to the stored standard server, which keeps the entry list, not to the
     // edited data. Re-reading the settings must not touch the edited boxes, so their
-    // texts are kept and put back.
-    TextBox* const boxes[] = {&m_c.BFIRMA, &m_c.BFIL, &m_c.BSERVERIP, &m_c.BPORT, &m_c.BNAMESPACE, &m_c.BWJ};
-    QString edited[std::size(boxes)];
-    for (std::size_t i = 0; i < std::size(boxes); ++i)
-        edited[i] = boxes[i]->text();
-
+    // data are kept and put back.
+    const ConnectionData edited = connection();
     m_api.EndDbAccess(false);
     m_api.Disconnect();
     try {
         m_api.ReadLoginSettings(true);
-        for (std::size_t i = 0; i < std::size(boxes); ++i)
-            boxes[i]->setText(edited[i]);
+        setConnection(edited);
         ScopedDbAccess access(m_api, false, false);
         ScopedServerObject<DbObject> entry(
             m_api.factory().openObject(EntryClass, QString::number(m_serverObjektID)));
-        entry->setProperty(u"Firma"_s, m_c.BFIRMA.text());
-        entry->setProperty(u"FIL"_s, m_c.BFIL.text());
-        entry->setProperty(u"ip"_s, m_c.BSERVERIP.text());
-        entry->setProperty(u"PORT"_s, m_c.BPORT.text());
-        entry->setProperty(u"NAMESPACE"_s, m_c.BNAMESPACE.text());
+        entry->setProperty(u"Firma"_s, edited.firma);
+        entry->setProperty(u"FIL"_s, edited.filiale);
+        entry->setProperty(u"ip"_s, edited.serverAddress);
+        entry->setProperty(u"PORT"_s, edited.serverPort);
+        entry->setProperty(u"NAMESPACE"_s, edited.nameSpace);
         entry->setProperty(u"Type"_s, qint64(0));
         entry->save();
     } catch (const KorvexError& error) {
@@ -275,50 +251,32 @@ void FMServer::Lock_Timer()
     m_api.Disconnect();
 }
 
-TextBox& FMServer::BFIRMA()
+ConnectionData FMServer::connection() const
 {
-    ensureLoaded();
-    return m_c.BFIRMA;
+    return {m_c.BFIRMA.text(),     m_c.BFIL.text(),       m_c.BSERVERIP.text(),
+            m_c.BPORT.text(),      m_c.BNAMESPACE.text(), m_c.BWJ.text()};
 }
 
-TextBox& FMServer::BFIL()
+void FMServer::setConnection(const ConnectionData& data)
 {
-    ensureLoaded();
-    return m_c.BFIL;
-}
-
-TextBox& FMServer::BSERVERIP()
-{
-    ensureLoaded();
-    return m_c.BSERVERIP;
-}
-
-TextBox& FMServer::BPORT()
-{
-    ensureLoaded();
-    return m_c.BPORT;
-}
-
-TextBox& FMServer::BNAMESPACE()
-{
-    ensureLoaded();
-    return m_c.BNAMESPACE;
-}
-
-TextBox& FMServer::BWJ()
-{
-    ensureLoaded();
-    return m_c.BWJ;
+    m_c.BFIRMA.setText(data.firma);
+    m_c.BFIL.setText(data.filiale);
+    m_c.BSERVERIP.setText(data.serverAddress);
+    m_c.BPORT.setText(data.serverPort);
+    m_c.BNAMESPACE.setText(data.nameSpace);
+    m_c.BWJ.setText(data.wj);
 }
 
 void FMServer::showModal()
 {
-    // A list that could not be read at an earlier use (the server was down, as on a first
-    // start against a wrong address) is read again once a connection is up, so the user
-    // can pick an entry instead of facing an empty list for the rest of the program.
-    if (m_loaded && m_loadFailed && connected())
+    // The list is read at the first show. Shown by the database layer because the server
+    // cannot be reached, there is nothing to read yet: the dialog opens with an empty list
+    // and without an error box, and the next show tries again. A list that could not be
+    // read at an earlier show is read again once a connection is up, so the user can pick
+    // an entry instead of facing an empty list for the rest of the program.
+    const bool connectedNow = connected();
+    if (m_loaded ? (m_loadFailed && connectedNow) : (connectedNow || !m_api.isConnecting()))
         Form_Load();
-    ensureLoaded();
     m_c.form.showModal();
 }
 

@@ -44,9 +44,7 @@ public:
     // Sichern tells the sign-in dialog that a standard server is now stored.
     void setSignInDialog(SignInDialogPort* signIn);
 
-    // The list is filled once, at the dialog's first use (a box read or written by the
-    // database layer, or the first show), because only then are the connection data known.
-    void ensureLoaded();
+    // The list is filled at the dialog's first show, when the connection data are known.
     bool isLoaded() const { return m_loaded; }
 
     // Event handlers.
@@ -59,12 +57,8 @@ public:
     void Lock_Timer();
 
     // ServerDialogPort
-    TextBox& BFIRMA() override;
-    TextBox& BFIL() override;
-    TextBox& BSERVERIP() override;
-    TextBox& BPORT() override;
-    TextBox& BNAMESPACE() override;
-    TextBox& BWJ() override;
+    ConnectionData connection() const override;
+    void setConnection(const ConnectionData& data) override;
     int ServerObjektID() const override { return m_serverObjektID; }
     void showModal() override;
     void hide() override;

@@ -12,8 +12,8 @@ public:
     // Discards the rows read so far and reads them again from the window.
     virtual void rebind() = 0;
     virtual void refresh() = 0;
-    // Throws korvex::KorvexError when the grid cannot take the focus (window not shown).
-    virtual void setFocus() = 0;
+    // False when the grid cannot take the focus (window not shown, grid disabled).
+    [[nodiscard]] virtual bool setFocus() = 0;
 };
 
 } // namespace korvex

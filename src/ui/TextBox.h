@@ -12,8 +12,8 @@ public:
     virtual QString text() const = 0;
     virtual void setText(const QString& text) = 0;
     virtual void setSelection(int start, int length) = 0;
-    // Throws korvex::KorvexError when the box cannot take the focus (window not shown).
-    virtual void setFocus() = 0;
+    // False when the box cannot take the focus (window not shown, box disabled).
+    [[nodiscard]] virtual bool setFocus() = 0;
     virtual bool isEnabled() const = 0;
     virtual void setEnabled(bool enabled) = 0;
     virtual quint32 backColor() const = 0;

@@ -89,6 +89,7 @@ private slots:
     void emptyFilter_disablesTheGridButEnablesTheButtons();
     void suchen_reloadsTheTypedFilterWithoutTouchingSpeichern();
     void focusFailure_isIgnored();
+    void connectionError_emptiesAndDisablesTheGrid();
     void serverError_goesToTheErrorBoxAndClosesTheQuery();
     void unload_disconnectsThenEndsOnce();
     void unload_duringAnEndStartedElsewhere_letsThatEndFinish();
@@ -338,6 +339,33 @@ void TestFMStart::focusFailure_isIgnored()
     QCOMPARE(f.grid.calls.constLast(), QStringLiteral("setFocus"));
     QVERIFY(f.messages.shown.isEmpty());
     QCOMPARE(f.visButtons(), QList<bool>({true, true, true, true}));
+}
+
+// The combo names the newly picked filter; when the connection fails the old filter
+// must not stay on screen under that name.
+void TestFMStart::connectionError_emptiesAndDisablesTheGrid()
+{
+    Fixture f;
+    f.started();
+    f.lifilter.current = QStringLiteral("7");
+    f.window.lifilter_Click();
+    f.window.table().DatenTabAdd(QStringLiteral("4711\nSCHRAUBE"), false, QStringLiteral("k1"));
+    QVERIFY(!f.filtbez.text().isEmpty());
+    f.grid.calls.clear();
+
+    f.h.api.Disconnect();
+    f.server.failWhen(QStringLiteral("connect"), KorvexError(9003, QStringLiteral("Verbindung verloren")));
+    f.lifilter.current = QStringLiteral("12");
+    f.window.lifilter_Click();
+
+    QCOMPARE(f.messages.shown.size(), 1);
+    QVERIFY(f.messages.shown[0].text.startsWith(QStringLiteral("Vorgang: FMStart.filter_inh ")));
+    QVERIFY(!f.grid.enabled);
+    QCOMPARE(f.grid.calls, QStringList({"rebind", "refresh"}));
+    QCOMPARE(f.window.table().rowCount, 0);
+    QVERIFY(f.window.table().allFetched); // nothing to read from the server
+    QCOMPARE(f.filtbez.text(), QString());
+    QCOMPARE(f.visButtons(), QList<bool>({false, false, false, true})); // "Suchen" tries again
 }
 
 void TestFMStart::serverError_goesToTheErrorBoxAndClosesTheQuery()

@@ -87,7 +87,8 @@ class TestFMServer : public QObject {
 private slots:
     void startsLockedWithTheFormTexts();
     void loadListsEntriesAndForgetsThePick();
-    void loadHappensAtFirstUseOnly();
+    void loadHappensAtFirstShowOnly();
+    void unreachableFirstStartShowsOnlyTheConnectMessage();
     void loadFailureReportsAndGivesTheConnectionBack_data();
     void loadFailureReportsAndGivesTheConnectionBack();
     void failedLoadIsReadAgainOnceConnected();
@@ -146,20 +147,61 @@ void TestFMServer::loadListsEntriesAndForgetsThePick()
     verifyIdle(f);
 }
 
-void TestFMServer::loadHappensAtFirstUseOnly()
+void TestFMServer::loadHappensAtFirstShowOnly()
 {
     SigninFixture f;
     const QString query = u"query KX.KassaSW.ConnStrg"_s;
     f.server.setLockTimerEnabled(true);
-    QCOMPARE(f.h.db.lines(query).size(), 0);
 
-    f.server.BFIRMA().setText(u"4"_s); // the database layer writing a box
+    // The database layer handing the connection data over, both ways, reads nothing.
+    korvex::ConnectionData data;
+    data.firma = u"4"_s;
+    data.wj = u"2025"_s;
+    f.server.setConnection(data);
+    QCOMPARE(f.server.connection(), data);
+    QCOMPARE(f.BFIRMA.text(), u"4"_s);
+    QVERIFY(f.h.db.log.isEmpty());
+
+    f.server.showModal();
     QCOMPARE(f.h.db.lines(query).size(), 1);
     f.server.showModal();
-    f.server.BWJ();
     QCOMPARE(f.h.db.lines(query).size(), 1);
+    QCOMPARE(f.serverForm.modalCount, 2);
+}
+
+// A first start against a server that cannot be reached: the user sees the first
+// connect message, then the server dialog (with an empty list, as there is nothing to
+// read), and no error box in between or after; what the user corrects there connects.
+void TestFMServer::unreachableFirstStartShowsOnlyTheConnectMessage()
+{
+    SigninFixture f;
+    f.storeStandardServer(u"10.0.0.1"_s);
+    f.h.db.reachable = false;
+    QStringList messagesAtShow;
+    QString shownAddress;
+    f.serverForm.onShowModal = [&] {
+        messagesAtShow = f.h.messages.texts();
+        shownAddress = f.BSERVERIP.text();
+        f.BSERVERIP.setText(u"10.0.0.9"_s);
+        f.h.db.reachable = true;
+    };
+    f.api.ReadLoginSettings(false);
+
+    QCOMPARE(shownAddress, u"10.0.0.1"_s); // the data that failed
+    QCOMPARE(messagesAtShow, QStringList{u"Server nach 3 Versuchen nicht erreichbar!\r\n"
+                                        u"Bitte Kontrollieren Sie die Verbindungsdaten"_s});
+    QCOMPARE(f.h.messages.texts(), messagesAtShow);
     QCOMPARE(f.serverForm.modalCount, 1);
-    QCOMPARE(f.BFIRMA.text(), u"4"_s);
+    QVERIFY(f.ctList.rows.isEmpty());
+    QCOMPARE(f.h.db.lines(u"connect "_s).last(), u"connect cn_iptcp:10.0.0.9[1973]:KORVEX"_s);
+    QCOMPARE(f.h.trace.entries(u"FMServer.Form_Load"_s), QStringList());
+
+    // The next show, now connected, reads the list.
+    f.addEntry(u"1"_s, u"Zentrale"_s, entry(u"1"_s, u"1"_s, u"10.0.0.1"_s));
+    f.serverForm.onShowModal = nullptr;
+    f.server.showModal();
+    QCOMPARE(f.ctList.rows, QStringList{u"1;Zentrale"_s});
+    QCOMPARE(f.h.messages.texts(), messagesAtShow);
 }
 
 void TestFMServer::loadFailureReportsAndGivesTheConnectionBack_data()

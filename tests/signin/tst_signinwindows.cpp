@@ -43,6 +43,7 @@ private slots:
     void serverWindowShowsItsControls();
     void passWindowShowsItsControls();
     void passwordTakesTwentyCharactersMasked();
+    void serverDialogIsOwnedByTheSignInDialog();
     void editButtonLatchesThroughTheLogic();
     void codeCloseAndEscapeDoNotEndTheProgram();
     void listShowsTwoColumnsAndIgnoresOtherButtons();
@@ -86,8 +87,7 @@ void TestSigninWindows::serverWindowShowsItsControls()
 void TestSigninWindows::passWindowShowsItsControls()
 {
     SessionHarness h;
-    FMServerWindow server(h.api);
-    FMPassWindow window(h.api, server.logic());
+    FMPassWindow window(h.api);
     QCOMPARE(window.windowTitle(), u"KORVEX Benutzeranmeldung"_s);
     QCOMPARE(child<QLabel>(window, u"Label3"_s)->text(), u"Korvex Passwort:"_s);
     QCOMPARE(child<QLabel>(window, u"Label5"_s)->text(), u"für Kompatibilität mit Altprog!:"_s);
@@ -107,12 +107,37 @@ void TestSigninWindows::passWindowShowsItsControls()
 void TestSigninWindows::passwordTakesTwentyCharactersMasked()
 {
     SessionHarness h;
-    FMServerWindow server(h.api);
-    FMPassWindow window(h.api, server.logic());
+    FMPassWindow window(h.api);
     auto* password = child<QLineEdit>(window, u"BPASSWORT"_s);
     QCOMPARE(password->echoMode(), QLineEdit::Password);
     QTest::keyClicks(password, u"abcdefghijklmnopqrstu"_s); // 21
     QCOMPARE(password->text(), u"abcdefghijklmnopqrst"_s);
+    QCOMPARE(password->displayText(), QString(20, u'*')); // "*", not the style's bullet
+}
+
+// The server dialog belongs to the sign-in dialog and opens over it, modally.
+void TestSigninWindows::serverDialogIsOwnedByTheSignInDialog()
+{
+    SessionHarness h;
+    FMPassWindow window(h.api);
+    FMServerWindow& server = window.serverWindow();
+    QCOMPARE(server.parentWidget(), &window);
+    QVERIFY(server.isWindow());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QRect shownAt;
+    bool modal = false;
+    QTimer::singleShot(0, &server, [&] {
+        QTRY_VERIFY(server.isVisible());
+        shownAt = server.frameGeometry();
+        modal = QApplication::activeModalWidget() == &server;
+        server.hide();
+    });
+    QTest::mouseClick(child<QPushButton>(window, u"cmdServer"_s), Qt::LeftButton);
+    QVERIFY(modal);
+    QVERIFY2(window.frameGeometry().contains(shownAt.center()) || shownAt.contains(window.frameGeometry().center()),
+             "the server dialog opens over the sign-in dialog");
 }
 
 void TestSigninWindows::editButtonLatchesThroughTheLogic()
@@ -144,8 +169,7 @@ void TestSigninWindows::editButtonLatchesThroughTheLogic()
 void TestSigninWindows::codeCloseAndEscapeDoNotEndTheProgram()
 {
     SessionHarness h;
-    FMServerWindow server(h.api);
-    FMPassWindow window(h.api, server.logic());
+    FMPassWindow window(h.api);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -198,7 +222,7 @@ void TestSigninWindows::textBoxFocusAndColours()
     QWidget window;
     auto* edit = new QLineEdit(&window);
     korvex::QtTextBox box(edit);
-    QVERIFY_THROWS_EXCEPTION(korvex::KorvexError, box.setFocus()); // not shown yet
+    QVERIFY(!box.setFocus()); // not shown yet
 
     box.setBackColor(0x8000000F);
     QCOMPARE(box.backColor(), 0x8000000Fu);
@@ -211,7 +235,7 @@ void TestSigninWindows::textBoxFocusAndColours()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    box.setFocus();
+    QVERIFY(box.setFocus());
     QTRY_COMPARE(gotFocus.size(), 1);
 }
 

@@ -1,6 +1,7 @@
 #include "FMStartWindow.h"
 
 #include "db/core/KorvexError.h"
+#include "db/session/EventGuard.h"
 #include "db/session/cacheapi.h"
 #include "signin/MainWindowPort.h"
 #include "ui/qt/QtButton.h"
@@ -217,13 +218,7 @@ void FMStartWindow::guarded(const QString& operation, const std::function<void()
 {
     if (m_destroying)
         return;
-    try {
-        handler();
-    } catch (const KorvexError& error) {
-        m_api.ShowServerError(operation, error);
-    } catch (const std::exception& error) {
-        m_api.ShowServerError(operation, KorvexError(0, QString::fromLocal8Bit(error.what())));
-    }
+    EventGuard(m_api).run(operation, handler);
 }
 
 } // namespace korvex

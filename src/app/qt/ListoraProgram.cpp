@@ -71,8 +71,7 @@ struct ListoraProgram::Parts {
     QString commandLine;
     cacheapi api;
     std::unique_ptr<FMStartWindow> mainWindow;
-    std::unique_ptr<FMServerWindow> serverWindow;
-    std::unique_ptr<FMPassWindow> passWindow;
+    std::unique_ptr<FMPassWindow> passWindow; // owns the server window
 };
 
 ListoraProgram::ListoraProgram(ListoraOptions options)
@@ -89,15 +88,14 @@ ListoraProgram::ListoraProgram(ListoraOptions options)
         [&p] { showAboutPlaceholder(p.mainWindow.get()); },
     };
     p.mainWindow = std::make_unique<FMStartWindow>(p.api, std::move(windows));
-    p.serverWindow = std::make_unique<FMServerWindow>(p.api);
-    p.passWindow = std::make_unique<FMPassWindow>(p.api, p.serverWindow->logic(), p.mainWindow.get());
-    p.serverWindow->logic().setSignInDialog(&p.passWindow->logic());
-    p.api.setDialogs(&p.passWindow->logic(), &p.serverWindow->logic());
+    p.passWindow = std::make_unique<FMPassWindow>(p.api, p.mainWindow.get());
+    FMServerWindow& serverWindow = p.passWindow->serverWindow();
+    p.api.setDialogs(&p.passWindow->logic(), &serverWindow.logic());
     p.passWindow->logic().setMainWindow(&p.mainWindow->mainWindowPort());
     // Ending the program closes them from the last to the first.
     p.program.addWindow(p.mainWindow.get());
     p.program.addWindow(p.passWindow.get());
-    p.program.addWindow(p.serverWindow.get());
+    p.program.addWindow(&serverWindow);
 }
 
 ListoraProgram::~ListoraProgram()

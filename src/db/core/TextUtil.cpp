@@ -86,10 +86,7 @@ void SelectAllText(TextBox& box, bool keepFocus)
     if (keepFocus)
         return;
     // A box that cannot take the focus yet (window not shown) is no reason to fail the caller.
-    try {
-        box.setFocus();
-    } catch (const KorvexError&) {
-    }
+    (void)box.setFocus();
 }
 
 } // namespace korvex

@@ -1,21 +1,21 @@
 #pragma once
 
+#include "ConnectionData.h"
+
 namespace korvex {
 
 class TextBox;
 
-// The server dialog as the database layer reaches it: its boxes, the picked entry,
+// The server dialog as the database layer reaches it: the connection data its boxes
+// show (handed over whole; neither direction touches the server), the picked entry,
 // its modal show and hide, and its idle timer.
 class ServerDialogPort {
 public:
     virtual ~ServerDialogPort() = default;
-    virtual TextBox& BFIRMA() = 0;
-    virtual TextBox& BFIL() = 0;
-    virtual TextBox& BSERVERIP() = 0;
-    virtual TextBox& BPORT() = 0;
-    virtual TextBox& BNAMESPACE() = 0;
-    virtual TextBox& BWJ() = 0;
+    virtual ConnectionData connection() const = 0;
+    virtual void setConnection(const ConnectionData& data) = 0;
     virtual int ServerObjektID() const = 0; // 255: nothing picked
+    // Showing, hiding and the timer switch cannot fail.
     virtual void showModal() = 0;
     virtual void hide() = 0;
     virtual void setLockTimerEnabled(bool enabled) = 0;

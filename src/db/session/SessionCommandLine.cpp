@@ -1,6 +1,5 @@
 #include "SessionCommandLine.h"
 
-#include "SessionState.h"
 #include "db/core/TextUtil.h"
 
 #include <QLocale>
@@ -31,14 +30,16 @@ std::optional<SessionCommandLine> SessionCommandLine::parse(const QString& comma
         return std::nullopt;
 
     SessionCommandLine result;
-    result.firma = field(1, u"1"_s);
-    result.filiale = field(2, u"0"_s);
+    const ConnectionData defaults;
+    ConnectionData& connection = result.connection;
+    connection.firma = field(1, defaults.firma);
+    connection.filiale = field(2, defaults.filiale);
     result.userCode = user;
     result.password = field(4);
-    result.serverAddress = field(5, QString::fromUtf16(DefaultServerAddress));
-    result.serverPort = field(6, u"1973"_s);
-    result.nameSpace = field(7, u"KORVEX"_s);
-    result.wj = field(8);
+    connection.serverAddress = field(5, defaults.serverAddress);
+    connection.serverPort = field(6, defaults.serverPort);
+    connection.nameSpace = field(7, defaults.nameSpace);
+    connection.wj = field(8);
     result.ninthField = field(9);
     return result;
 }

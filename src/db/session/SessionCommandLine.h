@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ConnectionData.h"
+
 #include <QString>
 
 #include <optional>
@@ -9,14 +11,9 @@ namespace korvex {
 // Connection data given on the command line as up to nine blank-separated fields:
 // company, branch, user code, password, server, port, namespace, WJ and a ninth value.
 struct SessionCommandLine {
-    QString firma;
-    QString filiale;
+    ConnectionData connection; // fields 1, 2, 5 to 8
     QString userCode;
     QString password;
-    QString serverAddress;
-    QString serverPort;
-    QString nameSpace;
-    QString wj;
     QString ninthField;
 
     // The fields with their defaults, or nothing when the line does not qualify: field 1

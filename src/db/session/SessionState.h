@@ -1,22 +1,22 @@
 #pragma once
 
+#include "ConnectionData.h"
+
 #include <QString>
 
 namespace korvex {
-
-inline constexpr char16_t DefaultServerAddress[] = u"127.0.0.1";
 
 // The process-wide session: connection data and the signed-on user's identity.
 // The program owns one and hands it to the windows.
 struct SessionState {
     QString LoginProfile = QStringLiteral("Login");
-    QString Firma = QStringLiteral("1");
-    QString Filiale = QStringLiteral("0");
+    QString Firma = QString::fromUtf16(DefaultFirma);
+    QString Filiale = QString::fromUtf16(DefaultFiliale);
     QString UserCode;
     QString EnteredPassword;
     QString ServerAddress = QString::fromUtf16(DefaultServerAddress);
-    QString ServerPort = QStringLiteral("1973");
-    QString Namespace = QStringLiteral("KORVEX");
+    QString ServerPort = QString::fromUtf16(DefaultServerPort);
+    QString Namespace = QString::fromUtf16(DefaultNamespace);
     QString ServerObjekt;
     QString WJ;
     QString NinthField; // stored from the command line, read by nobody yet
@@ -42,9 +42,18 @@ struct SessionState {
     QString UserEmail;
 
     // "cn_iptcp:" host "[" port "]:" namespace, always from the current parts.
-    QString ConnectionString() const
+    QString ConnectionString() const { return connection().connectionString(); }
+
+    // The connection data as one value, and back.
+    ConnectionData connection() const { return {Firma, Filiale, ServerAddress, ServerPort, Namespace, WJ}; }
+    void setConnection(const ConnectionData& data)
     {
-        return QStringLiteral("cn_iptcp:") + ServerAddress + u'[' + ServerPort + QStringLiteral("]:") + Namespace;
+        Firma = data.firma;
+        Filiale = data.filiale;
+        ServerAddress = data.serverAddress;
+        ServerPort = data.serverPort;
+        Namespace = data.nameSpace;
+        WJ = data.wj;
     }
 };
 

@@ -16,8 +16,6 @@ namespace korvex {
 
 namespace {
 
-const QString SettingsApplication = u"Cache Login"_s;
-
 // Piece 2 of ^FA(0), cut at backquotes, written back.
 const QString WjCommand = u"S P0=$P(^FA(0),\"`\",2) W P0"_s;
 
@@ -69,14 +67,9 @@ void cacheapi::PrepareSession()
 
     if (!m_session.CommandLine.isEmpty()) {
         if (const std::optional<SessionCommandLine> line = SessionCommandLine::parse(m_session.CommandLine)) {
-            m_session.Firma = line->firma;
-            m_session.Filiale = line->filiale;
+            m_session.setConnection(line->connection);
             m_session.UserCode = line->userCode;
             m_session.EnteredPassword = line->password;
-            m_session.ServerAddress = line->serverAddress;
-            m_session.ServerPort = line->serverPort;
-            m_session.Namespace = line->nameSpace;
-            m_session.WJ = line->wj;
             m_session.NinthField = line->ninthField;
             m_session.CommandLine.clear();
             m_session.CommandLineUsed = true;
@@ -110,18 +103,14 @@ void cacheapi::ReadLoginSettings(bool skipUser)
     if (m_session.LoginProfile.isEmpty())
         m_session.LoginProfile = u"Login"_s;
     const SettingsStore& settings = m_platform.settings;
-    auto stored = [&](const QString& key, const QString& fallback = {}) {
-        return settings.value(SettingsApplication, m_session.LoginProfile, key, fallback);
+    auto stored = [&](const QString& key) {
+        return settings.value(QString::fromUtf16(SettingsApplication), m_session.LoginProfile, key);
     };
 
     m_session.ServerObjekt = stored(u"ServerObjekt"_s);
     if (m_session.ServerObjekt.isEmpty() && m_signIn)
         m_signIn->setKeinStandardserver(true);
-    m_session.ServerAddress = stored(u"Server"_s, QString::fromUtf16(DefaultServerAddress));
-    m_session.Firma = stored(u"Firma"_s, u"1"_s);
-    m_session.Filiale = stored(u"Filiale"_s, u"0"_s);
-    m_session.ServerPort = stored(u"Port"_s, u"1973"_s);
-    m_session.Namespace = stored(u"Namespace"_s, u"KORVEX"_s);
+    m_session.setConnection(ConnectionData::fromSettings(settings, m_session.LoginProfile));
     m_session.WJ = ServerCall(WjCommand);
 
     if (!skipUser) {
@@ -147,14 +136,8 @@ void cacheapi::ReadLoginSettings(bool skipUser)
 
 void cacheapi::fillConnectionBoxes()
 {
-    if (!m_server)
-        return;
-    m_server->BFIRMA().setText(m_session.Firma);
-    m_server->BFIL().setText(m_session.Filiale);
-    m_server->BSERVERIP().setText(m_session.ServerAddress);
-    m_server->BPORT().setText(m_session.ServerPort);
-    m_server->BNAMESPACE().setText(m_session.Namespace);
-    m_server->BWJ().setText(m_session.WJ);
+    if (m_server)
+        m_server->setConnection(m_session.connection());
 }
 
 void cacheapi::fillDialogBoxes()
@@ -177,12 +160,7 @@ void cacheapi::takeOverConnectionBoxes()
     const int picked = m_server->ServerObjektID();
     if (picked >= 0 && picked < 255)
         m_session.ServerObjekt = QString::number(picked);
-    m_session.Firma = m_server->BFIRMA().text();
-    m_session.Filiale = m_server->BFIL().text();
-    m_session.ServerAddress = m_server->BSERVERIP().text();
-    m_session.ServerPort = m_server->BPORT().text();
-    m_session.Namespace = m_server->BNAMESPACE().text();
-    m_session.WJ = m_server->BWJ().text();
+    m_session.setConnection(m_server->connection());
 }
 
 void cacheapi::TakeOverDialogValues()

@@ -70,6 +70,9 @@ public:
     [[noreturn]] void EndProgram();
     // True once EndProgram runs: windows it unloads must not end the program again.
     bool isEnding() const { return m_ending; }
+    // True while Connect runs its series of attempts (and shows its messages and the
+    // server dialog): work reached from there gets one attempt, not a series of its own.
+    bool isConnecting() const { return m_connecting; }
     void Wait(qint32 hundredths, qint32& elapsedSeconds);
     void TakeOverDialogValues();
 

@@ -157,12 +157,8 @@ void cacheapi::BeginDbAccess(bool showHourglass, bool quiet)
     });
     Connect(quiet);
     restorePointer.dismiss();
-    if (m_server) {
-        try {
-            m_server->setLockTimerEnabled(false);
-        } catch (const KorvexError&) {
-        }
-    }
+    if (m_server)
+        m_server->setLockTimerEnabled(false);
     ++m_session.AccessDepth;
     trace(name, u"Ende"_s);
 }
@@ -177,12 +173,8 @@ void cacheapi::EndDbAccess(bool showHourglass)
     // leave it at zero and the idle timer could close a connection in use.
     if (m_session.AccessDepth > 0)
         --m_session.AccessDepth;
-    if (m_session.AccessDepth < 1 && m_server) {
-        try {
-            m_server->setLockTimerEnabled(true);
-        } catch (const KorvexError&) {
-        }
-    }
+    if (m_session.AccessDepth < 1 && m_server)
+        m_server->setLockTimerEnabled(true);
     trace(name, u"Ende"_s);
 }
 
@@ -191,12 +183,8 @@ void cacheapi::Disconnect()
     const QString name = u"cacheapi.Disconnect"_s;
     trace(name, u"Start"_s);
     m_session.AccessDepth = 0;
-    if (m_server) {
-        try {
-            m_server->setLockTimerEnabled(false);
-        } catch (const KorvexError&) {
-        }
-    }
+    if (m_server)
+        m_server->setLockTimerEnabled(false);
     if (factoryConnected()) {
         try {
             m_factory->disconnect();

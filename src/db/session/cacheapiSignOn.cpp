@@ -128,24 +128,17 @@ bool cacheapi::SignOn()
 
 void cacheapi::selectPasswordForRetyping()
 {
-    if (!m_signIn)
-        return;
-    try {
+    // When the dialog is not shown now, it gives the box the focus when it is.
+    if (m_signIn)
         SelectAllText(m_signIn->BPASSWORT(), false);
-    } catch (const KorvexError&) {
-        // The dialog is not shown now; it gives the box the focus when it is.
-    }
 }
 
 void cacheapi::hideDialogs()
 {
-    try {
-        if (m_signIn)
-            m_signIn->hide();
-        if (m_server)
-            m_server->hide();
-    } catch (const KorvexError&) {
-    }
+    if (m_signIn)
+        m_signIn->hide();
+    if (m_server)
+        m_server->hide();
 }
 
 QString cacheapi::UserViaPasswort(const QString& password)

@@ -1,5 +1,6 @@
 #include "FMPassWindow.h"
 
+#include "FMServerWindow.h"
 #include "ui/qt/QtDialogWindow.h"
 #include "ui/qt/QtTextBox.h"
 
@@ -21,15 +22,20 @@ constexpr int MaxInput = 20;
 
 } // namespace
 
-FMPassWindow::FMPassWindow(cacheapi& api, ServerDialogPort& serverDialog, QWidget* parent)
+FMPassWindow::FMPassWindow(cacheapi& api, QWidget* parent)
     : QDialog(parent)
+    , m_guard(api)
 {
     setObjectName(u"FMPass"_s);
     setWindowTitle(u"KORVEX Benutzeranmeldung"_s);
+    // Owned by this dialog, so its modal show opens over it.
+    m_serverWindow = new FMServerWindow(api, this);
 
     m_BPASSWORT = new QLineEdit(this);
     m_BPASSWORT->setObjectName(u"BPASSWORT"_s);
     m_BPASSWORT->setEchoMode(QLineEdit::Password);
+    // One "*" per character, whatever bullet the style would draw.
+    m_BPASSWORT->setStyleSheet(u"lineedit-password-character: 42"_s);
     m_BPASSWORT->setMaxLength(MaxInput);
     m_BPASSWORT->setMinimumWidth(m_BPASSWORT->fontMetrics().averageCharWidth() * MaxInput);
     auto* label3 = new QLabel(u"Korvex Passwort:"_s, this);
@@ -83,15 +89,19 @@ FMPassWindow::FMPassWindow(cacheapi& api, ServerDialogPort& serverDialog, QWidge
                                            .BPASSWORT = *m_password,
                                            .BUSER = *m_user,
                                        },
-                                       serverDialog);
+                                       m_serverWindow->logic());
+    m_serverWindow->logic().setSignInDialog(m_logic.get());
 
     FMPass* logic = m_logic.get();
-    connect(m_password, &QtTextBox::gotFocus, this, [logic] { logic->BPASSWORT_GotFocus(); });
-    connect(m_user, &QtTextBox::gotFocus, this, [logic] { logic->BUSER_GotFocus(); });
-    connect(m_user, &QtTextBox::lostFocus, this, [logic] { logic->BUSER_LostFocus(); });
-    connect(m_cmdServer, &QPushButton::clicked, this, [logic] { logic->cmdServer_Click(); });
-    connect(m_BUSpeich, &QPushButton::clicked, this, [logic] { logic->BUSpeich_Click(); });
-    connect(m_BUAusst, &QPushButton::clicked, this, [logic] { logic->BuAusst_Click(); });
+    const auto on = [this, logic](const auto* sender, auto signal, const QString& operation, void (FMPass::*handler)()) {
+        connect(sender, signal, this, m_guard.wrap(operation, [logic, handler] { (logic->*handler)(); }));
+    };
+    on(m_password, &QtTextBox::gotFocus, u"FMPass.BPASSWORT_GotFocus"_s, &FMPass::BPASSWORT_GotFocus);
+    on(m_user, &QtTextBox::gotFocus, u"FMPass.BUSER_GotFocus"_s, &FMPass::BUSER_GotFocus);
+    on(m_user, &QtTextBox::lostFocus, u"FMPass.BUSER_LostFocus"_s, &FMPass::BUSER_LostFocus);
+    on(m_cmdServer, &QPushButton::clicked, u"FMPAss.cmdServer_Click"_s, &FMPass::cmdServer_Click);
+    on(m_BUSpeich, &QPushButton::clicked, u"FMPass.BUSpeich_Click"_s, &FMPass::BUSpeich_Click);
+    on(m_BUAusst, &QPushButton::clicked, u"FMPass.BuAusst_Click"_s, &FMPass::BuAusst_Click);
 }
 
 FMPassWindow::~FMPassWindow() = default;
@@ -109,7 +119,7 @@ bool FMPassWindow::event(QEvent* event)
             this,
             [this] {
                 if (isVisible())
-                    m_logic->Form_Activate();
+                    m_guard.run(u"FMPass.Form_Activate"_s, [this] { m_logic->Form_Activate(); });
             },
             Qt::QueuedConnection);
     }
@@ -119,14 +129,15 @@ bool FMPassWindow::event(QEvent* event)
 void FMPassWindow::focusInEvent(QFocusEvent* event)
 {
     QDialog::focusInEvent(event);
-    m_logic->Form_GotFocus();
+    m_guard.run(u"FMPass.Form_GotFocus"_s, [this] { m_logic->Form_GotFocus(); });
 }
 
 void FMPassWindow::closeEvent(QCloseEvent* event)
 {
     // A close the user asks for (close box, window manager) is reason 0, one by the
     // program's own code is any other reason.
-    m_logic->Form_QueryUnload(event->spontaneous() ? 0 : 1);
+    const int reason = event->spontaneous() ? 0 : 1;
+    m_guard.run(u"FMPASS.Form_QueryUnload"_s, [this, reason] { m_logic->Form_QueryUnload(reason); });
     event->accept();
 }
 

@@ -24,6 +24,7 @@ namespace korvex {
 
 FMServerWindow::FMServerWindow(cacheapi& api, QWidget* parent)
     : QDialog(parent)
+    , m_guard(api)
 {
     setObjectName(u"FMServer"_s);
     setWindowTitle(u"KORVEX Server"_s);
@@ -95,12 +96,20 @@ FMServerWindow::FMServerWindow(cacheapi& api, QWidget* parent)
                                               });
 
     FMServer* logic = m_logic.get();
-    connect(m_list, &QtListBox::clicked, this, [logic] { logic->ctList_Click(); });
-    connect(m_list, &QtListBox::mouseDown, this, [logic](int button) { logic->ctList_MouseDown(button); });
-    connect(m_menu, &QtPopupMenu::itemClicked, this, [logic](int index) { logic->mRechts_Click(index); });
-    connect(m_BUEdit, &QPushButton::clicked, this, [logic] { logic->BUEdit_Click(); });
-    connect(m_BUZurueck, &QPushButton::clicked, this, [logic] { logic->BUZurueck_Click(); });
-    connect(m_Lock, &QTimer::timeout, this, [logic] { logic->Lock_Timer(); });
+    const EventGuard* guard = &m_guard;
+    connect(m_list, &QtListBox::clicked, this,
+            guard->wrap(u"FMServer.ctList_Click"_s, [logic] { logic->ctList_Click(); }));
+    connect(m_list, &QtListBox::mouseDown, this, [guard, logic](int button) {
+        guard->run(u"FMServer.ctList_MouseDown"_s, [logic, button] { logic->ctList_MouseDown(button); });
+    });
+    connect(m_menu, &QtPopupMenu::itemClicked, this, [guard, logic](int index) {
+        guard->run(u"FMServer.mRechts_Click"_s, [logic, index] { logic->mRechts_Click(index); });
+    });
+    connect(m_BUEdit, &QPushButton::clicked, this,
+            guard->wrap(u"FMServer.BUEdit_Click"_s, [logic] { logic->BUEdit_Click(); }));
+    connect(m_BUZurueck, &QPushButton::clicked, this,
+            guard->wrap(u"FMServer.BUZurueck_Click"_s, [logic] { logic->BUZurueck_Click(); }));
+    connect(m_Lock, &QTimer::timeout, this, guard->wrap(u"FMServer.Lock_Timer"_s, [logic] { logic->Lock_Timer(); }));
 }
 
 FMServerWindow::~FMServerWindow() = default;

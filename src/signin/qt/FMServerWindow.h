@@ -2,22 +2,16 @@
 
 // The server dialog "KORVEX Server" as a Qt window.
 //
-// Use in main() (the program owns the cacheapi and keeps both windows for its life):
-//
-//     korvex::FMServerWindow serverWindow(api);
-//     korvex::FMPassWindow passWindow(api, serverWindow.logic(), &mainWindow);  // parent optional
-//     serverWindow.logic().setSignInDialog(&passWindow.logic());  // Sichern clears KeinStandardserver
-//     api.setDialogs(&passWindow.logic(), &serverWindow.logic());
-//     passWindow.logic().setMainWindow(&mainWindowPort);          // the main window as MainWindowPort
-//     programControl.addWindow(&passWindow);                      // so EndProgram closes them
-//     programControl.addWindow(&serverWindow);
+// The sign-in dialog makes and owns it (see FMPassWindow.h for the wiring), so it opens
+// over the sign-in dialog. It can also stand alone: FMServerWindow window(api).
 //
 // Nothing is loaded from the server at construction: the list is filled at the dialog's
-// first use (the database layer writing its boxes, or the first show). The logic's
+// first show. Every event reaches the logic through the window's EventGuard. The logic's
 // ServerDialogPort is what the database layer and the sign-in dialog talk to; the
 // "Lock" timer (60 s) is switched only through it. Every control carries its name as
 // objectName ("ctList", "BSERVERIP" ... "BWJ", "BUEdit", "BUZurück", "Lock", "HRechts").
 
+#include "db/session/EventGuard.h"
 #include "signin/FMServer.h"
 
 #include <QDialog>
@@ -52,6 +46,7 @@ public:
 private:
     QLineEdit* addBox(QFormLayout* form, const QString& name, const QString& label);
 
+    EventGuard m_guard;
     QTreeWidget* m_ctList = nullptr;
     QPushButton* m_BUEdit = nullptr;
     QPushButton* m_BUZurueck = nullptr;

@@ -1,6 +1,5 @@
 #include "QtGrid.h"
 
-#include "db/core/KorvexError.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -41,11 +40,12 @@ void QtGrid::refresh()
         m_view->viewport()->update();
 }
 
-void QtGrid::setFocus()
+bool QtGrid::setFocus()
 {
     if (!m_view || !m_view->isVisible() || !m_view->isEnabled())
-        throw KorvexError(5, u"Ungültiger Prozeduraufruf oder ungültiges Argument"_s);
+        return false;
     m_view->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 } // namespace korvex

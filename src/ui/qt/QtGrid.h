@@ -21,7 +21,7 @@ public:
     void setEnabled(bool enabled) override;
     void rebind() override;
     void refresh() override;
-    void setFocus() override;
+    bool setFocus() override;
 
 private:
     QPointer<QTableView> m_view;

@@ -1,6 +1,5 @@
 #include "QtTextBox.h"
 
-#include "db/core/KorvexError.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -33,13 +32,14 @@ void QtTextBox::setSelection(int start, int length)
     m_edit->setSelection(start, length);
 }
 
-void QtTextBox::setFocus()
+bool QtTextBox::setFocus()
 {
     // A box that is not shown or not enabled cannot take the focus; callers decide
     // whether that matters.
     if (!m_edit->isVisible() || !m_edit->isEnabled())
-        throw KorvexError(5, u"Ungültiger Prozeduraufruf oder ungültiges Argument"_s);
+        return false;
     m_edit->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 bool QtTextBox::isEnabled() const

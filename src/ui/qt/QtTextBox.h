@@ -18,7 +18,7 @@ public:
     QString text() const override;
     void setText(const QString& text) override;
     void setSelection(int start, int length) override;
-    void setFocus() override;
+    bool setFocus() override;
     bool isEnabled() const override;
     void setEnabled(bool enabled) override;
     quint32 backColor() const override;

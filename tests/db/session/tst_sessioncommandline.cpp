@@ -65,9 +65,9 @@ private slots:
         QCOMPARE(parsed.has_value(), used);
         if (!parsed)
             return;
-        const QStringList got{parsed->firma, parsed->filiale, parsed->userCode, parsed->password,
-                              parsed->serverAddress, parsed->serverPort, parsed->nameSpace, parsed->wj,
-                              parsed->ninthField};
+        const korvex::ConnectionData& c = parsed->connection;
+        const QStringList got{c.firma,       c.filiale,  parsed->userCode, parsed->password, c.serverAddress,
+                              c.serverPort,  c.nameSpace, c.wj,            parsed->ninthField};
         QCOMPARE(got, values);
     }
 

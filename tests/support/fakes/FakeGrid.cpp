@@ -24,11 +24,10 @@ void FakeGrid::refresh()
     calls.append(QStringLiteral("refresh"));
 }
 
-void FakeGrid::setFocus()
+bool FakeGrid::setFocus()
 {
     calls.append(QStringLiteral("setFocus"));
-    if (focusFails)
-        throw KorvexError(5, QStringLiteral("Ungültiger Prozeduraufruf oder ungültiges Argument"));
+    return !focusFails;
 }
 
 } // namespace korvex::test

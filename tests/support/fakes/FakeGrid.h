@@ -13,10 +13,10 @@ public:
     void setEnabled(bool enabled) override;
     void rebind() override;
     void refresh() override;
-    void setFocus() override;
+    bool setFocus() override;
 
     bool enabled = false;
-    bool focusFails = false; // setFocus throws, as when the window is not shown
+    bool focusFails = false; // setFocus answers false, as when the window is not shown
     QStringList calls;       // "rebind", "refresh", "setFocus"
 };
 

@@ -14,12 +14,19 @@ namespace korvex::test {
 // whose every switch is kept in lockTimerHistory.
 class FakeServerDialog final : public ServerDialogPort {
 public:
-    TextBox& BFIRMA() override { return firma; }
-    TextBox& BFIL() override { return filiale; }
-    TextBox& BSERVERIP() override { return serverIp; }
-    TextBox& BPORT() override { return port; }
-    TextBox& BNAMESPACE() override { return nameSpace; }
-    TextBox& BWJ() override { return wj; }
+    ConnectionData connection() const override
+    {
+        return {firma.text(), filiale.text(), serverIp.text(), port.text(), nameSpace.text(), wj.text()};
+    }
+    void setConnection(const ConnectionData& data) override
+    {
+        firma.setText(data.firma);
+        filiale.setText(data.filiale);
+        serverIp.setText(data.serverAddress);
+        port.setText(data.serverPort);
+        nameSpace.setText(data.nameSpace);
+        wj.setText(data.wj);
+    }
     int ServerObjektID() const override { return serverObjektId; }
     void showModal() override
     {

@@ -7,8 +7,8 @@
 
 namespace korvex::test {
 
-// A text box with its state in public fields. setFocus() counts, and throws the way a
-// box on a window that is not shown does when `focusable` is false.
+// A text box with its state in public fields. setFocus() counts, and answers false the
+// way a box on a window that is not shown does when `focusable` is false.
 class FakeTextBox final : public TextBox {
 public:
     FakeTextBox() = default;
@@ -24,11 +24,12 @@ public:
         selectionStart = start;
         selectionLength = length;
     }
-    void setFocus() override
+    bool setFocus() override
     {
         if (!focusable)
-            throw KorvexError(5, QStringLiteral("Ungültiger Prozeduraufruf oder ungültiges Argument"));
+            return false;
         ++focusCount;
+        return true;
     }
     bool isEnabled() const override { return enabled; }
     void setEnabled(bool value) override { enabled = value; }

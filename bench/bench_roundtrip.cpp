@@ -7,6 +7,7 @@
 // process; with the environment variable KORVEXD naming a korvexd binary, the real
 // server with its demo data is measured too (Filter.Auswahl GetBezeich).
 #include "FrameEchoServer.h"
+#include "ServerWorker.h"
 
 #include "db/net/TcpDbFactory.h"
 #include "db/protocol/Frame.h"
@@ -49,34 +50,6 @@ class EchoService final : public korvexd::Service {
 public:
     bool hasNamespace(const QString&) const override { return true; }
     std::unique_ptr<korvexd::ServiceSession> openSession(const QString&) override { return std::make_unique<EchoSession>(); }
-};
-
-// Runs a server object on a thread of its own, so the measuring thread can block.
-template <typename T>
-class Worker final {
-public:
-    explicit Worker(std::function<T*()> make)
-    {
-        m_thread.start();
-        m_context = new QObject;
-        m_context->moveToThread(&m_thread);
-        QMetaObject::invokeMethod(m_context, [&] { m_object = make(); }, Qt::BlockingQueuedConnection);
-    }
-    ~Worker()
-    {
-        QMetaObject::invokeMethod(m_context, [this] { delete m_object; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-        delete m_context;
-    }
-    Q_DISABLE_COPY_MOVE(Worker)
-
-    T* operator->() const { return m_object; }
-
-private:
-    QThread m_thread;
-    QObject* m_context = nullptr;
-    T* m_object = nullptr;
 };
 
 double microsecondsPerCall(int iterations, const std::function<void()>& roundTrip)

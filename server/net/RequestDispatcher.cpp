@@ -1,11 +1,14 @@
 #include "RequestDispatcher.h"
 
 #include "NetErrors.h"
+#include "db/protocol/Protocol.h"
 
+#include <algorithm>
 #include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 using korvex::protocol::Answer;
+using korvex::protocol::MaxRowsPerAnswer;
 using korvex::protocol::Op;
 using korvex::protocol::Request;
 
@@ -90,6 +93,18 @@ Answer RequestDispatcher::run(const Request& r)
         if (r.columnNumber < 1 || r.columnNumber > std::numeric_limits<int>::max())
             throw ServiceError(BadArguments, u"Spaltennummer %1 ungültig (ab 1)"_s.arg(r.columnNumber));
         return Answer::withValue(resultSet.column(int(r.columnNumber)));
+    }
+    case Op::Rows: {
+        // Up to max rows from the cursor on, as that many next and column requests would
+        // read them; fewer than max means the end was reached.
+        ServiceResultSet& resultSet = m_handles.resultSet(r.handle);
+        if (r.maxRows < 1)
+            throw ServiceError(BadArguments, u"Zeilenzahl %1 ungültig (ab 1)"_s.arg(r.maxRows));
+        QList<QVariantList> rows;
+        const qint64 count = std::min<qint64>(r.maxRows, MaxRowsPerAnswer);
+        while (rows.size() < count && resultSet.next())
+            rows.append(resultSet.currentRow());
+        return Answer::withRows(std::move(rows));
     }
     }
     Q_UNREACHABLE();

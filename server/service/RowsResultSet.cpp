@@ -27,11 +27,16 @@ bool RowsResultSet::next()
     return m_current < m_rows.size();
 }
 
-QVariant RowsResultSet::column(int oneBased)
+QVariantList RowsResultSet::currentRow()
 {
     if (m_current < 0 || m_current >= m_rows.size())
         throw ServiceError(NoCurrentRow, u"%1: keine aktuelle Zeile"_s.arg(m_name));
-    const QVariantList& row = m_rows.at(m_current);
+    return m_rows.at(m_current);
+}
+
+QVariant RowsResultSet::column(int oneBased)
+{
+    const QVariantList row = currentRow();
     if (oneBased < 1 || oneBased > row.size())
         throw ServiceError(BadArguments, u"%1: Spalte %2 gibt es nicht (1 bis %3)"_s.arg(m_name).arg(oneBased).arg(row.size()));
     return row.at(oneBased - 1);

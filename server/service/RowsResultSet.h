@@ -20,6 +20,7 @@ public:
     void execute(const QVariantList& params) override;
     bool next() override;
     QVariant column(int oneBased) override;
+    QVariantList currentRow() override;
 
 private:
     QString m_name;

@@ -62,6 +62,8 @@ public:
     virtual void execute(const QVariantList& params) = 0;
     virtual bool next() = 0;
     virtual QVariant column(int oneBased) = 0;
+    // All columns of the current row, in order (NoCurrentRow as column() does).
+    virtual QVariantList currentRow() = 0;
 };
 
 // One per client connection: holds what commands set (company, branch, user) and the

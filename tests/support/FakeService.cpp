@@ -126,6 +126,8 @@ public:
         }
     }
 
+    QVariantList currentRow() override { return {column(1), column(2), column(3), column(4)}; }
+
 private:
     qint64 m_rows = 0;
     qint64 m_row = 0;

@@ -88,6 +88,7 @@ Answer TcpConnection::exchange(const Request& request, int timeoutMs)
 {
     if (m_socket.state() != QAbstractSocket::ConnectedState)
         throw KorvexError(KorvexError::NotConnected, u"Keine Verbindung zum Server"_s);
+    ++m_requests;
     QString badValue;
     const auto body = encodeRequest(request, &badValue);
     if (!body) {

@@ -41,6 +41,9 @@ public:
     // as KorvexError(number, description) and leaves the connection usable.
     protocol::Answer call(const protocol::Request& request);
 
+    // Requests sent on this connection so far (the hello included): its round trips.
+    qint64 requestCount() const { return m_requests; }
+
 private:
     protocol::Answer exchange(const protocol::Request& request, int timeoutMs);
     QByteArray readFrame(int timeoutMs);
@@ -49,6 +52,7 @@ private:
     const TcpTimeouts m_timeouts;
     QTcpSocket m_socket;
     protocol::FrameReader m_reader;
+    qint64 m_requests = 0;
 };
 
 } // namespace korvex

@@ -10,9 +10,15 @@ using korvex::protocol::Request;
 
 namespace korvex {
 
-TcpDbFactory::TcpDbFactory(const TcpTimeouts& timeouts)
+TcpDbFactory::TcpDbFactory(const TcpTimeouts& timeouts, int rowBatch)
     : m_timeouts(timeouts)
+    , m_rowBatch(rowBatch)
 {
+}
+
+qint64 TcpDbFactory::requestCount() const
+{
+    return m_connection ? m_connection->requestCount() : 0;
 }
 
 TcpDbFactory::~TcpDbFactory()
@@ -74,7 +80,7 @@ std::unique_ptr<DbResultSet> TcpDbFactory::createResultSet(const QString& classN
 {
     auto connection = liveConnection();
     const qint64 handle = connection->call(Request::createQuery(className, query)).handle;
-    return std::make_unique<TcpDbResultSet>(std::move(connection), handle);
+    return std::make_unique<TcpDbResultSet>(std::move(connection), handle, m_rowBatch);
 }
 
 } // namespace korvex

@@ -3,6 +3,7 @@
 #include "TcpConnection.h"
 
 #include "db/client/DbClient.h"
+#include "db/protocol/Protocol.h"
 
 #include <memory>
 
@@ -20,7 +21,11 @@ namespace korvex {
 // NotConnected, Timeout, ConnectionLost or ProtocolViolation from the client itself.
 class TcpDbFactory final : public DbFactory {
 public:
-    explicit TcpDbFactory(const TcpTimeouts& timeouts = {});
+    // Result sets read their rows rowBatch at a time with one "rows" request each (a
+    // list of fewer rows costs one request); 0 reads them with "next" and "column" per
+    // row, as a korvexd without "rows" needs.
+    static constexpr int DefaultRowBatch = int(protocol::MaxRowsPerAnswer);
+    explicit TcpDbFactory(const TcpTimeouts& timeouts = {}, int rowBatch = DefaultRowBatch);
     ~TcpDbFactory() override;
     Q_DISABLE_COPY_MOVE(TcpDbFactory)
 
@@ -32,11 +37,14 @@ public:
     std::unique_ptr<DbResultSet> createResultSet(const QString& className, const QString& query) override;
 
     QString lastError() const { return m_lastError; }
+    // Round trips on the current connection (0 without one).
+    qint64 requestCount() const;
 
 private:
     std::shared_ptr<TcpConnection> liveConnection();
 
     const TcpTimeouts m_timeouts;
+    const int m_rowBatch;
     std::shared_ptr<TcpConnection> m_connection;
     QString m_lastError;
 };

@@ -1,27 +1,77 @@
 #include "TcpDbResultSet.h"
 
+#include "db/core/KorvexError.h"
+
+using namespace Qt::Literals::StringLiterals;
 using korvex::protocol::Request;
 
 namespace korvex {
 
-TcpDbResultSet::TcpDbResultSet(std::shared_ptr<TcpConnection> connection, qint64 handle)
+namespace {
+
+// The numbers korvexd gives the same mistakes (docs/protocol.md).
+constexpr int BadArguments = 5006;
+constexpr int NoCurrentRow = 5009;
+constexpr int BadRequest = 5012;
+
+} // namespace
+
+TcpDbResultSet::TcpDbResultSet(std::shared_ptr<TcpConnection> connection, qint64 handle, int rowBatch)
     : m_handle(std::move(connection), handle)
+    , m_rowBatch(rowBatch)
 {
 }
 
 void TcpDbResultSet::execute(const QVariantList& params)
 {
     m_handle.call(Request::execute(m_handle.id(), params));
+    m_batch.clear();
+    m_current = -1;
+    m_lastBatch = false;
+}
+
+bool TcpDbResultSet::fetchBatch()
+{
+    try {
+        m_batch = m_handle.call(Request::rows(m_handle.id(), m_rowBatch)).rows;
+    } catch (const KorvexError& error) {
+        // A korvexd from before "rows" refuses the operation: read row by row there.
+        if (error.number() != BadRequest || m_current >= 0)
+            throw;
+        m_rowBatch = 0;
+        return next();
+    }
+    m_lastBatch = m_batch.size() < m_rowBatch;
+    m_current = 0;
+    return !m_batch.isEmpty();
 }
 
 bool TcpDbResultSet::next()
 {
-    return m_handle.call(Request::next(m_handle.id())).value.toBool();
+    if (m_rowBatch <= 0)
+        return m_handle.call(Request::next(m_handle.id())).value.toBool();
+    if (m_current + 1 < m_batch.size()) {
+        ++m_current;
+        return true;
+    }
+    if (m_lastBatch) {
+        m_current = m_batch.size();
+        return false;
+    }
+    return fetchBatch();
 }
 
 QVariant TcpDbResultSet::column(int oneBased)
 {
-    return m_handle.call(Request::column(m_handle.id(), oneBased)).value;
+    if (m_rowBatch <= 0)
+        return m_handle.call(Request::column(m_handle.id(), oneBased)).value;
+    if (m_current < 0 || m_current >= m_batch.size())
+        throw KorvexError(NoCurrentRow, u"Ergebnismenge: keine aktuelle Zeile"_s);
+    const QVariantList& row = m_batch.at(m_current);
+    if (oneBased < 1 || oneBased > row.size())
+        throw KorvexError(BadArguments,
+                          u"Ergebnismenge: Spalte %1 gibt es nicht (1 bis %2)"_s.arg(oneBased).arg(row.size()));
+    return row.at(oneBased - 1);
 }
 
 void TcpDbResultSet::close()

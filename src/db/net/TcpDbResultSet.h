@@ -4,12 +4,17 @@
 
 #include "db/client/DbClient.h"
 
+#include <QList>
+#include <QVariantList>
+
 namespace korvex {
 
 // A server-side query result reached over a korvexd connection.
 class TcpDbResultSet final : public DbResultSet {
 public:
-    TcpDbResultSet(std::shared_ptr<TcpConnection> connection, qint64 handle);
+    // rowBatch > 0: rows are read that many at a time ("rows"), next and column then
+    // answer from them; 0: each next and column is a request of its own.
+    TcpDbResultSet(std::shared_ptr<TcpConnection> connection, qint64 handle, int rowBatch);
     Q_DISABLE_COPY_MOVE(TcpDbResultSet)
 
     void execute(const QVariantList& params) override;
@@ -18,7 +23,13 @@ public:
     void close() override;
 
 private:
+    bool fetchBatch();
+
     TcpHandle m_handle;
+    int m_rowBatch;
+    QList<QVariantList> m_batch;
+    qsizetype m_current = -1; // in m_batch; -1 before the first next, size() after the last
+    bool m_lastBatch = false;   // the server has no rows beyond m_batch
 };
 
 } // namespace korvex

@@ -3,6 +3,7 @@
 #include "CborBody.h"
 #include "WireValue.h"
 
+#include <QCborArray>
 #include <QCborMap>
 
 namespace korvex::protocol {
@@ -14,6 +15,7 @@ const QString valueKey = QStringLiteral("value");
 const QString handleKey = QStringLiteral("handle");
 const QString versionKey = QStringLiteral("version");
 const QString serverKey = QStringLiteral("server");
+const QString rowsKey = QStringLiteral("rows");
 const QString errorKey = QStringLiteral("error");
 const QString descriptionKey = QStringLiteral("description");
 
@@ -65,6 +67,22 @@ std::optional<Answer> decodeSuccess(const QCborMap& map, Answer::Kind kind, QStr
         answer.version = map.value(versionKey).toInteger();
         answer.server = map.value(serverKey).toString();
         break;
+    case Answer::Kind::Rows: {
+        const QCborValue rows = map.value(rowsKey);
+        if (!rows.isArray()) {
+            *reason = QStringLiteral("no array \"rows\"");
+            return std::nullopt;
+        }
+        for (const QCborValue& row : rows.toArray()) {
+            const auto values = row.isArray() ? listFromWire(row) : std::nullopt;
+            if (!values) {
+                *reason = QStringLiteral("a row of \"rows\" is not an array of values");
+                return std::nullopt;
+            }
+            answer.rows.append(*values);
+        }
+        break;
+    }
     case Answer::Kind::Error:
         Q_UNREACHABLE();
     }
@@ -100,6 +118,13 @@ Answer Answer::hello(qint64 version, const QString& server)
     return a;
 }
 
+Answer Answer::withRows(QList<QVariantList> rows)
+{
+    Answer a = make(Kind::Rows);
+    a.rows = std::move(rows);
+    return a;
+}
+
 Answer Answer::error(qint64 number, const QString& description)
 {
     Answer a = make(Kind::Error);
@@ -123,6 +148,7 @@ Answer::Kind expectedKind(Op op)
     case Op::Save:
     case Op::Close:
     case Op::Execute: return Answer::Kind::Done;
+    case Op::Rows: return Answer::Kind::Rows;
     }
     Q_UNREACHABLE();
 }
@@ -151,6 +177,24 @@ std::optional<QByteArray> encodeAnswer(const Answer& answer, QString* badValue)
         map.insert(versionKey, answer.version);
         map.insert(serverKey, answer.server);
         break;
+    case Answer::Kind::Rows: {
+        QCborArray rows;
+        for (const QVariantList& row : answer.rows) {
+            const auto values = listToWire(row);
+            if (!values) {
+                if (badValue) {
+                    for (const QVariant& v : row) {
+                        if (!toWire(v))
+                            *badValue = typeName(v);
+                    }
+                }
+                return std::nullopt;
+            }
+            rows.append(*values);
+        }
+        map.insert(rowsKey, rows);
+        break;
+    }
     case Answer::Kind::Error:
         map.insert(errorKey, answer.errorNumber);
         map.insert(descriptionKey, answer.description);

@@ -3,24 +3,26 @@
 #include "Request.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
 #include <optional>
 
 // The answer to one request: a CBOR map with "ok" and, on success, what the operation
-// returns ("value", "handle", or "version" and "server" for the hello), on failure the
+// returns ("value", "handle", "rows", or "version" and "server" for the hello), on failure the
 // error's "error" number and "description".
 namespace korvex::protocol {
 
 struct Answer {
-    enum class Kind { Done, Value, Handle, Hello, Error };
+    enum class Kind { Done, Value, Handle, Hello, Rows, Error };
 
     Kind kind = Kind::Done;
     QVariant value;
     qint64 handle = 0;
     qint64 version = 0;
     QString server;
+    QList<QVariantList> rows;
     qint64 errorNumber = 0;
     QString description;
 
@@ -30,6 +32,7 @@ struct Answer {
     static Answer withValue(const QVariant& value);
     static Answer withHandle(qint64 handle);
     static Answer hello(qint64 version, const QString& server);
+    static Answer withRows(QList<QVariantList> rows);
     static Answer error(qint64 number, const QString& description);
 };
 

@@ -20,4 +20,7 @@ inline constexpr quint32 MaxHandshakeBody = 1024;          // before the hello s
 inline constexpr quint32 MaxRequestBody = 1024 * 1024;     // requests after the hello
 inline constexpr quint32 MaxAnswerBody = 64 * 1024 * 1024; // what the client accepts
 
+// The most rows one "rows" answer carries, whatever "max" asks for.
+inline constexpr qint64 MaxRowsPerAnswer = 10000;
+
 } // namespace korvex::protocol

@@ -13,7 +13,7 @@ namespace korvex::protocol {
 
 namespace {
 
-enum class Field { Version, Namespace, Class, Id, Query, Name, Method, Handle, Value, Args, Params, Column };
+enum class Field { Version, Namespace, Class, Id, Query, Name, Method, Handle, Value, Args, Params, Column, Max };
 
 struct OpShape {
     Op op;
@@ -22,7 +22,7 @@ struct OpShape {
 };
 
 // The shape of every request: its "op" text and the keys it carries.
-const std::array<OpShape, 12> opShapes{{
+const std::array<OpShape, 13> opShapes{{
     {Op::Hello, "hello", {Field::Version, Field::Namespace}},
     {Op::Open, "open", {Field::Class, Field::Id}},
     {Op::New, "new", {Field::Class}},
@@ -35,6 +35,7 @@ const std::array<OpShape, 12> opShapes{{
     {Op::Execute, "execute", {Field::Handle, Field::Params}},
     {Op::Next, "next", {Field::Handle}},
     {Op::Column, "column", {Field::Handle, Field::Column}},
+    {Op::Rows, "rows", {Field::Handle, Field::Max}},
 }};
 
 const OpShape& shapeOf(Op op)
@@ -61,6 +62,7 @@ QString keyOf(Field field)
     case Field::Args: return QStringLiteral("args");
     case Field::Params: return QStringLiteral("params");
     case Field::Column: return QStringLiteral("column");
+    case Field::Max: return QStringLiteral("max");
     }
     Q_UNREACHABLE();
 }
@@ -87,6 +89,7 @@ auto integerField(R& r, Field field) -> decltype(&r.handle)
     case Field::Version: return &r.version;
     case Field::Handle: return &r.handle;
     case Field::Column: return &r.columnNumber;
+    case Field::Max: return &r.maxRows;
     default: return nullptr;
     }
 }
@@ -264,6 +267,14 @@ Request Request::column(qint64 handle, qint64 oneBased)
     Request r = make(Op::Column);
     r.handle = handle;
     r.columnNumber = oneBased;
+    return r;
+}
+
+Request Request::rows(qint64 handle, qint64 maxRows)
+{
+    Request r = make(Op::Rows);
+    r.handle = handle;
+    r.maxRows = maxRows;
     return r;
 }
 

@@ -24,6 +24,7 @@ enum class Op {
     Execute, // handle, params
     Next,    // handle             -> value (boolean)
     Column,  // handle, column     -> value
+    Rows,    // handle, max        -> rows (up to max rows from the cursor on)
 };
 
 QString opName(Op op);
@@ -39,6 +40,7 @@ struct Request {
     QString name; // property name, or method name for Call
     qint64 handle = 0;
     qint64 columnNumber = 0;
+    qint64 maxRows = 0;
     QVariant value;
     QVariantList args; // method arguments, or query parameters for Execute
 
@@ -54,6 +56,7 @@ struct Request {
     static Request execute(qint64 handle, const QVariantList& params);
     static Request next(qint64 handle);
     static Request column(qint64 handle, qint64 oneBased);
+    static Request rows(qint64 handle, qint64 maxRows);
 };
 
 // A value or list that is not null, text, integer or boolean yields nullopt;

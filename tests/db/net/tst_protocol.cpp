@@ -150,6 +150,7 @@ void TestProtocol::requestRoundTrip_data()
     QTest::newRow("execute") << Request::execute(4, {QStringLiteral("demo"), qint64(-1)});
     QTest::newRow("next") << Request::next(4);
     QTest::newRow("column") << Request::column(4, 5);
+    QTest::newRow("rows") << Request::rows(4, 1000);
 }
 
 void TestProtocol::requestRoundTrip()
@@ -169,6 +170,7 @@ void TestProtocol::requestRoundTrip()
     QCOMPARE(r.name, request.name);
     QCOMPARE(r.handle, request.handle);
     QCOMPARE(r.columnNumber, request.columnNumber);
+    QCOMPARE(r.maxRows, request.maxRows);
     QCOMPARE(r.value, request.value);
     QCOMPARE(r.args, request.args);
 }
@@ -320,6 +322,8 @@ void TestProtocol::answerRoundTrip_data()
     QTest::newRow("done") << Answer::done() << Op::Save;
     QTest::newRow("value") << Answer::withValue(germanText) << Op::Get;
     QTest::newRow("next") << Answer::withValue(true) << Op::Next;
+    QTest::newRow("rows") << Answer::withRows({{qint64(1), germanText, true, QVariant()}, {qint64(2)}}) << Op::Rows;
+    QTest::newRow("no rows") << Answer::withRows({}) << Op::Rows;
     QTest::newRow("error") << Answer::error(5002, QStringLiteral("Objekt \"1||XYZ\" gibt es nicht")) << Op::Open;
 }
 
@@ -339,6 +343,7 @@ void TestProtocol::answerRoundTrip()
     QCOMPARE(decoded->server, answer.server);
     QCOMPARE(decoded->errorNumber, answer.errorNumber);
     QCOMPARE(decoded->description, answer.description);
+    QCOMPARE(decoded->rows, answer.rows);
 }
 
 void TestProtocol::badAnswerBodies_data()
@@ -356,6 +361,11 @@ void TestProtocol::badAnswerBodies_data()
     QTest::newRow("next not boolean") << cbor(QCborMap{{ok, true}, {QStringLiteral("value"), 1}}) << Op::Next;
     QTest::newRow("error without number") << cbor(QCborMap{{ok, false}, {QStringLiteral("description"), QStringLiteral("x")}}) << Op::Get;
     QTest::newRow("hello without version") << cbor(QCborMap{{ok, true}}) << Op::Hello;
+    QTest::newRow("rows missing") << cbor(QCborMap{{ok, true}}) << Op::Rows;
+    QTest::newRow("row not an array")
+        << cbor(QCborMap{{ok, true}, {QStringLiteral("rows"), QCborArray{1}}}) << Op::Rows;
+    QTest::newRow("row with a float")
+        << cbor(QCborMap{{ok, true}, {QStringLiteral("rows"), QCborArray{QCborArray{0.5}}}}) << Op::Rows;
 }
 
 void TestProtocol::badAnswerBodies()

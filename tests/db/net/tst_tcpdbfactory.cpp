@@ -36,8 +36,8 @@ int errorOf(F&& statement)
 
 // korvexd's network layer over a stand-in service on loopback, and a client for it.
 struct Served {
-    explicit Served(const TcpTimeouts& timeouts = quick)
-        : factory(timeouts)
+    explicit Served(const TcpTimeouts& timeouts = quick, int rowBatch = TcpDbFactory::DefaultRowBatch)
+        : factory(timeouts, rowBatch)
     {
     }
     bool connect() { return factory.connect(server.connectionString()); }
@@ -60,6 +60,8 @@ private slots:
     void unicodeTravelsUnchanged_data();
     void unicodeTravelsUnchanged();
     void resultSetRows();
+    void resultSetRowsInBatches_data();
+    void resultSetRowsInBatches();
     void serverErrorsAreRaised();
     void valueThatCannotTravelIsRaised();
     void refusedHelloIsRaised();
@@ -166,6 +168,52 @@ void TestTcpDbFactory::resultSetRows()
     QCOMPARE(rows->column(1), QVariant(qint64(2)));
     QCOMPARE(rows->column(3), QVariant(true));
     QVERIFY(!rows->next());
+    rows->close();
+}
+
+void TestTcpDbFactory::resultSetRowsInBatches_data()
+{
+    QTest::addColumn<int>("batch");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("requests"); // execute and reading every column of every row
+    QTest::newRow("row by row") << 0 << 7 << 1 + 8 + 7 * 4;
+    QTest::newRow("batches of 3") << 3 << 7 << 1 + 3;
+    QTest::newRow("batches of 3, ending on a full batch") << 3 << 6 << 1 + 3;
+    QTest::newRow("one batch") << TcpDbFactory::DefaultRowBatch << 7 << 1 + 1;
+    QTest::newRow("one batch, 1000 rows") << TcpDbFactory::DefaultRowBatch << 1000 << 1 + 1;
+    QTest::newRow("no rows") << TcpDbFactory::DefaultRowBatch << 0 << 1 + 1;
+}
+
+// Whether rows come one request at a time or in batches, the caller reads the same;
+// a batch costs one round trip however many rows it holds.
+void TestTcpDbFactory::resultSetRowsInBatches()
+{
+    QFETCH(int, batch);
+    QFETCH(int, count);
+    QFETCH(int, requests);
+    Served s(quick, batch);
+    QVERIFY(s.connect());
+    auto rows = s.factory.createResultSet(QStringLiteral("Test.Rows"), QStringLiteral("Range"));
+    QCOMPARE(errorOf([&] { rows->column(1); }), 5009); // before execute
+
+    const qint64 before = s.factory.requestCount();
+    rows->execute({count});
+    for (int row = 1; row <= count; ++row) {
+        QVERIFY(rows->next());
+        QCOMPARE(rows->column(1), QVariant(qint64(row)));
+        QCOMPARE(rows->column(2), QVariant(QStringLiteral("Zeile %1").arg(row)));
+        QCOMPARE(rows->column(3), QVariant(row % 2 == 0));
+        QCOMPARE(rows->column(4), QVariant());
+    }
+    QVERIFY(!rows->next());
+    QCOMPARE(s.factory.requestCount() - before, qint64(requests));
+
+    QVERIFY(!rows->next()); // past the end it stays there
+    QCOMPARE(errorOf([&] { rows->column(1); }), 5009);
+    rows->execute({2});
+    QVERIFY(rows->next());
+    QCOMPARE(errorOf([&] { rows->column(5); }), 5006);
+    QCOMPARE(errorOf([&] { rows->column(0); }), 5006);
     rows->close();
 }
 

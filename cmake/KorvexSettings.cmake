@@ -1,10 +1,14 @@
 # One place for the settings every target shares: link korvex_cfg and get them.
 add_library(korvex_cfg INTERFACE)
-target_compile_options(korvex_cfg INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_options(korvex_cfg INTERFACE -Wall -Wextra -Wpedantic -Wold-style-cast)
+if(KORVEX_WERROR)
+  target_compile_options(korvex_cfg INTERFACE -Werror)
+endif()
 target_compile_definitions(korvex_cfg INTERFACE
   QT_NO_CAST_TO_ASCII
   QT_NO_URL_CAST_FROM_STRING
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_NO_CONTEXTLESS_CONNECT
   QT_NO_FOREACH)
 if(KORVEX_SANITIZE)
   target_compile_options(korvex_cfg INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
@@ -25,10 +29,7 @@ function(korvex_add_test name)
   target_link_libraries(${name} PRIVATE korvex_cfg Qt6::Test ${T_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   add_test(NAME ${name} COMMAND ${name})
-  set(env "QT_QPA_PLATFORM=offscreen")
-  if(TARGET korvexd)
-    # Tests that need a server start this binary on loopback themselves.
-    list(APPEND env "KORVEXD=$<TARGET_FILE:korvexd>")
-  endif()
+  # Tests that need a server start this binary on loopback themselves.
+  set(env "QT_QPA_PLATFORM=offscreen" "KORVEXD=$<TARGET_FILE:korvexd>")
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()

@@ -113,6 +113,7 @@ void TestKorvexdProcess::committedWriteSurvivesStop()
         databasePath = server.databasePath();
         RawClient client(server.port());
         QVERIFY(client.hello());
+        QVERIFY(client.signOn()); // only a signed-on session may change connection entries
         const auto entry = client.request(Request::open(QStringLiteral("KX.KassaSW"), QStringLiteral("2")));
         QVERIFY(entry && entry->ok());
         QVERIFY(client.request(Request::set(entry->handle, QStringLiteral("Name"), name))->ok());

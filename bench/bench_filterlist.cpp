@@ -81,7 +81,7 @@ struct Load {
 // One list load, as FMStart::filter_typ reads it; the best of `repeats`.
 Load loadList(quint16 port, int rowBatch, int repeats)
 {
-    korvex::TcpDbFactory factory({}, rowBatch);
+    korvex::TcpDbFactory factory({}, {}, rowBatch);
     factory.connect(QStringLiteral("cn_iptcp:127.0.0.1[%1]:KORVEX").arg(port));
     Load best{0, -1};
     for (int i = 0; i < repeats; ++i) {

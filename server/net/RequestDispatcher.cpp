@@ -23,9 +23,10 @@ ServiceError serviceReturnedNothing()
 
 } // namespace
 
-RequestDispatcher::RequestDispatcher(ServiceSession& session, HandleTable& handles)
+RequestDispatcher::RequestDispatcher(ServiceSession& session, HandleTable& handles, QString peerAddress)
     : m_session(session)
     , m_handles(handles)
+    , m_peerAddress(std::move(peerAddress))
 {
 }
 
@@ -106,6 +107,10 @@ Answer RequestDispatcher::run(const Request& r)
             rows.append(resultSet.currentRow());
         return Answer::withRows(std::move(rows));
     }
+    case Op::SignOn:
+        return Answer::withIdentity(m_session.signOn(r.company, r.user, r.password, m_peerAddress));
+    case Op::UserByPassword:
+        return Answer::withValue(m_session.userByPassword(r.company, r.password, m_peerAddress));
     }
     Q_UNREACHABLE();
 }

@@ -25,7 +25,7 @@ public:
     // list of fewer rows costs one request); 0 reads them with "next" and "column" per
     // row, as a korvexd without "rows" needs.
     static constexpr int DefaultRowBatch = int(protocol::MaxRowsPerAnswer);
-    explicit TcpDbFactory(const TcpTimeouts& timeouts = {}, int rowBatch = DefaultRowBatch);
+    explicit TcpDbFactory(const TcpTimeouts& timeouts = {}, const TcpTls& tls = {}, int rowBatch = DefaultRowBatch);
     ~TcpDbFactory() override;
     Q_DISABLE_COPY_MOVE(TcpDbFactory)
 
@@ -35,6 +35,8 @@ public:
     std::unique_ptr<DbObject> openObject(const QString& className, const QString& id) override;
     std::unique_ptr<DbObject> newObject(const QString& className) override;
     std::unique_ptr<DbResultSet> createResultSet(const QString& className, const QString& query) override;
+    QVariantMap signOn(const QString& company, const QString& user, const QString& password) override;
+    QString userByPassword(const QString& company, const QString& password) override;
 
     QString lastError() const { return m_lastError; }
     // Round trips on the current connection (0 without one).
@@ -44,6 +46,7 @@ private:
     std::shared_ptr<TcpConnection> liveConnection();
 
     const TcpTimeouts m_timeouts;
+    const TcpTls m_tls;
     const int m_rowBatch;
     std::shared_ptr<TcpConnection> m_connection;
     QString m_lastError;

@@ -6,16 +6,18 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <optional>
 
 // The answer to one request: a CBOR map with "ok" and, on success, what the operation
-// returns ("value", "handle", "rows", or "version" and "server" for the hello), on failure the
+// returns ("value", "handle", "rows", "identity" for a sign-on, or "version" and "server"
+// for the hello), on failure the
 // error's "error" number and "description".
 namespace korvex::protocol {
 
 struct Answer {
-    enum class Kind { Done, Value, Handle, Hello, Rows, Error };
+    enum class Kind { Done, Value, Handle, Hello, Rows, Identity, Error };
 
     Kind kind = Kind::Done;
     QVariant value;
@@ -23,6 +25,7 @@ struct Answer {
     qint64 version = 0;
     QString server;
     QList<QVariantList> rows;
+    QVariantMap identity; // names to values (docs/protocol.md lists them)
     qint64 errorNumber = 0;
     QString description;
 
@@ -33,6 +36,7 @@ struct Answer {
     static Answer withHandle(qint64 handle);
     static Answer hello(qint64 version, const QString& server);
     static Answer withRows(QList<QVariantList> rows);
+    static Answer withIdentity(const QVariantMap& identity);
     static Answer error(qint64 number, const QString& description);
 };
 

@@ -25,6 +25,8 @@ enum class Op {
     Next,    // handle             -> value (boolean)
     Column,  // handle, column     -> value
     Rows,    // handle, max        -> rows (up to max rows from the cursor on)
+    SignOn,  // company, user, password -> identity
+    UserByPassword, // company, password -> value (user code, "" for none)
 };
 
 QString opName(Op op);
@@ -43,6 +45,9 @@ struct Request {
     qint64 maxRows = 0;
     QVariant value;
     QVariantList args; // method arguments, or query parameters for Execute
+    QString company;
+    QString user;
+    QString password;
 
     static Request hello(const QString& nameSpace, qint64 version);
     static Request open(const QString& className, const QString& id);
@@ -57,6 +62,8 @@ struct Request {
     static Request next(qint64 handle);
     static Request column(qint64 handle, qint64 oneBased);
     static Request rows(qint64 handle, qint64 maxRows);
+    static Request signOn(const QString& company, const QString& user, const QString& password);
+    static Request userByPassword(const QString& company, const QString& password);
 };
 
 // A value or list that is not null, text, integer or boolean yields nullopt;

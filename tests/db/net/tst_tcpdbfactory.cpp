@@ -37,7 +37,7 @@ int errorOf(F&& statement)
 // korvexd's network layer over a stand-in service on loopback, and a client for it.
 struct Served {
     explicit Served(const TcpTimeouts& timeouts = quick, int rowBatch = TcpDbFactory::DefaultRowBatch)
-        : factory(timeouts, rowBatch)
+        : factory(timeouts, {}, rowBatch)
     {
     }
     bool connect() { return factory.connect(server.connectionString()); }

@@ -60,7 +60,8 @@ struct Bench {
         program->start();
         combo = program->mainWindow().findChild<QComboBox*>(QStringLiteral("lifilter"));
         grid = program->mainWindow().findChild<QTableView*>(QStringLiteral("TDBGrid1"));
-        QTest::qWaitFor([this] { return combo->count() > 0; }, 30000);
+        if (!QTest::qWaitFor([this] { return combo->count() > 0; }, 30000))
+            std::fprintf(stderr, "the filter list did not come\n");
     }
 
     // Milliseconds from picking the filter until its first screen of rows is painted.

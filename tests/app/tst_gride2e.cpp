@@ -168,10 +168,9 @@ void TestGridEndToEnd::typeSearchRemoveAndSave()
     p.typeNumber(fresh[0]);
     QTRY_COMPARE(p.model()->newRowLine(), 13);
     // F4 in "Code" opens the article search; its choice becomes a row.
-    p.grid()->setCurrentIndex(p.model()->index(p.model()->newRowLine(), 0));
-    p.grid()->setFocus();
-    QTest::keyClick(p.grid(), Qt::Key_Escape);
-    QTest::keyClick(p.grid(), Qt::Key_F4);
+    // (Enter has opened "Code" of the fresh new-row line; the key goes to its box.)
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : p.grid(), Qt::Key_F4);
     QTRY_COMPARE(p.model()->newRowLine(), 14);
     QCOMPARE(launchers.searches, QStringList{QStringLiteral("ar")});
     QCOMPARE(p.model()->headerData(13, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("neu"));
@@ -248,8 +247,12 @@ void TestGridEndToEnd::failedSave_repeated_leavesExactlyTheGridOnTheServer()
     held.sort();
     shown.sort();
     QCOMPARE(held, shown);
-    QCOMPARE(p.gridNumbers().size(), expected.size());
     QVERIFY(!p.button("BuSpeich")->isEnabled());
+    // The grid shows what the server holds.
+    QVERIFY(p.window().logic().fetchAllRows());
+    QStringList grid = p.gridNumbers();
+    grid.sort();
+    QCOMPARE(grid, held);
 }
 
 QTEST_MAIN(TestGridEndToEnd)

@@ -47,6 +47,14 @@ public:
 
     QLineEdit* box;
     QToolButton* button;
+    bool closed = false; // handed back to the view: no more commits from here
+
+protected:
+    void hideEvent(QHideEvent* event) override
+    {
+        closed = true;
+        QWidget::hideEvent(event);
+    }
 };
 
 class CodeDelegate final : public QStyledItemDelegate {
@@ -65,6 +73,7 @@ public:
         editor->box->installEventFilter(const_cast<CodeDelegate*>(this));
         // The button leaves the cell without taking what was typed, then opens the search.
         connect(editor->button, &QToolButton::clicked, editor, [this, editor] {
+            editor->closed = true;
             emit const_cast<CodeDelegate*>(this)->closeEditor(editor, QAbstractItemDelegate::NoHint);
             QTimer::singleShot(0, &m_grid, [grid = &m_grid] { grid->pressCodeButton(); });
         });
@@ -86,19 +95,36 @@ public:
     }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // Keys and focus reach the editor's box, not the editor the view knows: handle
-        // them as the editor's own.
-        QObject* editor = watched;
-        if (auto* code = dynamic_cast<CodeEditor*>(watched->parent()); code && watched == code->box)
-            editor = code;
+        // The editor's box has the focus, so the editor the view knows never hears that
+        // it is left: commit and close it here when the focus goes elsewhere.
+        if (auto* code = dynamic_cast<CodeEditor*>(watched->parent()); code && watched == code->box) {
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F4) {
+                code->closed = true;
+                emit closeEditor(code, QAbstractItemDelegate::NoHint);
+                QTimer::singleShot(0, &m_grid, [grid = &m_grid] { grid->pressCodeButton(); });
+                return true;
+            }
+            if (event->type() == QEvent::FocusOut && !code->closed
+                && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+                QWidget* focus = QApplication::focusWidget();
+                if (!focus || !code->isAncestorOf(focus)) {
+                    code->closed = true;
+                    emit commitData(code);
+                    emit closeEditor(code, QAbstractItemDelegate::NoHint);
+                }
+            }
+            return false;
+        }
+        // Keys the box leaves alone (Enter, Escape, F4) reach the editor itself.
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F4) {
-            if (auto* code = dynamic_cast<CodeEditor*>(editor)) {
+            if (auto* code = dynamic_cast<CodeEditor*>(watched)) {
+                code->closed = true;
                 emit closeEditor(code, QAbstractItemDelegate::NoHint);
                 QTimer::singleShot(0, &m_grid, [grid = &m_grid] { grid->pressCodeButton(); });
                 return true;
             }
         }
-        return QStyledItemDelegate::eventFilter(editor, event);
+        return QStyledItemDelegate::eventFilter(watched, event);
     }
 
 private:
@@ -173,11 +199,14 @@ void QtGrid::setApproxCount(double rows, qint32 knownRows)
     m_model->setApproxCount(rows, knownRows);
 }
 
+// The view's current row (rows inserted above it move it without a signal), else the
+// new-row line.
 int QtGrid::currentRow() const
 {
-    if (m_model->currentRow() >= 0)
-        return m_model->currentRow();
-    return m_model->newRowLine();
+    const QModelIndex current = m_view ? m_view->currentIndex() : QModelIndex();
+    const int row = current.isValid() ? current.row() : m_model->newRowLine();
+    m_model->setCurrentRow(row);
+    return row;
 }
 
 QString QtGrid::columnValue(int column) const
@@ -187,9 +216,7 @@ QString QtGrid::columnValue(int column) const
 
 void QtGrid::setColumnValue(int column, const QString& value)
 {
-    const int row = currentRow();
-    m_model->setCurrentRow(row);
-    m_model->setValue(row, column, value);
+    m_model->setValue(currentRow(), column, value);
 }
 
 void QtGrid::commitCurrentRow()
@@ -237,7 +264,9 @@ void QtGrid::editNewRowLine()
 bool QtGrid::eventFilter(QObject* watched, QEvent* event)
 {
     // Only keys for the view itself: an open editor keeps Delete and Ctrl+V for its text.
-    if (watched == m_view && event->type() == QEvent::KeyPress && QApplication::focusWidget() == m_view.data()) {
+    QWidget* focus = QApplication::focusWidget();
+    const bool editing = focus && focus != m_view.data() && m_view && m_view->isAncestorOf(focus);
+    if (watched == m_view && event->type() == QEvent::KeyPress && !editing) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_F4) {
             pressCodeButton();

@@ -20,6 +20,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -109,6 +111,14 @@ double bareReads(const KorvexdProcess& server, int count)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // A paste lists the numbers it refused in a box: close it, the figure is the check.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, &closer, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->accept();
+    });
+    closer.start(20);
     const int entries = argc > 1 ? std::atoi(argv[1]) : 100000;
 
     KorvexdProcess::Options options;

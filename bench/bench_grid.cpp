@@ -92,6 +92,7 @@ double bareReads(const KorvexdProcess& server, int count)
 {
     TcpDbFactory factory;
     factory.connect(server.connectionString());
+    factory.signOn(QStringLiteral("1"), QStringLiteral("DEM"), QStringLiteral("demo"));
     auto object = factory.newObject(QStringLiteral("Filter.Auswahl"));
     QElapsedTimer timer;
     timer.start();

@@ -52,6 +52,7 @@ QStringList serverEntries(const KorvexdProcess& server, const QString& filter)
     TcpDbFactory factory;
     if (!factory.connect(server.connectionString()))
         return {QStringLiteral("no connection")};
+    factory.signOn(QStringLiteral("1"), QStringLiteral("DEM"), QStringLiteral("demo"));
     auto object = factory.newObject(QStringLiteral("Filter.Auswahl"));
     QStringList numbers;
     QString cursor;

@@ -22,20 +22,18 @@ const QString EntrySeparator = u"\n"_s;
 
 QString filterQuery(const QString& typ)
 {
-    if (typ == u"A"_s)
-        return u"ArtBezeich"_s;
-    if (typ == u"K"_s)
-        return u"KundBezeich"_s;
-    return u"LiefBezeich"_s;
+    return FMStart::forType(typ, u"ArtBezeich"_s, u"KundBezeich"_s, u"LiefBezeich"_s);
 }
 
 } // namespace
 
-FMStart::FMStart(cacheapi& api, FMStartControls controls, FMStartWindows windows)
+FMStart::FMStart(cacheapi& api, FMStartControls controls, FMStartWindows windows, SearchLaunchers& launchers)
     : m_api(api)
     , m_c(controls)
     , m_windows(std::move(windows))
+    , m_launchers(launchers)
 {
+    m_table.reset(3);
 }
 
 QString FMStart::startCaption(const QString& firma, const QString& filiale, const QString& userDisplay)
@@ -46,11 +44,17 @@ QString FMStart::startCaption(const QString& firma, const QString& filiale, cons
 
 QString FMStart::typeCaption(const QString& typ)
 {
+    return forType(typ, u"Artikelfilter"_s, u"Kundenfilter"_s, u"Lieferantenfilter"_s);
+}
+
+QString FMStart::forType(const QString& typ, const QString& articles, const QString& customers,
+                         const QString& suppliers)
+{
     if (typ == u"K"_s)
-        return u"Kundenfilter"_s;
+        return customers;
     if (typ == u"L"_s)
-        return u"Lieferantenfilter"_s;
-    return u"Artikelfilter"_s;
+        return suppliers;
+    return articles;
 }
 
 bool FMStart::trapped(const QString& operation, const std::function<void()>& block)
@@ -95,6 +99,8 @@ void FMStart::Timer1_Timer()
 
 void FMStart::filttyp_Click()
 {
+    if (!mayLeaveFilter())
+        return;
     m_c.lifilter.setText(QString());
     const QString current = m_c.filttyp.caption();
     QString typ;
@@ -163,11 +169,9 @@ void FMStart::filter_inh(const QString& NR)
         if (FieldOf(entry, EntrySeparator, 1) == number)
             m_c.filtbez.setText(FieldOf(entry, EntrySeparator, 2));
     }
-    m_table.rowCount = 0;
-    m_table.columnCount = 3;
-    m_table.deletedCount = 0;
-    m_table.allFetched = false;
-    m_table.readCursor = QString();
+    m_table.reset(3);
+    m_readFailed = false;
+    m_shownNumber = NR.isEmpty() ? QString() : number;
     trapped(u"FMStart.filter_inh Filter lesen"_s, [&] {
         m_c.TDBGrid1.rebind();
         m_c.TDBGrid1.refresh();
@@ -178,12 +182,20 @@ void FMStart::filter_inh(const QString& NR)
 
 void FMStart::lifilter_Click()
 {
+    if (!mayLeaveFilter()) {
+        m_c.lifilter.setText(m_shownNumber);
+        return;
+    }
     filter_inh(m_c.lifilter.text());
     m_c.BuSpeich.setEnabled(false);
 }
 
 void FMStart::BUSuch_Click()
 {
+    if (!mayLeaveFilter()) {
+        m_c.lifilter.setText(m_shownNumber);
+        return;
+    }
     filter_inh(m_c.lifilter.text());
 }
 
@@ -195,6 +207,12 @@ void FMStart::BUAusstieg_Click()
 void FMStart::Beenden_Click()
 {
     m_c.form.unload();
+}
+
+void FMStart::Form_QueryUnload(bool& cancel)
+{
+    // Ending the program (from the sign-in dialog) unloads every window; nobody is asked then.
+    cancel = !m_api.isEnding() && !mayLeaveFilter();
 }
 
 void FMStart::Form_Unload()
@@ -209,6 +227,8 @@ void FMStart::Form_Unload()
 
 void FMStart::mLogin_Click()
 {
+    if (!mayLeaveFilter())
+        return;
     if (m_windows.showSignIn)
         m_windows.showSignIn();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "db/core/dbgrid.h"
+#include "ui/Grid.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -14,6 +16,7 @@ class Combo;
 class Form;
 class Grid;
 class KorvexError;
+class SearchLaunchers;
 class TextBox;
 class Timer;
 
@@ -30,6 +33,7 @@ struct FMStartControls {
     Button& BUDruck;
     Button& BuSpeich;
     Timer& Timer1;
+    TextBox& status; // one line under the buttons: what the last save did
 };
 
 // The windows the main window opens without modality.
@@ -38,11 +42,12 @@ struct FMStartWindows {
     std::function<void()> showAbout;  // frmAbout
 };
 
-// The main window: sign-on at start-up, the filter type, the filter list and the
-// shown filter. The Qt window only forwards its events to the handlers below.
+// The main window: sign-on at start-up, the filter type, the filter list, the shown
+// filter's grid (FMStartGrid.cpp) and its save (FMStartSave.cpp). The Qt window only
+// forwards its events to the handlers below.
 class FMStart final {
 public:
-    FMStart(cacheapi& api, FMStartControls controls, FMStartWindows windows);
+    FMStart(cacheapi& api, FMStartControls controls, FMStartWindows windows, SearchLaunchers& launchers);
     FMStart(const FMStart&) = delete;
     FMStart& operator=(const FMStart&) = delete;
 
@@ -57,6 +62,32 @@ public:
     void Beenden_Click();
     void mLogin_Click();
     void HilfeUeber_Click();
+    // The window's close box, "Ausstieg" and "Beenden": cancel keeps the window open.
+    void Form_QueryUnload(bool& cancel);
+
+    // The grid's requests (the grid holds no rows; the filter table does).
+    void TDBGrid1_ReadRows(GridRowBuffer& buffer, const QVariant& startBookmark, qint32 offset,
+                           qint32& approximatePosition);
+    void TDBGrid1_AddRow(GridRowBuffer& buffer, QVariant& newBookmark);
+    void TDBGrid1_DeleteRow(const QVariant& bookmark);
+    void TDBGrid1_WriteRow(GridRowBuffer& buffer, const QVariant& bookmark);
+    void TDBGrid1_BeforeEdit(int column, bool& cancel);
+    void TDBGrid1_CheckCode(int column, const QString& oldValue, bool& cancel);
+    void TDBGrid1_CodeButton(int column);
+    // Numbers pasted into the grid: each is checked like a typed one; the accepted ones
+    // become new rows, one message lists the refused ones with their reason.
+    void pasteCodes(const QStringList& lines);
+
+    // Saving and deleting.
+    void BULoe_Click();
+    void BuSpeich_Click();
+
+    // Reads the shown filter's remaining entries from the server (print, export). False
+    // when the server failed; the error box has been shown and the rows read so far stay.
+    bool fetchAllRows();
+    // Asks "Änderungen speichern?" while the grid holds unsaved changes. True when the
+    // caller may go on (saved, or the user gave the changes up).
+    bool mayLeaveFilter();
 
     // Procedures the handlers share.
     void vis(bool visible);
@@ -71,16 +102,37 @@ public:
     // "KORVEX Listora" with company, branch and the user's name (field 2 of the display text).
     static QString startCaption(const QString& firma, const QString& filiale, const QString& userDisplay);
     static QString typeCaption(const QString& typ);
+    // The text for the filter type: articles ("A" and anything unknown), customers, suppliers.
+    static QString forType(const QString& typ, const QString& articles, const QString& customers,
+                           const QString& suppliers);
+
+    // Duplicate and not-found messages of the current type.
+    QString duplicateMessage() const;
+    QString notFoundMessage() const;
 
 private:
     // Runs one risky block; a server error goes to the error box under `operation`.
     bool trapped(const QString& operation, const std::function<void()>& block);
+    void inform(const QString& text);
+    // Reads server entries into the table until it holds `target` rows or all of them;
+    // false when the server failed (then nothing more is read until the next load).
+    bool readUpTo(qint32 target);
+    void announceRowCount();
+    // "" when the server does not know the number.
+    QString describe(const QString& code);
+    QString launchSearch();
+    // The save's calls; false when one failed (its error box has been shown).
+    bool sendChanges(int& added, int& removed);
+    QString savedStatus(int added, int removed) const;
 
     cacheapi& m_api;
     FMStartControls m_c;
     FMStartWindows m_windows;
+    SearchLaunchers& m_launchers;
     QString m_filterType;
+    QString m_shownNumber; // the filter number the grid shows
     dbgrid m_table;
+    bool m_readFailed = false; // the server failed while reading: no more reads until the next load
 };
 
 } // namespace korvex

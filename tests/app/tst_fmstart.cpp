@@ -1,11 +1,4 @@
-#include "app/FMStart.h"
-#include "fakes/FakeButton.h"
-#include "fakes/FakeCombo.h"
-#include "fakes/FakeForm.h"
-#include "fakes/FakeGrid.h"
-#include "fakes/FakeTextBox.h"
-#include "fakes/FakeTimer.h"
-#include "fakes/SessionHarness.h"
+#include "FMStartFixture.h"
 
 #include <QTest>
 
@@ -13,60 +6,6 @@ using namespace korvex;
 using namespace korvex::test;
 
 namespace {
-
-// Company 1 with the user DEM ("Name DEM") signing on from the command line, and the
-// filters of each type.
-struct Fixture {
-    SessionHarness h;
-    FakeDbServer& server = h.db;
-    FakeMessageBox& messages = h.messages;
-    FakeProgramControl& program = h.program;
-    SessionState& session = h.session;
-
-    FakeForm form;
-    FakeButton filttyp;
-    FakeCombo lifilter;
-    FakeTextBox filtbez;
-    FakeGrid grid;
-    FakeButton BUSuch{QStringLiteral("Suchen")};
-    FakeButton BULoe{QStringLiteral("Position Löschen")};
-    FakeButton BUExport{QStringLiteral("Export")};
-    FakeButton BUDruck{QStringLiteral("Drucken")};
-    FakeButton BuSpeich{QStringLiteral("Speichern")};
-    FakeTimer Timer1;
-    int signInShown = 0;
-    int aboutShown = 0;
-    FMStart window{h.api,
-                   {form, filttyp, lifilter, filtbez, grid, BUSuch, BULoe, BUExport, BUDruck, BuSpeich, Timer1},
-                   {[this] { ++signInShown; }, [this] { ++aboutShown; }}};
-
-    Fixture()
-    {
-        h.addUser(QStringLiteral("DEM"), QStringLiteral("demo"));
-        h.commandLine = QStringLiteral("1 0 DEM demo");
-        // Rows as the server sends them: id, number, description in its 7-bit form.
-        server.setRows(QStringLiteral("Filter.Auswahl"), QStringLiteral("ArtBezeich"),
-                       {{QStringLiteral("1||7"), QStringLiteral("7"), QStringLiteral("Gr}ne Woche")},
-                        {QStringLiteral("1||12"), QStringLiteral("12"), QStringLiteral("Kasse")},
-                        {QStringLiteral("1||30"), QStringLiteral("30"), QStringLiteral("Aktion")}});
-        server.setRows(QStringLiteral("Filter.Auswahl"), QStringLiteral("KundBezeich"),
-                       {{QStringLiteral("1||2"), QStringLiteral("2"), QStringLiteral("Stammkunden")}});
-        server.setRows(QStringLiteral("Filter.Auswahl"), QStringLiteral("LiefBezeich"),
-                       {{QStringLiteral("1||4"), QStringLiteral("4"), QStringLiteral("Gro~h{ndler")}});
-    }
-
-    // The state after start-up and the first tick.
-    void started()
-    {
-        window.Form_Load();
-        window.Timer1_Timer();
-        server.log.clear();
-        messages.shown.clear();
-    }
-
-    // Buttons switched by vis, in its order.
-    QList<bool> visButtons() const { return {BULoe.enabled, BUExport.enabled, BUDruck.enabled, BUSuch.enabled}; }
-};
 
 const QString Caption = QStringLiteral("KORVEX Listora              Firma: 1     Filiale: 0     Benutzer: Name DEM");
 

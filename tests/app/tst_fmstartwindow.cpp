@@ -1,4 +1,5 @@
 #include "app/qt/FMStartWindow.h"
+#include "fakes/FakeSearchLaunchers.h"
 #include "fakes/SessionHarness.h"
 #include "signin/MainWindowPort.h"
 
@@ -30,7 +31,8 @@ QStringList headers(const QAbstractItemModel* model)
 // Signed on as DEM through the command line, with two article filters on the server.
 struct Fixture {
     SessionHarness h;
-    FMStartWindow window{h.api, {}};
+    FakeSearchLaunchers launchers;
+    FMStartWindow window{h.api, {}, launchers};
 
     Fixture()
     {

@@ -1,4 +1,5 @@
 #include "KorvexdProcess.h"
+#include "NoProgramEnd.h"
 #include "app/qt/FMStartWindow.h"
 #include "app/qt/ListoraProgram.h"
 #include "db/core/QtSettingsStore.h"
@@ -26,17 +27,6 @@ namespace {
 
 const QString Application = QStringLiteral("Cache Login");
 const QString Section = QStringLiteral("Login");
-
-// Ending the process would end this test as a pass: fail loudly instead.
-class NoProgramEnd final : public ProgramControl {
-public:
-    void unloadAllWindows() override {}
-    [[noreturn]] void endProcess() override
-    {
-        qCritical("The program ended itself during the test.");
-        std::abort();
-    }
-};
 
 // Plays the user while the program waits in a modal window: types the password into the
 // sign-in dialog once, and closes any message box, keeping its text.

@@ -8,6 +8,7 @@
 #include "ui/qt/QtCombo.h"
 #include "ui/qt/QtForm.h"
 #include "ui/qt/QtGrid.h"
+#include "ui/qt/QtGridModel.h"
 #include "ui/qt/QtTextBox.h"
 #include "ui/qt/QtTimer.h"
 
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -67,10 +67,52 @@ struct FMStartWindow::Adapters {
     QtButton BUDruck;
     QtButton BuSpeich;
     QtTimer Timer1;
+    QtTextBox& status; // owned by its line edit
     MainWindowCaption port{form};
 };
 
-FMStartWindow::FMStartWindow(cacheapi& api, FMStartWindows windows, QWidget* parent)
+// The grid's requests, handed to the logic; what escapes goes to the error box.
+struct FMStartWindow::GridEvents final : GridRows {
+    explicit GridEvents(FMStartWindow& window)
+        : w(window)
+    {
+    }
+    void run(const QString& operation, const std::function<void()>& handler) { w.guarded(operation, handler); }
+    void ReadRows(GridRowBuffer& buffer, const QVariant& start, qint32 offset, qint32& position) override
+    {
+        run(u"FMStart.TDBGrid1_ReadRows"_s, [&] { w.m_logic->TDBGrid1_ReadRows(buffer, start, offset, position); });
+    }
+    void AddRow(GridRowBuffer& buffer, QVariant& bookmark) override
+    {
+        run(u"FMStart.TDBGrid1_AddRow"_s, [&] { w.m_logic->TDBGrid1_AddRow(buffer, bookmark); });
+    }
+    void DeleteRow(const QVariant& bookmark) override
+    {
+        run(u"FMStart.TDBGrid1_DeleteRow"_s, [&] { w.m_logic->TDBGrid1_DeleteRow(bookmark); });
+    }
+    void WriteRow(GridRowBuffer& buffer, const QVariant& bookmark) override
+    {
+        run(u"FMStart.TDBGrid1_WriteRow"_s, [&] { w.m_logic->TDBGrid1_WriteRow(buffer, bookmark); });
+    }
+    void BeforeEdit(int column, bool& cancel) override { w.m_logic->TDBGrid1_BeforeEdit(column, cancel); }
+    void CheckCode(int column, const QString& oldValue, bool& cancel) override
+    {
+        cancel = true; // refused unless the check runs through
+        run(u"FMStart.TDBGrid1_CheckCode"_s, [&] {
+            bool refused = false;
+            w.m_logic->TDBGrid1_CheckCode(column, oldValue, refused);
+            cancel = refused;
+        });
+    }
+    void CodeButton(int column) override
+    {
+        run(u"FMStart.TDBGrid1_CodeButton"_s, [&] { w.m_logic->TDBGrid1_CodeButton(column); });
+    }
+
+    FMStartWindow& w;
+};
+
+FMStartWindow::FMStartWindow(cacheapi& api, FMStartWindows windows, SearchLaunchers& launchers, QWidget* parent)
     : QMainWindow(parent)
     , m_api(api)
 {
@@ -83,19 +125,22 @@ FMStartWindow::FMStartWindow(cacheapi& api, FMStartWindows windows, QWidget* par
         QtButton(m_filttyp),
         QtCombo(m_lifilter, {u"Nr."_s, u"Bezeichnung"_s}),
         *new QtTextBox(m_filtbez),
-        QtGrid(m_TDBGrid1),
+        QtGrid(m_TDBGrid1, m_gridModel),
         QtButton(m_BUSuch),
         QtButton(m_BULoe),
         QtButton(m_BUExport),
         QtButton(m_BUDruck),
         QtButton(m_BuSpeich),
         QtTimer(m_Timer1),
+        *new QtTextBox(m_status),
     });
     Adapters& a = *m_adapters;
     m_logic = std::make_unique<FMStart>(api,
                                         FMStartControls{a.form, a.filttyp, a.lifilter, a.filtbez, a.TDBGrid1, a.BUSuch,
-                                                        a.BULoe, a.BUExport, a.BUDruck, a.BuSpeich, a.Timer1},
-                                        std::move(windows));
+                                                        a.BULoe, a.BUExport, a.BUDruck, a.BuSpeich, a.Timer1, a.status},
+                                        std::move(windows), launchers);
+    m_gridEvents = std::make_unique<GridEvents>(*this);
+    a.TDBGrid1.setHandlers(m_gridEvents.get());
     connectEvents();
 }
 
@@ -132,8 +177,7 @@ void FMStartWindow::buildWidgets()
 
     m_TDBGrid1 = new QTableView(central);
     m_TDBGrid1->setObjectName(u"TDBGrid1"_s);
-    m_gridModel = new QStandardItemModel(0, 2, m_TDBGrid1);
-    m_gridModel->setHorizontalHeaderLabels({u"Code"_s, u"Bezeichnung"_s});
+    m_gridModel = new QtGridModel({u"Code"_s, u"Bezeichnung"_s}, m_TDBGrid1);
     m_TDBGrid1->setModel(m_gridModel);
     m_TDBGrid1->horizontalHeader()->setStretchLastSection(true);
     m_TDBGrid1->setColumnWidth(0, 110);
@@ -149,6 +193,13 @@ void FMStartWindow::buildWidgets()
     for (QPushButton* button : {m_BULoe, m_BUExport, m_BUDruck, m_BuSpeich, m_BUAusstieg})
         buttonRow->addWidget(button);
     column->addLayout(buttonRow);
+
+    m_status = new QLineEdit(central);
+    m_status->setObjectName(u"status"_s);
+    m_status->setReadOnly(true);
+    m_status->setFrame(false);
+    m_status->setFocusPolicy(Qt::NoFocus);
+    column->addWidget(m_status);
 
     setCentralWidget(central);
     resize(760, 520);
@@ -190,6 +241,20 @@ void FMStartWindow::connectEvents()
     forward(m_filttyp, &FMStart::filttyp_Click, u"FMStart.filttyp_Click"_s);
     forward(m_BUSuch, &FMStart::BUSuch_Click, u"FMStart.BUSuch_Click"_s);
     forward(m_BUAusstieg, &FMStart::BUAusstieg_Click, u"FMStart.BUAusstieg_Click"_s);
+    forward(m_BULoe, &FMStart::BULoe_Click, u"FMStart.BULoe_Click"_s);
+    forward(m_BuSpeich, &FMStart::BuSpeich_Click, u"FMStart.BuSpeich_Click"_s);
+    QtGrid& grid = m_adapters->TDBGrid1;
+    connect(&grid, &QtGrid::deleteRequested, this,
+            [this] { guarded(u"FMStart.BULoe_Click"_s, [this] { m_logic->BULoe_Click(); }); });
+    connect(&grid, &QtGrid::pasteRequested, this, [this](const QStringList& lines) {
+        guarded(u"FMStart.pasteCodes"_s, [this, &lines] { m_logic->pasteCodes(lines); });
+    });
+    connect(m_gridModel, &QtGridModel::readProgress, this, [this](qint32 rows, bool done) {
+        if (!done)
+            m_status->setText(u"%1 Einträge gelesen …"_s.arg(rows));
+        else if (m_status->text().endsWith(u"gelesen …"_s))
+            m_status->clear();
+    });
     // A pick from the list (or Enter on a listed number) is the combo's selection;
     // a typed number is loaded with "Suchen".
     connect(m_lifilter, &QComboBox::activated, this,
@@ -210,6 +275,12 @@ MainWindowPort& FMStartWindow::mainWindowPort()
 
 void FMStartWindow::closeEvent(QCloseEvent* event)
 {
+    bool cancel = false;
+    guarded(u"FMStart.Form_QueryUnload"_s, [this, &cancel] { m_logic->Form_QueryUnload(cancel); });
+    if (cancel) {
+        event->ignore();
+        return;
+    }
     event->accept();
     guarded(u"FMStart.Form_Unload"_s, [this] { m_logic->Form_Unload(); });
 }

@@ -10,7 +10,7 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QStandardItemModel;
+
 class QTableView;
 class QTimer;
 
@@ -18,6 +18,8 @@ namespace korvex {
 
 class cacheapi;
 class MainWindowPort;
+class QtGridModel;
+class SearchLaunchers;
 
 // The main window's widgets. Every event goes to the FMStart logic; an error that
 // escapes a handler is shown in the database layer's error box, never as a crash.
@@ -25,7 +27,7 @@ class FMStartWindow final : public QMainWindow {
     Q_OBJECT
 
 public:
-    FMStartWindow(cacheapi& api, FMStartWindows windows, QWidget* parent = nullptr);
+    FMStartWindow(cacheapi& api, FMStartWindows windows, SearchLaunchers& launchers, QWidget* parent = nullptr);
     ~FMStartWindow() override;
     Q_DISABLE_COPY_MOVE(FMStartWindow)
 
@@ -54,7 +56,8 @@ private:
     QLineEdit* m_filtbez = nullptr;
     QPushButton* m_BUSuch = nullptr;
     QTableView* m_TDBGrid1 = nullptr;
-    QStandardItemModel* m_gridModel = nullptr;
+    QtGridModel* m_gridModel = nullptr;
+    QLineEdit* m_status = nullptr;
     QPushButton* m_BULoe = nullptr;
     QPushButton* m_BUExport = nullptr;
     QPushButton* m_BUDruck = nullptr;
@@ -63,8 +66,10 @@ private:
     QTimer* m_Timer1 = nullptr;
 
     struct Adapters;
+    struct GridEvents;
     std::unique_ptr<Adapters> m_adapters;
     std::unique_ptr<FMStart> m_logic;
+    std::unique_ptr<GridEvents> m_gridEvents;
 };
 
 } // namespace korvex

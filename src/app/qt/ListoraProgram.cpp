@@ -7,6 +7,7 @@
 #include "db/session/cacheapi.h"
 #include "signin/qt/FMPassWindow.h"
 #include "signin/qt/FMServerWindow.h"
+#include "ui/SearchLaunchers.h"
 #include "ui/qt/QtClock.h"
 #include "ui/qt/QtMessageBox.h"
 #include "ui/qt/QtMousePointer.h"
@@ -54,6 +55,14 @@ void showAboutPlaceholder(QWidget* owner)
     box->show();
 }
 
+// Until the search dialogs are part of the program: every search ends without a choice.
+class NoSearchLaunchers final : public SearchLaunchers {
+public:
+    QString kx_ar_su() override { return QString(); }
+    QString kx_knr_su() override { return QString(); }
+    QString kx_lnr_su() override { return QString(); }
+};
+
 } // namespace
 
 // Declared in the order of construction; destroyed in reverse, the windows first.
@@ -79,6 +88,7 @@ struct ListoraProgram::Parts {
     QtProgramControl program;
     QString commandLine;
     cacheapi api;
+    NoSearchLaunchers launchers;
     std::unique_ptr<FMStartWindow> mainWindow;
     std::unique_ptr<FMPassWindow> passWindow; // owns the server window
 };
@@ -96,7 +106,8 @@ ListoraProgram::ListoraProgram(ListoraOptions options)
         [&p] { p.passWindow->logic().showModeless(); },
         [&p] { showAboutPlaceholder(p.mainWindow.get()); },
     };
-    p.mainWindow = std::make_unique<FMStartWindow>(p.api, std::move(windows));
+    p.mainWindow = std::make_unique<FMStartWindow>(p.api, std::move(windows),
+                                                    options.launchers ? *options.launchers : p.launchers);
     p.passWindow = std::make_unique<FMPassWindow>(p.api, p.mainWindow.get());
     FMServerWindow& serverWindow = p.passWindow->serverWindow();
     p.api.setDialogs(&p.passWindow->logic(), &serverWindow.logic());

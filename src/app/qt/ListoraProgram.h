@@ -10,6 +10,7 @@ namespace korvex {
 
 class FMStartWindow;
 class ProgramControl;
+class SearchLaunchers;
 class cacheapi;
 struct SessionState;
 
@@ -22,6 +23,8 @@ struct ListoraOptions {
     // Null: close the windows and end the process. A test in the same process puts
     // its own here, since ending the process would end the test.
     ProgramControl* programControl = nullptr;
+    // Null: the program's own search dialogs.
+    SearchLaunchers* launchers = nullptr;
 };
 
 // The composition root: session, settings, trace log, platform adapters, the database

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -27,8 +28,20 @@ public:
     void DatenTabAdd(const QString& inh, bool sw, const QVariant& uid1);
     void DeleteTabAdd(int bookmark);
 
+    // Empties the table for a newly shown filter: no rows, no deletions, nothing read.
+    void reset(qint16 columns);
+    // Whether some row holds `code` in column 0; answered from an index of the codes,
+    // so a check costs the same in a table of a hundred rows or of a hundred thousand.
+    bool holdsCode(const QString& code) const;
+    // Rows added since the last load, and whether anything waits for a save.
+    int unsavedRows() const { return m_unsaved; }
+    bool hasChanges() const { return m_unsaved > 0 || deletedCount > 0; }
+
 private:
     int liveRows() const;
+    // Drops the stored entries past the live rows (the owner may have lowered rowCount).
+    void dropDeadRows();
+    void indexRow(const QString& row, int delta);
 
     struct Info {
         QVariant uid;
@@ -37,6 +50,8 @@ private:
     QVector<QString> m_rows;   // index 0 is row 1
     QVector<Info> m_info;
     QVector<QVariant> m_deleted;
+    QHash<QString, int> m_codes; // column 0 of every stored row -> how many rows hold it
+    int m_unsaved = 0;
 };
 
 } // namespace korvex

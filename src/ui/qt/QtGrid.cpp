@@ -1,18 +1,168 @@
 #include "QtGrid.h"
 
+#include "QtGridModel.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace korvex {
 
-QtGrid::QtGrid(QTableView* view)
+namespace {
+
+// The "Code" editor: up to six digits and the cell button.
+class CodeEditor final : public QWidget {
+public:
+    explicit CodeEditor(QWidget* parent)
+        : QWidget(parent)
+        , box(new QLineEdit(this))
+        , button(new QToolButton(this))
+    {
+        setObjectName(u"CodeEditor"_s);
+        box->setObjectName(u"Code"_s);
+        box->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,6}"_s), box));
+        box->setFrame(false);
+        button->setObjectName(u"CodeButton"_s);
+        button->setText(u"…"_s);
+        button->setToolTip(u"Suchen (F4)"_s);
+        button->setFocusPolicy(Qt::NoFocus);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addWidget(box, 1);
+        row->addWidget(button);
+        setFocusProxy(box);
+        setAutoFillBackground(true);
+    }
+
+    QLineEdit* box;
+    QToolButton* button;
+    bool closed = false; // handed back to the view: no more commits from here
+
+protected:
+    void hideEvent(QHideEvent* event) override
+    {
+        closed = true;
+        QWidget::hideEvent(event);
+    }
+};
+
+class CodeDelegate final : public QStyledItemDelegate {
+public:
+    CodeDelegate(QtGrid& grid, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_grid(grid)
+    {
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (index.column() != 0)
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* editor = new CodeEditor(parent);
+        editor->box->installEventFilter(const_cast<CodeDelegate*>(this));
+        // The button leaves the cell without taking what was typed, then opens the search.
+        connect(editor->button, &QToolButton::clicked, editor, [this, editor] {
+            editor->closed = true;
+            emit const_cast<CodeDelegate*>(this)->closeEditor(editor, QAbstractItemDelegate::NoHint);
+            QTimer::singleShot(0, &m_grid, [grid = &m_grid] { grid->pressCodeButton(); });
+        });
+        return editor;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* code = dynamic_cast<CodeEditor*>(editor))
+            code->box->setText(index.data(Qt::EditRole).toString());
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* code = dynamic_cast<CodeEditor*>(editor))
+            model->setData(index, code->box->text(), Qt::EditRole);
+        else
+            QStyledItemDelegate::setModelData(editor, model, index);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The editor's box has the focus, so the editor the view knows never hears that
+        // it is left: commit and close it here when the focus goes elsewhere.
+        if (auto* code = dynamic_cast<CodeEditor*>(watched->parent()); code && watched == code->box) {
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F4) {
+                code->closed = true;
+                emit closeEditor(code, QAbstractItemDelegate::NoHint);
+                QTimer::singleShot(0, &m_grid, [grid = &m_grid] { grid->pressCodeButton(); });
+                return true;
+            }
+            if (event->type() == QEvent::FocusOut && !code->closed
+                && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+                QWidget* focus = QApplication::focusWidget();
+                if (!focus || !code->isAncestorOf(focus)) {
+                    code->closed = true;
+                    emit commitData(code);
+                    emit closeEditor(code, QAbstractItemDelegate::NoHint);
+                }
+            }
+            return false;
+        }
+        // Keys the box leaves alone (Enter, Escape, F4) reach the editor itself.
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F4) {
+            if (auto* code = dynamic_cast<CodeEditor*>(watched)) {
+                code->closed = true;
+                emit closeEditor(code, QAbstractItemDelegate::NoHint);
+                QTimer::singleShot(0, &m_grid, [grid = &m_grid] { grid->pressCodeButton(); });
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(watched, event);
+    }
+
+private:
+    QtGrid& m_grid;
+};
+
+} // namespace
+
+QtGrid::QtGrid(QTableView* view, QtGridModel* model)
     : m_view(view)
+    , m_model(model)
 {
+    view->setModel(model);
+    view->setItemDelegate(new CodeDelegate(*this, view));
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                          | QAbstractItemView::AnyKeyPressed);
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    view->installEventFilter(this);
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { m_model->setCurrentRow(current.isValid() ? current.row() : -1); });
+    connect(model, &QtGridModel::rowAdded, this, [this] { QTimer::singleShot(0, this, [this] { editNewRowLine(); }); });
+    connect(model, &QtGridModel::editRefused, this, [this](const QModelIndex& index) {
+        const QPersistentModelIndex cell(index);
+        QTimer::singleShot(0, this, [this, cell] {
+            if (m_view && cell.isValid()) {
+                m_view->setCurrentIndex(cell);
+                m_view->edit(cell);
+            }
+        });
+    });
 }
 
-void QtGrid::setRebindHandler(std::function<void()> handler)
+void QtGrid::setHandlers(GridRows* rows)
 {
-    m_rebind = std::move(handler);
+    m_rows = rows;
+    m_model->setHandlers(rows);
 }
 
 bool QtGrid::isEnabled() const
@@ -28,16 +178,12 @@ void QtGrid::setEnabled(bool enabled)
 
 void QtGrid::rebind()
 {
-    if (m_rebind)
-        m_rebind();
-    if (m_view)
-        m_view->reset();
+    m_model->rebind();
 }
 
 void QtGrid::refresh()
 {
-    if (m_view)
-        m_view->viewport()->update();
+    m_model->refresh();
 }
 
 bool QtGrid::setFocus()
@@ -46,6 +192,97 @@ bool QtGrid::setFocus()
         return false;
     m_view->setFocus(Qt::OtherFocusReason);
     return true;
+}
+
+void QtGrid::setApproxCount(double rows, qint32 knownRows)
+{
+    m_model->setApproxCount(rows, knownRows);
+}
+
+// The view's current row (rows inserted above it move it without a signal), else the
+// new-row line.
+int QtGrid::currentRow() const
+{
+    const QModelIndex current = m_view ? m_view->currentIndex() : QModelIndex();
+    const int row = current.isValid() ? current.row() : m_model->newRowLine();
+    m_model->setCurrentRow(row);
+    return row;
+}
+
+QString QtGrid::columnValue(int column) const
+{
+    return m_model->value(currentRow(), column);
+}
+
+void QtGrid::setColumnValue(int column, const QString& value)
+{
+    m_model->setValue(currentRow(), column, value);
+}
+
+void QtGrid::commitCurrentRow()
+{
+    m_model->commitRow(currentRow());
+}
+
+bool QtGrid::deleteSelectedRows()
+{
+    if (!m_view)
+        return false;
+    QList<int> rows;
+    for (const QModelIndex& index : m_view->selectionModel()->selectedRows())
+        rows.append(index.row());
+    if (rows.isEmpty() && m_view->currentIndex().isValid())
+        rows.append(m_view->currentIndex().row());
+    return m_model->deleteRows(rows) > 0;
+}
+
+void QtGrid::pressCodeButton()
+{
+    if (!m_rows || !m_view || !m_view->isEnabled())
+        return;
+    const QModelIndex current = m_view->currentIndex();
+    const int column = current.isValid() ? current.column() : 0;
+    if (current.isValid() && m_model->isPlaceholder(current.row()))
+        return;
+    if (!current.isValid() || !(m_model->flags(current) & Qt::ItemIsEditable))
+        m_view->setCurrentIndex(m_model->index(m_model->newRowLine(), 0)); // a search adds a row
+    m_rows->CodeButton(column == 0 || !current.isValid() ? 0 : column);
+}
+
+void QtGrid::editNewRowLine()
+{
+    if (!m_view)
+        return;
+    const QModelIndex cell = m_model->index(m_model->newRowLine(), 0);
+    m_view->setCurrentIndex(cell);
+    m_view->scrollTo(cell);
+    QWidget* focus = QApplication::focusWidget();
+    if (m_view->hasFocus() || (focus && m_view->isAncestorOf(focus)))
+        m_view->edit(cell);
+}
+
+bool QtGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only keys for the view itself: an open editor keeps Delete and Ctrl+V for its text.
+    QWidget* focus = QApplication::focusWidget();
+    const bool editing = focus && focus != m_view.data() && m_view && m_view->isAncestorOf(focus);
+    if (watched == m_view && event->type() == QEvent::KeyPress && !editing) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F4) {
+            pressCodeButton();
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete) {
+            emit deleteRequested();
+            return true;
+        }
+        if (key->matches(QKeySequence::Paste)) {
+            const QString text = QApplication::clipboard()->text();
+            emit pasteRequested(text.split(QRegularExpression(u"[\r\n]+"_s), Qt::SkipEmptyParts));
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace korvex

@@ -2,30 +2,55 @@
 
 #include "ui/Grid.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QTableView>
 
-#include <functional>
-
 namespace korvex {
 
-// A QTableView as the grid of the logic. Rebinding is the model's business: the window
-// that owns the model hands in what discards and re-reads its rows.
-class QtGrid final : public Grid {
-public:
-    explicit QtGrid(QTableView* view);
+class QtGridModel;
 
-    void setRebindHandler(std::function<void()> handler);
+// A QTableView over a QtGridModel as the grid of the logic. "Code" (column 0) is edited
+// in a box that takes up to six digits and has a cell button ("…", or F4) that raises
+// CodeButton. Enter accepts the row and opens "Code" of the new-row line, so a barcode
+// scanner that types digits and Enter fills a filter; Delete and Ctrl+V are handed to
+// the window (deleteRequested, pasteRequested) like its buttons.
+class QtGrid final : public QObject, public Grid {
+    Q_OBJECT
+
+public:
+    QtGrid(QTableView* view, QtGridModel* model);
+
+    void setHandlers(GridRows* rows);
 
     bool isEnabled() const override;
     void setEnabled(bool enabled) override;
     void rebind() override;
     void refresh() override;
     bool setFocus() override;
+    void setApproxCount(double rows, qint32 knownRows) override;
+    QString columnValue(int column) const override;
+    void setColumnValue(int column, const QString& value) override;
+    void commitCurrentRow() override;
+    bool deleteSelectedRows() override;
+
+    // Raises CodeButton for the current cell's column (the cell button and F4).
+    void pressCodeButton();
+
+signals:
+    void deleteRequested();
+    void pasteRequested(const QStringList& lines);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    int currentRow() const;
+    void editNewRowLine();
+
     QPointer<QTableView> m_view;
-    std::function<void()> m_rebind;
+    QtGridModel* m_model;
+    GridRows* m_rows = nullptr;
 };
 
 } // namespace korvex

@@ -30,4 +30,35 @@ bool FakeGrid::setFocus()
     return !focusFails;
 }
 
+void FakeGrid::setApproxCount(double rows, qint32 known)
+{
+    approxCount = rows;
+    knownRows = known;
+}
+
+QString FakeGrid::columnValue(int column) const
+{
+    return current.value(column);
+}
+
+void FakeGrid::setColumnValue(int column, const QString& value)
+{
+    while (current.size() <= column)
+        current.append(QString());
+    current[column] = value;
+}
+
+void FakeGrid::commitCurrentRow()
+{
+    calls.append(QStringLiteral("commit"));
+    if (onCommit)
+        onCommit();
+}
+
+bool FakeGrid::deleteSelectedRows()
+{
+    calls.append(QStringLiteral("delete"));
+    return onDelete ? onDelete() : false;
+}
+
 } // namespace korvex::test

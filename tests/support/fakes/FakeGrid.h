@@ -4,9 +4,13 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace korvex::test {
 
-// A grid that records what the logic asked of it, in order.
+// A grid that records what the logic asked of it, in order, and holds one current row.
+// commitCurrentRow and deleteSelectedRows run onCommit / onDelete when set (a test lets
+// them raise the window's AddRow or DeleteRow as the real grid does).
 class FakeGrid final : public Grid {
 public:
     bool isEnabled() const override;
@@ -14,10 +18,20 @@ public:
     void rebind() override;
     void refresh() override;
     bool setFocus() override;
+    void setApproxCount(double rows, qint32 knownRows) override;
+    QString columnValue(int column) const override;
+    void setColumnValue(int column, const QString& value) override;
+    void commitCurrentRow() override;
+    bool deleteSelectedRows() override;
 
     bool enabled = false;
     bool focusFails = false; // setFocus answers false, as when the window is not shown
-    QStringList calls;       // "rebind", "refresh", "setFocus"
+    QStringList calls;       // "rebind", "refresh", "setFocus", "commit", "delete"
+    QStringList current{QString(), QString()}; // the current row's columns
+    double approxCount = -1;
+    qint32 knownRows = -1;
+    std::function<void()> onCommit;
+    std::function<bool()> onDelete;
 };
 
 } // namespace korvex::test

@@ -1,0 +1,195 @@
+// The main window's grid against a real korvexd with a 100,000-entry article filter:
+// opening it, scrolling to its end, and pasting 1,000 numbers, each beside a baseline
+// measured in the same run.
+//
+//   QT_QPA_PLATFORM=offscreen KORVEXD=build/server/korvexd bench_grid [entries]   (default 100000)
+//
+// Figures: opening until the first screen shows (100,000 entries / 100 entries); reading
+// to the end through the grid (grid / the same number of bare read calls); the client
+// memory those rows take (heap growth / bytes of their text); pasting 1,000 numbers into
+// the long filter / into an empty one.
+#include "KorvexdProcess.h"
+#include "NoProgramEnd.h"
+#include "app/qt/FMStartWindow.h"
+#include "app/qt/ListoraProgram.h"
+#include "db/net/TcpDbFactory.h"
+#include "ui/ProgramControl.h"
+#include "ui/SearchLaunchers.h"
+#include "ui/qt/QtGridModel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace korvex;
+using namespace korvex::test;
+
+namespace {
+
+class NoSearch final : public SearchLaunchers {
+public:
+    QString kx_ar_su() override { return {}; }
+    QString kx_knr_su() override { return {}; }
+    QString kx_lnr_su() override { return {}; }
+};
+
+size_t heapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+struct Bench {
+    explicit Bench(const KorvexdProcess& server)
+    {
+        ListoraOptions options;
+        options.settingsFolder = dir.path();
+        options.tracePath = dir.filePath(QStringLiteral("trace.nlt"));
+        options.programControl = &noEnd;
+        options.launchers = &noSearch;
+        options.commandLine = QStringLiteral("1 0 DEM demo %1 %2 KORVEX").arg(server.host()).arg(server.port());
+        program = std::make_unique<ListoraProgram>(std::move(options));
+        program->start();
+        combo = program->mainWindow().findChild<QComboBox*>(QStringLiteral("lifilter"));
+        grid = program->mainWindow().findChild<QTableView*>(QStringLiteral("TDBGrid1"));
+        if (!QTest::qWaitFor([this] { return combo->count() > 0; }, 30000))
+            std::fprintf(stderr, "the filter list did not come\n");
+    }
+
+    // Milliseconds from picking the filter until its first screen of rows is painted.
+    double open(const QString& number)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const int index = combo->findText(number);
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+        grid->viewport()->repaint();
+        return timer.nsecsElapsed() / 1e6;
+    }
+
+    QtGridModel* model() { return qobject_cast<QtGridModel*>(grid->model()); }
+
+    QTemporaryDir dir;
+    NoProgramEnd noEnd;
+    NoSearch noSearch;
+    std::unique_ptr<ListoraProgram> program;
+    QComboBox* combo = nullptr;
+    QTableView* grid = nullptr;
+};
+
+double bareReads(const KorvexdProcess& server, int count)
+{
+    TcpDbFactory factory;
+    factory.connect(server.connectionString());
+    factory.signOn(QStringLiteral("1"), QStringLiteral("DEM"), QStringLiteral("demo"));
+    auto object = factory.newObject(QStringLiteral("Filter.Auswahl"));
+    QElapsedTimer timer;
+    timer.start();
+    QString cursor;
+    for (int i = 0; i < count; ++i) {
+        const QString answer =
+            object->call(QStringLiteral("ArtPosLesen"), {QStringLiteral("1"), QStringLiteral("1"), cursor}).toString();
+        cursor = answer.section(u'|', 0, 0);
+    }
+    const double ms = timer.nsecsElapsed() / 1e6;
+    object->close();
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // A paste lists the numbers it refused in a box: close it, the figure is the check.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, &closer, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->accept();
+    });
+    closer.start(20);
+    const int entries = argc > 1 ? std::atoi(argv[1]) : 100000;
+
+    KorvexdProcess::Options options;
+    options.demoArticles = entries + 2000;
+    options.demoFilterEntries = entries;
+    KorvexdProcess server(options);
+    if (!server.isRunning()) {
+        std::fprintf(stderr, "%s\n", qPrintable(server.errorText()));
+        return 1;
+    }
+    Bench bench(server);
+
+    // Opening: the long filter 1 against filter 4 (25 entries) and filter 2 (40); the
+    // best of five each, so a cold cache does not count.
+    double shortOpen = 1e9;
+    double longOpen = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        shortOpen = qMin(shortOpen, bench.open(QStringLiteral("2")));
+        longOpen = qMin(longOpen, bench.open(QStringLiteral("1")));
+    }
+    std::printf("open until the first screen: %d entries %.1f ms, 40 entries %.1f ms, ratio %.2f\n", entries,
+                longOpen, shortOpen, longOpen / shortOpen);
+
+    // Scrolling to the end, as a user holding Ctrl+End: the view stays at the bottom.
+    const size_t heapBefore = heapInUse();
+    QElapsedTimer timer;
+    timer.start();
+    int paints = 0;
+    while (!bench.model()->endKnown()) {
+        bench.grid->scrollToBottom();
+        bench.grid->viewport()->repaint();
+        ++paints;
+        QCoreApplication::processEvents();
+    }
+    const double scrollMs = timer.nsecsElapsed() / 1e6;
+    const size_t heapAfter = heapInUse();
+    const double bareMs = bareReads(server, bench.model()->knownRows() + 1);
+    std::printf("scroll to the end: %.0f ms for %d rows (%d repaints), %d bare reads %.0f ms, ratio %.2f\n",
+                scrollMs, bench.model()->knownRows(), paints, bench.model()->knownRows() + 1, bareMs,
+                scrollMs / bareMs);
+    qint64 utf8 = 0;
+    qint64 utf16 = 0;
+    FMStart& logic = bench.program->mainWindow().logic();
+    for (int row = 1; row <= logic.table().rowCount; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const QString value = logic.table().DatenTab(row, column);
+            utf8 += value.toUtf8().size() + 1;
+            utf16 += (value.size() + 1) * 2;
+        }
+    }
+    const double heap = double(heapAfter - heapBefore);
+    std::printf("client memory for the rows: %.1f MB heap growth; text %.1f MB as UTF-16 (ratio %.2f), "
+                "%.1f MB as UTF-8 (ratio %.2f)\n",
+                heap / 1e6, utf16 / 1e6, heap / utf16, utf8 / 1e6, heap / utf8);
+
+    // Pasting 1,000 numbers: into the long filter, and into the empty filter 5.
+    QStringList numbers;
+    for (int i = 0; i < 1000; ++i)
+        numbers.append(QString::number(100001 + entries + i % 2000));
+    timer.restart();
+    logic.pasteCodes(numbers);
+    const double pasteLong = timer.nsecsElapsed() / 1e6;
+    bench.program->mainWindow().findChild<QPushButton*>(QStringLiteral("BuSpeich"))->setEnabled(false);
+    logic.table().reset(3); // give the pasted rows up without asking
+    bench.open(QStringLiteral("5"));
+    timer.restart();
+    logic.pasteCodes(numbers);
+    const double pasteEmpty = timer.nsecsElapsed() / 1e6;
+    logic.table().reset(3);
+    std::printf("paste 1,000 numbers: into %d entries %.0f ms, into an empty filter %.0f ms, ratio %.2f\n", entries,
+                pasteLong, pasteEmpty, pasteLong / pasteEmpty);
+    return 0;
+}

@@ -1,0 +1,310 @@
+// The main window's grid: reading the shown filter's entries from the server on demand,
+// and checking, adding, changing and removing rows in the filter table.
+#include "FMStart.h"
+
+#include "db/core/KorvexError.h"
+#include "db/core/TextUtil.h"
+#include "db/session/ScopedDbAccess.h"
+#include "db/session/ScopedServerObject.h"
+#include "db/session/cacheapi.h"
+#include "ui/Button.h"
+#include "ui/Grid.h"
+#include "ui/MessageBox.h"
+#include "ui/PendingEvents.h"
+#include "ui/SearchLaunchers.h"
+#include "ui/TextBox.h"
+
+#include <QSet>
+
+#include <limits>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace korvex {
+
+namespace {
+
+const QString LineFeed = u"\n"_s;
+const QString Title = u"KORVEX Listora"_s;
+constexpr int CodeColumn = 0;
+constexpr int DescriptionColumn = 1;
+// A long read or paste lets the window repaint and show its progress this often.
+constexpr int ProgressStep = 200;
+
+QString readMethod(const QString& typ)
+{
+    return FMStart::forType(typ, u"ArtPosLesen"_s, u"KundPosLesen"_s, u"LiefPosLesen"_s);
+}
+
+// What the "Code" cell accepts: one to six digits.
+bool isEntryNumber(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 6)
+        return false;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString FMStart::duplicateMessage() const
+{
+    return forType(m_filterType, u"Artikel bereits vorhanden"_s, u"Kunde bereits vorhanden"_s,
+                   u"Lieferant bereits vorhanden"_s);
+}
+
+QString FMStart::notFoundMessage() const
+{
+    return forType(m_filterType, u"Artikel nicht gespeichert"_s, u"Kunde nicht gespeichert"_s,
+                   u"Lieferant nicht gespeichert"_s);
+}
+
+void FMStart::inform(const QString& text)
+{
+    m_api.messages().show(text, Title, MsgButtons::Ok, MsgIcon::Information);
+}
+
+bool FMStart::readUpTo(qint32 target)
+{
+    if (m_table.rowCount >= target || m_table.allFetched || m_readFailed || m_shownNumber.isEmpty())
+        return !m_readFailed;
+    const bool read = trapped(u"FMStart.TDBGrid1_ReadRows Filtereinträge lesen"_s, [&] {
+        // One access for the whole work: the idle release must not end it halfway.
+        ScopedDbAccess access(m_api, false, false);
+        ScopedServerObject<DbObject> filter(m_api.factory().newObject(u"Filter.Auswahl"_s));
+        const QString method = readMethod(m_filterType);
+        int sinceProgress = 0;
+        while (m_table.rowCount < target && !m_table.allFetched) {
+            const QString answer =
+                filter->call(method, {m_api.session().Firma, m_shownNumber, m_table.readCursor}).toString();
+            // The row is taken only with its answer complete: an error leaves no half row.
+            const QString cursor = FieldOf(answer, u"|"_s, 1);
+            const QString row = FieldOf(answer, u"|"_s, 2);
+            m_table.readCursor = cursor;
+            if (cursor.isEmpty()) {
+                m_table.allFetched = true;
+                break;
+            }
+            m_table.DatenTabAdd(row, false, FieldOf(row, LineFeed, 3) + LineFeed + FieldOf(row, LineFeed, 1));
+            if (++sinceProgress == ProgressStep * 10) {
+                sinceProgress = 0;
+                m_c.status.setText(u"%1 Einträge gelesen …"_s.arg(m_table.rowCount));
+                m_api.events().process();
+            }
+        }
+    });
+    if (!read) {
+        // Nothing more is read until the filter is shown again ("Suchen"): a server that
+        // has gone would otherwise answer every scroll step with another error box.
+        m_readFailed = true;
+    }
+    return read;
+}
+
+void FMStart::announceRowCount()
+{
+    const bool known = m_table.allFetched || m_readFailed || m_shownNumber.isEmpty();
+    m_c.TDBGrid1.setApproxCount(known ? double(m_table.rowCount) : m_table.rowCount * 1.2, m_table.rowCount);
+}
+
+void FMStart::TDBGrid1_ReadRows(GridRowBuffer& buffer, const QVariant& startBookmark, qint32 offset,
+                                qint32& approximatePosition)
+{
+    buffer.rowCount = 0;
+    if (m_shownNumber.isEmpty())
+        return;
+    const qint64 base = startBookmark.isNull() ? 0 : startBookmark.toLongLong();
+    const qint64 first = base + offset;
+    const qint64 last = first + buffer.requested - 1;
+    // The server is asked once for the whole request, and only past the rows known.
+    if (last > m_table.rowCount)
+        readUpTo(qint32(qMin<qint64>(last, std::numeric_limits<qint32>::max())));
+    int filled = 0;
+    for (int i = 0; i < buffer.requested; ++i) {
+        const qint64 target = first + i;
+        if (target < 1 || target > m_table.rowCount)
+            continue;
+        const int row = int(target);
+        buffer.bookmarks[filled] = row;
+        QStringList& values = buffer.values[filled];
+        for (int j = 0; j < buffer.columnCount; ++j)
+            values[j] = m_table.DatenTab(row, j);
+        buffer.unsaved[filled] = m_table.InfoTabSw(row);
+        ++filled;
+    }
+    buffer.rowCount = filled;
+    approximatePosition = qint32(first);
+    announceRowCount();
+}
+
+bool FMStart::fetchAllRows()
+{
+    const bool read = readUpTo(std::numeric_limits<qint32>::max());
+    announceRowCount();
+    return read;
+}
+
+void FMStart::TDBGrid1_AddRow(GridRowBuffer& buffer, QVariant& newBookmark)
+{
+    QString row;
+    for (int j = 0; j < buffer.columnCount; ++j)
+        row += buffer.values[0].value(j) + LineFeed;
+    m_table.DatenTabAdd(row, true, QVariant());
+    newBookmark = m_table.rowCount;
+    m_c.BuSpeich.setEnabled(true);
+    announceRowCount();
+}
+
+void FMStart::TDBGrid1_DeleteRow(const QVariant& bookmark)
+{
+    m_table.DeleteTabAdd(bookmark.toInt());
+    announceRowCount();
+}
+
+void FMStart::TDBGrid1_WriteRow(GridRowBuffer& buffer, const QVariant& bookmark)
+{
+    const int row = bookmark.toInt();
+    // Rows read from the server keep what the server holds; only new rows take edits.
+    if (!m_table.InfoTabUid(row).toString().isEmpty())
+        return;
+    for (int j = 0; j < buffer.columnCount; ++j) {
+        const QString value = buffer.values[0].value(j);
+        if (!value.isNull())
+            m_table.setDatenTab(row, j, value);
+    }
+}
+
+void FMStart::TDBGrid1_BeforeEdit(int column, bool& cancel)
+{
+    cancel = column > CodeColumn;
+}
+
+QString FMStart::describe(const QString& code)
+{
+    ScopedDbAccess access(m_api, false, false);
+    ScopedServerObject<DbObject> filter(m_api.factory().newObject(u"Filter.Auswahl"_s));
+    return filter->call(u"GetBezeich"_s, {m_api.session().Firma, m_filterType, code}).toString();
+}
+
+void FMStart::TDBGrid1_CheckCode(int column, const QString& oldValue, bool& cancel)
+{
+    Q_UNUSED(oldValue)
+    if (column != CodeColumn)
+        return;
+    const QString code = m_c.TDBGrid1.columnValue(CodeColumn);
+    if (code.isEmpty())
+        return;
+    if (m_table.holdsCode(code)) {
+        inform(duplicateMessage());
+        cancel = true;
+        return;
+    }
+    QString description;
+    if (!trapped(u"FMStart.TDBGrid1_CheckCode Bezeichnung lesen"_s, [&] { description = describe(code); })) {
+        // Without the server's answer the number is not known to exist: keep it out.
+        cancel = true;
+        return;
+    }
+    if (description.isEmpty()) {
+        inform(notFoundMessage());
+        cancel = true;
+        return;
+    }
+    m_c.TDBGrid1.setColumnValue(DescriptionColumn, description);
+}
+
+QString FMStart::launchSearch()
+{
+    if (m_filterType == u"K"_s)
+        return m_launchers.kx_knr_su();
+    if (m_filterType == u"L"_s)
+        return m_launchers.kx_lnr_su();
+    return m_launchers.kx_ar_su(); // the article search, also for a type not yet chosen
+}
+
+void FMStart::TDBGrid1_CodeButton(int column)
+{
+    if (column != CodeColumn)
+        return;
+    QString chosen;
+    if (!trapped(u"FMStart.TDBGrid1_CodeButton Suche"_s, [&] { chosen = launchSearch(); }))
+        return;
+    if (chosen.isEmpty())
+        return;
+    if (m_table.holdsCode(chosen)) {
+        inform(duplicateMessage());
+        return;
+    }
+    m_c.TDBGrid1.setColumnValue(CodeColumn, chosen);
+    bool cancel = false;
+    TDBGrid1_CheckCode(CodeColumn, QString(), cancel);
+    // A number the server did not confirm does not become a row.
+    if (!cancel)
+        m_c.TDBGrid1.commitCurrentRow();
+}
+
+void FMStart::pasteCodes(const QStringList& lines)
+{
+    if (m_shownNumber.isEmpty())
+        return;
+    QStringList codes;
+    for (const QString& line : lines) {
+        // A spreadsheet column may bring a second column along: the number is the first.
+        const QString code = line.section(u'\t', 0, 0).section(u';', 0, 0).trimmed();
+        if (!code.isEmpty())
+            codes.append(code);
+    }
+    if (codes.isEmpty())
+        return;
+
+    QStringList refused;
+    QSet<QString> taken;
+    int added = 0;
+    const bool checked = trapped(u"FMStart.pasteCodes Bezeichnungen lesen"_s, [&] {
+        // One access for the whole work: the idle release must not end it halfway.
+        ScopedDbAccess access(m_api, false, false);
+        ScopedServerObject<DbObject> filter(m_api.factory().newObject(u"Filter.Auswahl"_s));
+        for (int i = 0; i < codes.size(); ++i) {
+            const QString& code = codes.at(i);
+            if (i % ProgressStep == 0) {
+                m_c.status.setText(u"Einfügen: %1 von %2 …"_s.arg(i).arg(codes.size()));
+                m_api.events().process();
+            }
+            if (!isEntryNumber(code)) {
+                refused.append(u"%1: keine Nummer"_s.arg(code));
+                continue;
+            }
+            if (m_table.holdsCode(code) || taken.contains(code)) {
+                refused.append(code + u": "_s + duplicateMessage());
+                continue;
+            }
+            const QString description =
+                filter->call(u"GetBezeich"_s, {m_api.session().Firma, m_filterType, code}).toString();
+            if (description.isEmpty()) {
+                refused.append(code + u": "_s + notFoundMessage());
+                continue;
+            }
+            taken.insert(code);
+            m_table.DatenTabAdd(code + LineFeed + description + LineFeed, true, QVariant());
+            ++added;
+        }
+    });
+    if (added > 0)
+        m_c.BuSpeich.setEnabled(true);
+    announceRowCount();
+    m_c.TDBGrid1.refresh();
+    m_c.status.setText(checked ? u"%1 eingefügt"_s.arg(added)
+                               : u"%1 eingefügt, Einfügen abgebrochen"_s.arg(added));
+    if (!refused.isEmpty()) {
+        constexpr int Listed = 20;
+        QStringList shown = refused.mid(0, Listed);
+        if (refused.size() > Listed)
+            shown.append(u"… und %1 weitere"_s.arg(refused.size() - Listed));
+        inform(u"Nicht übernommen:\n"_s + shown.join(LineFeed));
+    }
+}
+
+} // namespace korvex

@@ -1,0 +1,522 @@
+#include "FMStartFixture.h"
+#include "ui/MousePointer.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace korvex;
+using namespace korvex::test;
+
+namespace {
+
+const QString A = QStringLiteral("A");
+
+// Rows `first` to `first + count - 1` asked of the window, as the grid asks for them.
+GridRowBuffer readRows(Fixture& f, const QVariant& start, qint32 offset, int count, qint32* position = nullptr)
+{
+    GridRowBuffer buffer = GridRowBuffer::ofSize(count, 2);
+    qint32 approximate = -1;
+    f.window.TDBGrid1_ReadRows(buffer, start, offset, approximate);
+    if (position)
+        *position = approximate;
+    return buffer;
+}
+
+QStringList numbersIn(const GridRowBuffer& buffer)
+{
+    QStringList result;
+    for (int i = 0; i < buffer.rowCount; ++i)
+        result.append(buffer.values[i][0] + u'@' + buffer.bookmarks[i].toString());
+    return result;
+}
+
+QStringList numberList(int first, int count)
+{
+    QStringList result;
+    for (int i = 0; i < count; ++i)
+        result.append(QString::number(first + i));
+    return result;
+}
+
+} // namespace
+
+class TestFMStartGrid : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readRows_servesRowsAndReadsOnlyAsFarAsAsked_data();
+    void readRows_servesRowsAndReadsOnlyAsFarAsAsked();
+    void readRows_keysAndApproximateCount();
+    void readRows_serverError_showsTheBoxAndKeepsNoHalfRow();
+    void checkCode_data();
+    void checkCode();
+    void writeRow_changesOnlyNewRows();
+    void codeButton_data();
+    void codeButton();
+    void save_sendsDeletionsThenAdditionsThenTills_data();
+    void save_sendsDeletionsThenAdditionsThenTills();
+    void save_readsTheFilterAgainSoTheNextSaveSendsOnlyNewChanges();
+    void save_failingHalfway_keepsEveryChangeAndARepeatCompletesIt();
+    void unsavedChanges_areAskedForOnEveryWayOut_data();
+    void unsavedChanges_areAskedForOnEveryWayOut();
+    void paste_addsTheGoodNumbersAndListsTheRefusedOnes();
+    void hundredThousandRows_areShownEditedAndSaved();
+};
+
+void TestFMStartGrid::readRows_servesRowsAndReadsOnlyAsFarAsAsked_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<QVariant>("start");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("served");
+    QTest::addColumn<int>("readCalls");
+    QTest::addColumn<int>("position");
+
+    QTest::newRow("empty filter: one call, nothing served")
+        << 0 << QVariant() << 1 << 10 << QStringList() << 1 << 1;
+    QTest::newRow("first screen: reads only what is asked")
+        << 50 << QVariant() << 1 << 3 << QStringList{"500@1", "501@2", "502@3"} << 3 << 1;
+    QTest::newRow("to the end: the last answer adds no row")
+        << 3 << QVariant() << 1 << 5 << QStringList{"500@1", "501@2", "502@3"} << 4 << 1;
+    QTest::newRow("start bookmark and offset")
+        << 10 << QVariant(4) << 2 << 2 << QStringList{"505@6", "506@7"} << 7 << 6;
+    QTest::newRow("targets below 1 are skipped")
+        << 5 << QVariant() << -1 << 4 << QStringList{"500@1", "501@2"} << 2 << -1;
+    QTest::newRow("targets past the end are skipped")
+        << 2 << QVariant(1) << 0 << 4 << QStringList{"500@1", "501@2"} << 3 << 1;
+}
+
+void TestFMStartGrid::readRows_servesRowsAndReadsOnlyAsFarAsAsked()
+{
+    QFETCH(int, entries);
+    QFETCH(QVariant, start);
+    QFETCH(int, offset);
+    QFETCH(int, count);
+    QFETCH(QStringList, served);
+    QFETCH(int, readCalls);
+    QFETCH(int, position);
+
+    Fixture f;
+    f.showingUnread(entries);
+
+    qint32 approximate = 0;
+    const GridRowBuffer buffer = readRows(f, start, offset, count, &approximate);
+
+    QCOMPARE(numbersIn(buffer), served);
+    QCOMPARE(approximate, position);
+    QCOMPARE(f.server.lines(QStringLiteral("call Filter.Auswahl.ArtPosLesen")).size(), readCalls);
+    QCOMPARE(f.server.openHandles, 0);
+    // Asking again for the same rows is served from memory.
+    f.server.log.clear();
+    QCOMPARE(numbersIn(readRows(f, start, offset, count)), served);
+    QVERIFY(f.server.lines(QStringLiteral("call ")).isEmpty());
+}
+
+void TestFMStartGrid::readRows_keysAndApproximateCount()
+{
+    Fixture f;
+    f.showingUnread(20);
+
+    readRows(f, QVariant(), 1, 10);
+    QCOMPARE(f.grid.approxCount, 12.0); // 10 known, the end not yet
+    QCOMPARE(f.grid.knownRows, 10);
+    QCOMPARE(f.server.lines(QStringLiteral("call Filter.Auswahl.ArtPosLesen")).first(),
+             QStringLiteral("call Filter.Auswahl.ArtPosLesen(1, 12, )"));
+    // The key of a read row is its position key, a line feed and its number.
+    QCOMPARE(f.window.table().InfoTabUid(1).toString(), QStringLiteral("1000\n500"));
+    QVERIFY(!f.window.table().InfoTabSw(1));
+
+    readRows(f, QVariant(), 15, 10);
+    QCOMPARE(f.grid.approxCount, 20.0);
+    QCOMPARE(f.grid.knownRows, 20);
+    QVERIFY(f.window.table().allFetched);
+}
+
+void TestFMStartGrid::readRows_serverError_showsTheBoxAndKeepsNoHalfRow()
+{
+    Fixture f;
+    f.showingUnread(20);
+    readRows(f, QVariant(), 1, 5);
+    f.server.failWhen(QStringLiteral("call Filter.Auswahl.ArtPosLesen"), KorvexError(9003, QStringLiteral("weg")), 1);
+
+    const GridRowBuffer buffer = readRows(f, QVariant(), 4, 5);
+
+    QCOMPARE(f.messages.shown.size(), 1);
+    QVERIFY(f.messages.shown[0].text.startsWith(QStringLiteral("Vorgang: FMStart.TDBGrid1_ReadRows")));
+    QCOMPARE(numbersIn(buffer), QStringList({"503@4", "504@5"}));
+    // The grid shows what was read as all there is, and scrolling asks no more.
+    QCOMPARE(f.grid.approxCount, 5.0);
+    f.server.log.clear();
+    readRows(f, QVariant(), 6, 5);
+    QVERIFY(f.server.lines(QStringLiteral("call ")).isEmpty());
+    QCOMPARE(f.messages.shown.size(), 1);
+    QCOMPARE(f.server.openHandles, 0);
+    // "Suchen" reads the filter again.
+    f.window.BUSuch_Click();
+    QVERIFY(f.window.fetchAllRows());
+    QCOMPARE(f.window.table().rowCount, 20);
+}
+
+void TestFMStartGrid::checkCode_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<int>("serverCalls");
+
+    QTest::newRow("A known") << "A" << "777" << false << "" << "Neu 777" << 1;
+    QTest::newRow("A duplicate of a read row") << "A" << "100" << true << "Artikel bereits vorhanden" << "" << 0;
+    QTest::newRow("A own new row re-typed") << "A" << "555" << true << "Artikel bereits vorhanden" << "" << 0;
+    QTest::newRow("A unknown") << "A" << "999" << true << "Artikel nicht gespeichert" << "" << 1;
+    QTest::newRow("K duplicate") << "K" << "100" << true << "Kunde bereits vorhanden" << "" << 0;
+    QTest::newRow("K unknown") << "K" << "999" << true << "Kunde nicht gespeichert" << "" << 1;
+    QTest::newRow("L duplicate") << "L" << "101" << true << "Lieferant bereits vorhanden" << "" << 0;
+    QTest::newRow("L unknown") << "L" << "999" << true << "Lieferant nicht gespeichert" << "" << 1;
+    QTest::newRow("empty is accepted") << "A" << "" << false << "" << "" << 0;
+}
+
+void TestFMStartGrid::checkCode()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, typed);
+    QFETCH(bool, cancel);
+    QFETCH(QString, message);
+    QFETCH(QString, description);
+    QFETCH(int, serverCalls);
+
+    Fixture f;
+    f.store.known.insert(type + QStringLiteral("777"), QStringLiteral("Neu 777"));
+    f.store.known.insert(type + QStringLiteral("555"), QStringLiteral("Neu 555"));
+    f.showing(type, {"100", "101"});
+    QVERIFY(f.typeNewRow(QStringLiteral("555")));
+    f.server.log.clear();
+    f.messages.shown.clear();
+
+    f.grid.current = QStringList{typed, QString()};
+    bool refused = false;
+    f.window.TDBGrid1_CheckCode(0, QString(), refused);
+
+    QCOMPARE(refused, cancel);
+    QCOMPARE(f.messages.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    if (!message.isEmpty()) {
+        QCOMPARE(f.messages.shown[0].title, QStringLiteral("KORVEX Listora"));
+        QCOMPARE(f.messages.shown[0].icon, MsgIcon::Information);
+        QCOMPARE(f.messages.shown[0].buttons, MsgButtons::Ok);
+    }
+    QCOMPARE(f.grid.current[1], description);
+    const QStringList calls = f.server.lines(QStringLiteral("call Filter.Auswahl.GetBezeich"));
+    QCOMPARE(calls.size(), serverCalls);
+    if (serverCalls > 0)
+        QCOMPARE(calls[0], QStringLiteral("call Filter.Auswahl.GetBezeich(1, %1, %2)").arg(type, typed));
+    QCOMPARE(f.server.openHandles, 0);
+}
+
+void TestFMStartGrid::writeRow_changesOnlyNewRows()
+{
+    Fixture f;
+    f.store.known.insert(QStringLiteral("A777"), QStringLiteral("Neu"));
+    f.showing(A, {"100"});
+    QVERIFY(f.typeNewRow(QStringLiteral("777")));
+
+    GridRowBuffer changed = GridRowBuffer::ofRow({QStringLiteral("888"), QStringLiteral("Anders")});
+    f.window.TDBGrid1_WriteRow(changed, 1);
+    f.window.TDBGrid1_WriteRow(changed, 2);
+
+    QCOMPARE(f.tableNumbers(), QStringList({"100", "888"}));
+    QCOMPARE(f.window.table().DatenTab(1, 1), QStringLiteral("Bez 100"));
+    QCOMPARE(f.window.table().DatenTab(2, 1), QStringLiteral("Anders"));
+    // Editing the read rows is not even offered.
+    bool cancel = false;
+    f.window.TDBGrid1_BeforeEdit(1, cancel);
+    QVERIFY(cancel);
+    f.window.TDBGrid1_BeforeEdit(0, cancel);
+    QVERIFY(!cancel);
+}
+
+void TestFMStartGrid::codeButton_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("nothing chosen") << "A" << "" << "ar" << QStringList() << QStringList{"100"};
+    QTest::newRow("article chosen") << "A" << "777" << "ar" << QStringList() << QStringList{"100", "777"};
+    QTest::newRow("customer chosen") << "K" << "777" << "knr" << QStringList() << QStringList{"100", "777"};
+    QTest::newRow("supplier chosen") << "L" << "777" << "lnr" << QStringList() << QStringList{"100", "777"};
+    QTest::newRow("duplicate") << "K" << "100" << "knr" << QStringList{"Kunde bereits vorhanden"} << QStringList{"100"};
+    QTest::newRow("unknown: no row") << "A" << "999" << "ar" << QStringList{"Artikel nicht gespeichert"}
+                                     << QStringList{"100"};
+}
+
+void TestFMStartGrid::codeButton()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, chosen);
+    QFETCH(QString, search);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, rows);
+
+    Fixture f;
+    f.store.known.insert(type + QStringLiteral("777"), QStringLiteral("Gewählt"));
+    f.showing(type, {"100"});
+    f.launchers.answer = chosen;
+
+    f.window.TDBGrid1_CodeButton(0);
+    f.window.TDBGrid1_CodeButton(1); // only "Code" has the button
+
+    QCOMPARE(f.launchers.searches, QStringList{search});
+    QCOMPARE(f.messages.texts(), messages);
+    QCOMPARE(f.tableNumbers(), rows);
+    QCOMPARE(f.BuSpeich.enabled, rows.size() == 2);
+    if (rows.size() == 2) {
+        QCOMPARE(f.window.table().DatenTab(2, 1), QStringLiteral("Gewählt"));
+        QVERIFY(f.window.table().InfoTabSw(2));
+    }
+}
+
+void TestFMStartGrid::save_sendsDeletionsThenAdditionsThenTills_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("articles hand over to the tills")
+        << "A"
+        << QStringList{"call Filter.Auswahl.loeschen(1, 12, A, 1001, 101)",
+                       "call Filter.Auswahl.speichern(1, 12, A, 777)",
+                       "call Filter.Auswahl.SortimentKassa(1, 12)"}
+        << "1 hinzugefügt, 1 entfernt – an die Kassen übergeben ";
+    QTest::newRow("customers do not")
+        << "K"
+        << QStringList{"call Filter.Auswahl.loeschen(1, 12, K, 1001, 101)",
+                       "call Filter.Auswahl.speichern(1, 12, K, 777)"}
+        << "1 hinzugefügt, 1 entfernt";
+    QTest::newRow("suppliers do not")
+        << "L"
+        << QStringList{"call Filter.Auswahl.loeschen(1, 12, L, 1001, 101)",
+                       "call Filter.Auswahl.speichern(1, 12, L, 777)"}
+        << "1 hinzugefügt, 1 entfernt";
+}
+
+void TestFMStartGrid::save_sendsDeletionsThenAdditionsThenTills()
+{
+    QFETCH(QString, type);
+    QFETCH(QStringList, calls);
+    QFETCH(QString, status);
+
+    Fixture f;
+    f.store.known.insert(type + QStringLiteral("777"), QStringLiteral("Neu"));
+    f.store.known.insert(type + QStringLiteral("888"), QStringLiteral("Weg"));
+    f.showing(type, {"100", "101", "102"});
+    QVERIFY(f.typeNewRow(QStringLiteral("888")));
+    QVERIFY(f.typeNewRow(QStringLiteral("777")));
+    f.gridRow = 4; // an added row, removed again: nothing to send
+    f.window.BULoe_Click();
+    f.gridRow = 2;
+    f.window.BULoe_Click();
+    QVERIFY(f.BuSpeich.enabled);
+    f.server.log.clear();
+    f.h.pointer.history.clear();
+
+    f.window.BuSpeich_Click();
+
+    QStringList sent;
+    for (const QString& line : f.server.lines(QStringLiteral("call Filter.Auswahl.")))
+        if (!line.contains(QStringLiteral("PosLesen")))
+            sent.append(line);
+    QCOMPARE(sent, calls);
+    QCOMPARE(f.store.numbers(type, QStringLiteral("12")), QStringList({"100", "102", "777"}));
+    QVERIFY(f.messages.shown.isEmpty());
+    QVERIFY2(f.status.text().startsWith(status), qPrintable(f.status.text()));
+    QCOMPARE(f.h.pointer.current, Pointer::Arrow);
+    QCOMPARE(f.h.pointer.history.first(), Pointer::Hourglass);
+    QCOMPARE(f.visButtons(), QList<bool>({true, true, true, true}));
+    QVERIFY(!f.BuSpeich.enabled);
+    QCOMPARE(f.server.openHandles, 0);
+}
+
+void TestFMStartGrid::save_readsTheFilterAgainSoTheNextSaveSendsOnlyNewChanges()
+{
+    Fixture f;
+    f.store.known.insert(QStringLiteral("A777"), QStringLiteral("Neu"));
+    f.showing(A, {"100"});
+    QVERIFY(f.typeNewRow(QStringLiteral("777")));
+    f.window.BuSpeich_Click();
+
+    // The grid now shows the server's entries: the added one with its key.
+    QVERIFY(f.window.fetchAllRows());
+    QCOMPARE(f.tableNumbers(), QStringList({"100", "777"}));
+    QVERIFY(!f.window.table().InfoTabSw(2));
+    QVERIFY(!f.window.table().InfoTabUid(2).toString().isEmpty());
+    QVERIFY(!f.window.table().hasChanges());
+
+    // Removing it again now reaches the server, and nothing earlier is sent twice.
+    f.gridRow = 2;
+    f.window.BULoe_Click();
+    f.server.log.clear();
+    f.window.BuSpeich_Click();
+    QCOMPARE(f.server.lines(QStringLiteral("call Filter.Auswahl.speichern")).size(), 0);
+    QCOMPARE(f.server.lines(QStringLiteral("call Filter.Auswahl.loeschen")).size(), 1);
+    QCOMPARE(f.store.numbers(A, QStringLiteral("12")), QStringList{"100"});
+
+    // Nothing to save: said so; the tills still get the article filter.
+    f.window.BuSpeich_Click();
+    QVERIFY2(f.status.text().startsWith(QStringLiteral("Nichts zu speichern – an die Kassen übergeben")),
+             qPrintable(f.status.text()));
+    QCOMPARE(f.store.tillHandovers, 3);
+}
+
+void TestFMStartGrid::save_failingHalfway_keepsEveryChangeAndARepeatCompletesIt()
+{
+    Fixture f;
+    for (const QString& number : numberList(700, 6))
+        f.store.known.insert(A + number, QStringLiteral("Neu ") + number);
+    f.showing(A, {"100", "101"});
+    for (const QString& number : numberList(700, 6))
+        QVERIFY(f.typeNewRow(number));
+    f.gridRow = 1;
+    f.window.BULoe_Click();
+    // The server goes away after three additions.
+    int additions = 0;
+    auto answer = f.server.onCall;
+    f.server.onCall = [&](const QString& className, const QString& method,
+                          const QVariantList& args) -> std::optional<QVariant> {
+        if (method == QStringLiteral("speichern") && ++additions == 4)
+            throw KorvexError(9003, QStringLiteral("Verbindung verloren"));
+        return answer(className, method, args);
+    };
+
+    f.window.BuSpeich_Click();
+
+    QCOMPARE(f.messages.shown.size(), 1);
+    QVERIFY2(f.messages.shown[0].text.contains(QStringLiteral("speichern 703 (4 von 6)")),
+             qPrintable(f.messages.shown[0].text));
+    QVERIFY(f.BuSpeich.enabled);
+    QCOMPARE(f.h.pointer.current, Pointer::Arrow);
+    QCOMPARE(f.visButtons(), QList<bool>({true, true, true, true}));
+    QCOMPARE(f.window.table().unsavedRows(), 6);
+    QCOMPARE(f.window.table().deletedCount, 1);
+    QCOMPARE(f.store.numbers(A, QStringLiteral("12")), QStringList({"101", "700", "701", "702"}));
+    QCOMPARE(f.server.openHandles, 0);
+
+    // Saving again sends everything once more; the server takes each change once.
+    f.window.BuSpeich_Click();
+    QCOMPARE(f.messages.shown.size(), 1);
+    QCOMPARE(f.store.numbers(A, QStringLiteral("12")), QStringList({"101", "700", "701", "702", "703", "704", "705"}));
+    QVERIFY(f.window.fetchAllRows());
+    QCOMPARE(f.tableNumbers(), f.store.numbers(A, QStringLiteral("12")));
+    QVERIFY(!f.window.table().hasChanges());
+}
+
+void TestFMStartGrid::unsavedChanges_areAskedForOnEveryWayOut_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<MsgAnswer>("answer");
+    QTest::addColumn<bool>("left");
+    QTest::addColumn<bool>("saved");
+
+    for (const char* way : {"type", "selection", "suchen", "login", "close"}) {
+        QTest::addRow("%s: Abbrechen stays", way) << QString::fromLatin1(way) << MsgAnswer::Cancel << false << false;
+        QTest::addRow("%s: Nein leaves", way) << QString::fromLatin1(way) << MsgAnswer::No << true << false;
+        QTest::addRow("%s: Ja saves and leaves", way) << QString::fromLatin1(way) << MsgAnswer::Yes << true << true;
+    }
+}
+
+void TestFMStartGrid::unsavedChanges_areAskedForOnEveryWayOut()
+{
+    QFETCH(QString, way);
+    QFETCH(MsgAnswer, answer);
+    QFETCH(bool, left);
+    QFETCH(bool, saved);
+
+    Fixture f;
+    f.store.known.insert(QStringLiteral("A777"), QStringLiteral("Neu"));
+    f.showing(A, {"100"});
+    QVERIFY(f.typeNewRow(QStringLiteral("777")));
+    f.messages.answers = {answer};
+
+    bool stayed = false;
+    if (way == QStringLiteral("type")) {
+        f.window.filttyp_Click();
+        stayed = f.window.filterType() == A;
+    } else if (way == QStringLiteral("selection")) {
+        f.lifilter.setText(QStringLiteral("7"));
+        f.window.lifilter_Click();
+        stayed = f.lifilter.text() == QStringLiteral("12");
+    } else if (way == QStringLiteral("suchen")) {
+        f.lifilter.setText(QStringLiteral("30"));
+        f.window.BUSuch_Click();
+        stayed = f.lifilter.text() == QStringLiteral("12");
+    } else if (way == QStringLiteral("login")) {
+        f.window.mLogin_Click();
+        stayed = f.signInShown == 0;
+    } else {
+        bool cancel = false;
+        f.window.Form_QueryUnload(cancel);
+        stayed = cancel;
+    }
+
+    QCOMPARE(f.messages.shown.size(), 1);
+    QCOMPARE(f.messages.shown[0].text, QStringLiteral("Änderungen speichern?"));
+    QCOMPARE(f.messages.shown[0].buttons, MsgButtons::YesNoCancel);
+    QCOMPARE(!stayed, left);
+    QCOMPARE(f.store.numbers(A, QStringLiteral("12")).contains(QStringLiteral("777")), saved);
+    // Saved into the filter that was shown, never into the one picked next.
+    QVERIFY(!f.store.numbers(A, QStringLiteral("7")).contains(QStringLiteral("777")));
+    QVERIFY(!f.store.numbers(A, QStringLiteral("30")).contains(QStringLiteral("777")));
+    if (!left)
+        QCOMPARE(f.window.table().unsavedRows(), 1);
+}
+
+void TestFMStartGrid::paste_addsTheGoodNumbersAndListsTheRefusedOnes()
+{
+    Fixture f;
+    f.store.known.insert(QStringLiteral("A777"), QStringLiteral("Neu 777"));
+    f.store.known.insert(QStringLiteral("A778"), QStringLiteral("Neu 778"));
+    f.showing(A, {"100"});
+
+    f.window.pasteCodes({"777\tGießkanne", "100", "999", " 778 ", "777", "abc", ""});
+
+    QCOMPARE(f.tableNumbers(), QStringList({"100", "777", "778"}));
+    QVERIFY(f.window.table().InfoTabSw(2));
+    QCOMPARE(f.window.table().DatenTab(3, 1), QStringLiteral("Neu 778"));
+    QVERIFY(f.BuSpeich.enabled);
+    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("Nicht übernommen:\n100: Artikel bereits vorhanden\n"
+                                                            "999: Artikel nicht gespeichert\n"
+                                                            "777: Artikel bereits vorhanden\nabc: keine Nummer")});
+    QCOMPARE(f.status.text(), QStringLiteral("2 eingefügt"));
+    QCOMPARE(f.server.lines(QStringLiteral("new Filter.Auswahl")).size(), 1); // one object for the whole paste
+    QCOMPARE(f.grid.knownRows, 3);
+}
+
+void TestFMStartGrid::hundredThousandRows_areShownEditedAndSaved()
+{
+    Fixture f;
+    const QStringList numbers = numberList(100000, 100000);
+    f.store.known.insert(QStringLiteral("A99999"), QStringLiteral("Neu"));
+    f.showing(A, numbers);
+    QCOMPARE(f.window.table().rowCount, 100000);
+    QCOMPARE(f.grid.knownRows, 100000);
+    QCOMPARE(numbersIn(readRows(f, QVariant(), 99999, 5)), QStringList({"199998@99999", "199999@100000"}));
+
+    QVERIFY(!f.typeNewRow(QStringLiteral("150000"))); // a duplicate far down the list
+    QVERIFY(f.typeNewRow(QStringLiteral("99999")));
+    f.gridRow = 40000;
+    f.window.BULoe_Click();
+    f.server.log.clear();
+    f.window.BuSpeich_Click();
+
+    QCOMPARE(f.server.lines(QStringLiteral("call Filter.Auswahl.loeschen")),
+             QStringList{QStringLiteral("call Filter.Auswahl.loeschen(1, 12, A, %1, 139999)").arg(1000 + 39999)});
+    QCOMPARE(f.server.lines(QStringLiteral("call Filter.Auswahl.speichern")),
+             QStringList{QStringLiteral("call Filter.Auswahl.speichern(1, 12, A, 99999)")});
+    QCOMPARE(f.store.numbers(A, QStringLiteral("12")).size(), 100000);
+}
+
+QTEST_GUILESS_MAIN(TestFMStartGrid)
+#include "tst_fmstartgrid.moc"

@@ -69,6 +69,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "no connection: %s\n", qPrintable(factory.lastError()));
         return 1;
     }
+    factory.signOn(QStringLiteral("1"), QStringLiteral("DEM"), QStringLiteral("demo"));
     auto windows = factory.newObject(QStringLiteral("KX.Windows"));
     auto filter = factory.newObject(QStringLiteral("Filter.Auswahl"));
     const auto xecute = [&](const QString& command) { return windows->call(QStringLiteral("Xecute"), {command}).toString(); };

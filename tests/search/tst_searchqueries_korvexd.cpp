@@ -39,6 +39,7 @@ void TestSearchQueriesKorvexd::initTestCase()
     QVERIFY2(m_server->isRunning(), qPrintable(m_server->errorText()));
     m_factory = std::make_unique<TcpDbFactory>();
     QVERIFY(m_factory->connect(m_server->connectionString()));
+    m_factory->signOn(u"1"_s, u"DEM"_s, u"demo"_s);
 }
 
 void TestSearchQueriesKorvexd::cleanupTestCase()

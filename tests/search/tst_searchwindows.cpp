@@ -111,6 +111,7 @@ QStringList TestSearchWindows::serverHits(const QString& text)
     TcpDbFactory factory;
     if (!factory.connect(m_server->connectionString()))
         return {};
+    factory.signOn(u"1"_s, u"DEM"_s, u"demo"_s);
     auto windows = factory.newObject(u"KX.Windows"_s);
     windows->call(u"Xecute"_s, {u"S FIRMA=1,FIL=0,PERSONAL=\"DEM\""_s});
     QStringList numbers;
@@ -216,6 +217,7 @@ void TestSearchWindows::supplierSearchFromTheArticleDialog()
     // kind searched when none is chosen).
     TcpDbFactory factory;
     QVERIFY(factory.connect(m_server->connectionString()));
+    factory.signOn(u"1"_s, u"DEM"_s, u"demo"_s);
     auto kindOne = factory.createResultSet(u"KX.Windows"_s, u"KkrSuche"_s);
     kindOne->execute({u"1"_s, u"L"_s, u""_s, u"1"_s});
     QVERIFY(kindOne->next());

@@ -72,8 +72,16 @@ QSqlQuery& SqliteConnection::prepared(const QString& sql)
 
 void SqliteConnection::run(QSqlQuery& query, const QVariantList& values)
 {
-    for (qsizetype i = 0; i < values.size(); ++i)
-        query.bindValue(int(i), values.at(i));
+    // An empty text from the wire may arrive as a null QString, which the driver binds
+    // as NULL: "? = ''" would then be false and an empty code ("all") would match
+    // nothing. Text parameters are therefore always bound as text; NULL is bound only
+    // for a value that holds no text at all (an unset number).
+    static const QString emptyText = QString(QLatin1StringView(""));
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QVariant& value = values.at(i);
+        const bool nullText = value.typeId() == QMetaType::QString && value.toString().isNull();
+        query.bindValue(int(i), nullText ? QVariant(emptyText) : value);
+    }
     if (!query.exec())
         fail(query);
 }

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "KorvexSu.h"
+
+#include <QString>
+
+namespace korvex {
+
+class Combo;
+class Form;
+class MaskedTextBox;
+class VirtualList;
+struct VirtualListRow;
+
+// The controls of the article search dialog that its logic drives.
+struct FMArtsuControls {
+    Form& form;
+    MaskedTextBox& SKBEZ; // ">CCCCCCCCCCCCCCCCCC"
+    Combo& SAKTIV;        // drop-down: "", "J", "N", "Z"
+    Combo& SGEL;          // drop-down: "", "J", "N", "A", "B", "C"
+    MaskedTextBox& SLNR;  // "999999"
+    MaskedTextBox& LBEZ;  // the supplier's name
+    Combo& SHGRP;         // two columns "Code", "Bezeichnung"
+    Combo& SUGRP;
+    Combo& SABTNR;
+    VirtualList& ARTSULI;
+};
+
+// "Suche nach Artikel": a search text and six filters, the hits paged into a virtual
+// list four at a time; a double click hands the article number to kx_ar_su. The Qt
+// window forwards its events to the handlers below.
+class FMArtsu final {
+public:
+    FMArtsu(KorvexSu& su, FMArtsuControls controls);
+    Q_DISABLE_COPY_MOVE(FMArtsu)
+
+    // Event handlers.
+    void Form_Load();
+    void BUSuch_Click();
+    void ARTSULI_GetData(int row, VirtualListRow& out);
+    void ARTSULI_DblClick();
+    void SHGRP_Click();
+    void SKBEZ_LostFocus();
+    void SKBEZ_KeyUp(int keyCode, int shift);
+    void SLNR_KeyUp(int keyCode, int shift);
+    void SLNR_LostFocus();
+    void Suchen_Click();
+
+    ArticleSearchFields fields() const;
+
+private:
+    // A code list command ("d HGRP^KXCLSU" ...) into a combo: the empty entry, then
+    // code, line feed, description per entry.
+    void fillCodes(Combo& combo, const QString& command);
+    QString supplierName(const QString& number);
+    void trace(const QString& procedure, const QString& kind, const QString& extra = {}) const;
+
+    KorvexSu& m_su;
+    FMArtsuControls m_c;
+};
+
+} // namespace korvex

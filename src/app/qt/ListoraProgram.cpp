@@ -1,6 +1,7 @@
 #include "ListoraProgram.h"
 
 #include "FMStartWindow.h"
+#include "about/qt/frmAboutWindow.h"
 #include "db/core/QtSettingsStore.h"
 #include "db/core/TraceLog.h"
 #include "db/net/TcpDbFactory.h"
@@ -15,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
-#include <QMessageBox>
 #include <QTranslator>
 
 using namespace Qt::Literals::StringLiterals;
@@ -32,17 +32,6 @@ QString programTitle()
 DbFactoryMaker tcpFactory()
 {
     return [] { return std::make_unique<TcpDbFactory>(); };
-}
-
-// Stands in for the about box until it is built: title and version, without modality.
-void showAboutPlaceholder(QWidget* owner)
-{
-    auto* box = new QMessageBox(QMessageBox::Information, u"Info zu "_s + programTitle(),
-                                programTitle() + u"\n"_s + QCoreApplication::applicationVersion(), QMessageBox::Ok,
-                                owner);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
 }
 
 } // namespace
@@ -73,6 +62,7 @@ struct ListoraProgram::Parts {
     std::unique_ptr<FMStartWindow> mainWindow;
     std::unique_ptr<FMServerWindow> serverWindow;
     std::unique_ptr<FMPassWindow> passWindow;
+    std::unique_ptr<frmAboutWindow> aboutWindow;
 };
 
 ListoraProgram::ListoraProgram(ListoraOptions options)
@@ -86,11 +76,12 @@ ListoraProgram::ListoraProgram(ListoraOptions options)
     Parts& p = *m_parts;
     FMStartWindows windows{
         [&p] { p.passWindow->logic().showModeless(); },
-        [&p] { showAboutPlaceholder(p.mainWindow.get()); },
+        [&p] { p.aboutWindow->showModeless(); },
     };
     p.mainWindow = std::make_unique<FMStartWindow>(p.api, std::move(windows));
     p.serverWindow = std::make_unique<FMServerWindow>(p.api);
     p.passWindow = std::make_unique<FMPassWindow>(p.api, p.serverWindow->logic(), p.mainWindow.get());
+    p.aboutWindow = std::make_unique<frmAboutWindow>(p.api, programTitle(), p.mainWindow.get());
     p.serverWindow->logic().setSignInDialog(&p.passWindow->logic());
     p.api.setDialogs(&p.passWindow->logic(), &p.serverWindow->logic());
     p.passWindow->logic().setMainWindow(&p.mainWindow->mainWindowPort());

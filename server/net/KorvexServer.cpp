@@ -6,6 +6,7 @@
 #include "db/protocol/Answer.h"
 #include "db/protocol/Frame.h"
 
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -19,9 +20,17 @@ KorvexServer::KorvexServer(Service& service, const ServerLimits& limits, LogSink
     , m_limits(limits)
     , m_log(std::move(log))
 {
+    useListener(std::make_unique<QTcpServer>());
+}
+
+void KorvexServer::useListener(std::unique_ptr<QTcpServer> server)
+{
+    m_server = std::move(server);
     // Many clients may connect at the same moment (every till at opening time).
-    m_server.setListenBacklogSize(512);
-    connect(&m_server, &QTcpServer::newConnection, this, &KorvexServer::acceptPending);
+    m_server->setListenBacklogSize(512);
+    connect(m_server.get(), &QTcpServer::newConnection, this, &KorvexServer::acceptPending);
+    // QSslServer offers a connection only once its handshake is done.
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &KorvexServer::acceptPending);
 }
 
 KorvexServer::~KorvexServer()
@@ -29,14 +38,23 @@ KorvexServer::~KorvexServer()
     stop();
 }
 
-bool KorvexServer::listen(const QHostAddress& address, quint16 port)
+bool KorvexServer::listen(const QHostAddress& address, quint16 port, const std::optional<QSslConfiguration>& tls)
 {
-    return m_server.listen(address, port);
+    if (tls) {
+        auto server = std::make_unique<QSslServer>();
+        server->setSslConfiguration(*tls);
+        server->setHandshakeTimeout(m_limits.handshakeTimeoutMs);
+        connect(server.get(), &QSslServer::errorOccurred, this, [this](QSslSocket* socket, QAbstractSocket::SocketError) {
+            m_log(u"TLS connection from %1 failed: %2"_s.arg(socket->peerAddress().toString(), socket->errorString()));
+        });
+        useListener(std::move(server));
+    }
+    return m_server->listen(address, port);
 }
 
 void KorvexServer::acceptPending()
 {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         if (int(m_sessions.size()) >= m_limits.maxSessions) {
             refuseConnection(socket);
             continue;
@@ -74,7 +92,7 @@ void KorvexServer::forget(quint64 id)
 
 void KorvexServer::stop()
 {
-    m_server.close();
+    m_server->close();
     auto sessions = std::exchange(m_sessions, {});
     for (auto& [id, session] : sessions) {
         session->shutDown(u"server stopping"_s);

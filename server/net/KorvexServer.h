@@ -7,9 +7,12 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QTcpServer>
 
 #include <map>
+#include <memory>
+#include <optional>
 
 namespace korvexd {
 
@@ -25,10 +28,12 @@ public:
     ~KorvexServer() override;
     Q_DISABLE_COPY_MOVE(KorvexServer)
 
-    bool listen(const QHostAddress& address, quint16 port);
-    QString errorString() const { return m_server.errorString(); }
-    QHostAddress address() const { return m_server.serverAddress(); }
-    quint16 port() const { return m_server.serverPort(); }
+    // With tls, every connection is TLS (QSslServer): the handshake must finish within
+    // the hello time limit before the connection becomes a session.
+    bool listen(const QHostAddress& address, quint16 port, const std::optional<QSslConfiguration>& tls = std::nullopt);
+    QString errorString() const { return m_server->errorString(); }
+    QHostAddress address() const { return m_server->serverAddress(); }
+    quint16 port() const { return m_server->serverPort(); }
 
     int sessionCount() const { return int(m_sessions.size()); }
 
@@ -36,11 +41,12 @@ public:
     void stop();
 
 private:
+    void useListener(std::unique_ptr<QTcpServer> server);
     void acceptPending();
     void refuseConnection(QTcpSocket* socket);
     void forget(quint64 id);
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
     Service& m_service;
     const ServerLimits m_limits;
     const LogSink m_log;

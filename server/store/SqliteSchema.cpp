@@ -75,7 +75,7 @@ int latestSchemaVersion()
     return files.empty() ? 0 : files.rbegin()->first;
 }
 
-void migrateSchema(SqliteConnection& connection)
+void migrateSchema(SqliteConnection& connection, const MigrationSteps& after)
 {
     const auto files = schemaFiles();
     const int current = currentVersion(connection);
@@ -91,6 +91,8 @@ void migrateSchema(SqliteConnection& connection)
         connection.transaction([&] {
             for (const QString& statement : statements)
                 connection.runOnce(statement);
+            if (const auto step = after.find(version); step != after.end())
+                step->second(connection);
             connection.runOnce(u"PRAGMA user_version = %1"_s.arg(version));
         });
     }

@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n
   pkg-config libsodium-dev openssl
   xvfb xauth
+  poppler-utils
 )
 
 missing=()

@@ -1,13 +1,14 @@
 #include "ListoraProgram.h"
 
 #include "FMStartWindow.h"
+#include "about/qt/frmAboutWindow.h"
 #include "db/core/QtSettingsStore.h"
 #include "db/core/TraceLog.h"
 #include "db/net/TcpDbFactory.h"
 #include "db/session/cacheapi.h"
 #include "signin/qt/FMPassWindow.h"
+#include "search/qt/SearchDialogs.h"
 #include "signin/qt/FMServerWindow.h"
-#include "ui/SearchLaunchers.h"
 #include "ui/qt/QtClock.h"
 #include "ui/qt/QtMessageBox.h"
 #include "ui/qt/QtMousePointer.h"
@@ -16,7 +17,6 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
-#include <QMessageBox>
 #include <QTranslator>
 
 using namespace Qt::Literals::StringLiterals;
@@ -44,25 +44,6 @@ DbFactoryMaker tcpFactory(const SettingsStore& settings, const SessionState& ses
     };
 }
 
-// Stands in for the about box until it is built: title and version, without modality.
-void showAboutPlaceholder(QWidget* owner)
-{
-    auto* box = new QMessageBox(QMessageBox::Information, u"Info zu "_s + programTitle(),
-                                programTitle() + u"\n"_s + QCoreApplication::applicationVersion(), QMessageBox::Ok,
-                                owner);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
-}
-
-// Until the search dialogs are part of the program: every search ends without a choice.
-class NoSearchLaunchers final : public SearchLaunchers {
-public:
-    QString kx_ar_su() override { return QString(); }
-    QString kx_knr_su() override { return QString(); }
-    QString kx_lnr_su() override { return QString(); }
-};
-
 } // namespace
 
 // Declared in the order of construction; destroyed in reverse, the windows first.
@@ -88,9 +69,10 @@ struct ListoraProgram::Parts {
     QtProgramControl program;
     QString commandLine;
     cacheapi api;
-    NoSearchLaunchers launchers;
+    std::unique_ptr<SearchDialogs> search;
     std::unique_ptr<FMStartWindow> mainWindow;
     std::unique_ptr<FMPassWindow> passWindow; // owns the server window
+    std::unique_ptr<frmAboutWindow> aboutWindow;
 };
 
 ListoraProgram::ListoraProgram(ListoraOptions options)
@@ -104,12 +86,15 @@ ListoraProgram::ListoraProgram(ListoraOptions options)
     Parts& p = *m_parts;
     FMStartWindows windows{
         [&p] { p.passWindow->logic().showModeless(); },
-        [&p] { showAboutPlaceholder(p.mainWindow.get()); },
+        [&p] { p.aboutWindow->showModeless(); },
     };
+    p.search = std::make_unique<SearchDialogs>(p.api, nullptr);
     p.mainWindow = std::make_unique<FMStartWindow>(p.api, std::move(windows),
-                                                    options.launchers ? *options.launchers : p.launchers);
+                                                    options.launchers ? *options.launchers : p.search->launchers());
+    p.search->setOwner(p.mainWindow.get());
     p.passWindow = std::make_unique<FMPassWindow>(p.api, p.mainWindow.get());
     FMServerWindow& serverWindow = p.passWindow->serverWindow();
+    p.aboutWindow = std::make_unique<frmAboutWindow>(p.api, programTitle(), p.mainWindow.get());
     p.api.setDialogs(&p.passWindow->logic(), &serverWindow.logic());
     p.passWindow->logic().setMainWindow(&p.mainWindow->mainWindowPort());
     // Ending the program closes them from the last to the first.

@@ -23,6 +23,8 @@ public:
     Q_DISABLE_COPY_MOVE(SearchDialogs)
 
     SearchLaunchers& launchers() { return m_su; }
+    // The window the dialogs open over when no modal window is up.
+    void setOwner(QWidget* parent) { m_parent = parent; }
     KorvexSu& su() { return m_su; }
 
 private:

@@ -1,0 +1,133 @@
+#include "frmAboutWindow.h"
+
+#include "ui/qt/QtForm.h"
+#include "ui/qt/QtSystemPrograms.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+// The pictures are compiled into this static library; nothing else refers to them, so the
+// linker would drop them unless they are registered by name.
+static void registerAboutPictures()
+{
+    Q_INIT_RESOURCE(about);
+}
+
+namespace korvex {
+
+namespace {
+
+QLabel* makeLabel(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+QLabel* makePicture(const QString& name, const QString& resource, QWidget* parent)
+{
+    auto* label = makeLabel(name, QString(), parent);
+    label->setPixmap(QPixmap(resource));
+    label->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    return label;
+}
+
+QLabel* makeLink(const QString& name, const QString& target, const QString& text, QWidget* parent)
+{
+    auto* label = makeLabel(name, u"<a href=\"%1\">%2</a>"_s.arg(target.toHtmlEscaped(), text.toHtmlEscaped()), parent);
+    label->setTextFormat(Qt::RichText);
+    label->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    label->setOpenExternalLinks(true);
+    label->setToolTip(target);
+    return label;
+}
+
+} // namespace
+
+frmAboutWindow::frmAboutWindow(cacheapi& api, const QString& title, QWidget* parent)
+    : QDialog(parent)
+    , m_form(std::make_unique<QtForm>(this))
+    , m_programs(std::make_unique<QtSystemPrograms>())
+    , m_logic(std::make_unique<frmAbout>(api, *m_form, *m_programs, title))
+{
+    registerAboutPictures();
+    setObjectName(u"frmAbout"_s);
+    setModal(false);
+    buildWidgets(title);
+    m_logic->Form_Load();
+}
+
+frmAboutWindow::~frmAboutWindow() = default;
+
+void frmAboutWindow::buildWidgets(const QString& title)
+{
+    auto* column = new QVBoxLayout(this);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(makePicture(u"Image1"_s, u":/about/Image1.png"_s, this));
+
+    auto* text = new QGridLayout;
+    text->addWidget(makeLabel(u"Producktname"_s, u"Produktname"_s, this), 0, 0);
+    QLabel* lblTitle = makeLabel(u"lblTitle"_s, title, this);
+    QFont titleFont = lblTitle->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
+    lblTitle->setFont(titleFont);
+    text->addWidget(lblTitle, 0, 1);
+    text->addWidget(makeLabel(u"lblVersion"_s, QString(), this), 1, 1);
+    text->addWidget(makeLabel(u"lblRechte"_s, u"Rechte"_s, this), 2, 0);
+    text->addWidget(makeLabel(u"lblCopyright"_s, u"© 2026 Listora-Team. Alle Rechte vorbehalten."_s, this), 2, 1);
+    text->addWidget(makePicture(u"Image2"_s, u":/about/Image2.png"_s, this), 3, 1, Qt::AlignLeft);
+    text->setRowStretch(4, 1);
+    text->setColumnStretch(1, 1);
+    top->addLayout(text, 1);
+    column->addLayout(top);
+
+    // The separator: a sunken line draws grey over white.
+    auto* line = new QFrame(this);
+    line->setObjectName(u"Line1"_s);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    column->addWidget(line);
+
+    auto* bottom = new QHBoxLayout;
+    auto* links = new QVBoxLayout;
+    links->addWidget(makeLink(u"ctHyperLink1"_s, u"mailto:"_s + QString::fromUtf16(ContactMail),
+                              QString::fromUtf16(ContactName), this));
+    links->addWidget(makeLink(u"ctHyperLink2"_s, QString::fromUtf16(WebAddress), QString::fromUtf16(WebAddress), this));
+    bottom->addLayout(links, 1);
+
+    auto* buttons = new QVBoxLayout;
+    auto* cmdOK = new QPushButton(u"OK"_s, this);
+    cmdOK->setObjectName(u"cmdOK"_s);
+    cmdOK->setDefault(true);
+    auto* cmdSysInfo = new QPushButton(u"&Systeminfo..."_s, this);
+    cmdSysInfo->setObjectName(u"cmdSysInfo"_s);
+    cmdSysInfo->setAutoDefault(false);
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdSysInfo);
+    bottom->addLayout(buttons);
+    column->addLayout(bottom);
+
+    frmAbout* logic = m_logic.get();
+    connect(cmdOK, &QPushButton::clicked, this, [logic] { logic->cmdOK_Click(); });
+    connect(cmdSysInfo, &QPushButton::clicked, this, [logic] { logic->cmdSysInfo_Click(); });
+    cmdOK->setFocus();
+}
+
+void frmAboutWindow::showModeless()
+{
+    m_logic->Form_Load();
+    show();
+    raise();
+    activateWindow();
+}
+
+} // namespace korvex

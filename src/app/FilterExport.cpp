@@ -1,0 +1,120 @@
+#include "FilterExport.h"
+
+#include "BusyButton.h"
+#include "FilterRowSource.h"
+#include "db/core/KorvexError.h"
+#include "db/core/SettingsStore.h"
+#include "db/session/cacheapi.h"
+#include "ui/FileDialog.h"
+#include "ui/MessageBox.h"
+#include "ui/ProgressDialog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace korvex {
+
+namespace {
+
+// Rows between two progress steps while writing.
+constexpr int WriteStep = 500;
+
+QString settingsApplication()
+{
+    return QString::fromUtf16(FilterExport::SettingsApplication);
+}
+
+} // namespace
+
+FilterExport::FilterExport(cacheapi& api, FilterExportPorts ports)
+    : m_api(api)
+    , m_ports(ports)
+{
+}
+
+SaveFileRequest FilterExport::dialogRequest(const QString& directory)
+{
+    return {u"Export - File"_s, directory, u"*.csv"_s, u"csv"_s, u"CSV-Datei (*.csv)"_s};
+}
+
+QByteArray FilterExport::line(const QString& code, const QString& description)
+{
+    return (code + u';' + description + u"\r\n"_s).toUtf8();
+}
+
+QByteArray FilterExport::fileStart()
+{
+    return QByteArrayLiteral("\xEF\xBB\xBF");
+}
+
+QString FilterExport::startFolder() const
+{
+    const QString remembered =
+        m_api.settings().value(settingsApplication(), QString::fromUtf16(FolderSection), QString::fromUtf16(FolderKey));
+    if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
+        return remembered;
+    return QDir::homePath();
+}
+
+void FilterExport::BUExport_Click(FilterRowSource& rows)
+{
+    const QString fileName = m_ports.dialog.saveFileName(dialogRequest(startFolder()));
+    if (fileName.isEmpty())
+        return; // cancelled: nothing to say
+    m_api.settings().setValue(settingsApplication(), QString::fromUtf16(FolderSection), QString::fromUtf16(FolderKey),
+                              QFileInfo(fileName).absolutePath());
+
+    BusyButton busy(m_api, m_ports.BUExport);
+    QString writeFailure;
+    std::optional<KorvexError> serverFailure;
+    try {
+        writeFailure = exportTo(fileName, rows);
+    } catch (const KorvexError& error) {
+        serverFailure = error;
+    }
+    m_ports.progress.finish();
+    busy.restorePointer();
+    if (serverFailure)
+        m_api.ShowServerError(u"FMStart.BUExport_Click Filter lesen"_s, *serverFailure);
+    if (!writeFailure.isEmpty())
+        m_api.messages().show(u"Die Datei \"%1\" konnte nicht geschrieben werden:\n%2"_s.arg(
+                                  QDir::toNativeSeparators(fileName), writeFailure),
+                              u"KORVEX Listora"_s, MsgButtons::Ok, MsgIcon::Critical);
+}
+
+QString FilterExport::exportTo(const QString& fileName, FilterRowSource& rows)
+{
+    ProgressDialog& progress = m_ports.progress;
+    progress.start(u"Die Einträge des Filters werden gelesen ..."_s, 0);
+    if (!rows.readAll([&progress](int rowsKnown) { return progress.step(rowsKnown); }))
+        return {};
+
+    const int count = rows.rowCount();
+    progress.start(u"Die Datei wird geschrieben ..."_s, count);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    QByteArray chunk = fileStart();
+    for (int row = 1; row <= count; ++row) {
+        chunk += line(rows.code(row), rows.description(row));
+        if (row % WriteStep == 0) {
+            file.write(chunk);
+            chunk.clear();
+            if (!progress.step(row)) {
+                file.cancelWriting();
+                return {};
+            }
+        }
+    }
+    file.write(chunk);
+    // A failed write shows here at the latest; the chosen file is then left as it was.
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+} // namespace korvex

@@ -1,0 +1,116 @@
+#include "ui/qt/TablePainter.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace korvex;
+
+namespace {
+
+const QString Header =
+    QStringLiteral("KORVEX   Artikelfilter      GRILLSAISON                 Datum: 05.03.26 14:07:09");
+
+PrintTable table(int rows)
+{
+    return {Header, {QStringLiteral("Code"), QStringLiteral("Bezeichnung")}, rows, [](int row, int column) {
+                return column == 0 ? QString::number(100000 + row) : QStringLiteral("Gießkanne grün Nr. %1").arg(row);
+            }};
+}
+
+void preparePdf(QPrinter& printer, const QString& path)
+{
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+}
+
+// The text of one page (counted from 1) as pdftotext reads it; layout kept.
+QString pageText(const QString& pdf, int page)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty())
+        return QStringLiteral("<pdftotext missing: install poppler-utils>");
+    QProcess process;
+    process.start(tool, {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                         QString::number(page), pdf, QStringLiteral("-")});
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+int pageCount(const QString& pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), {pdf});
+    process.waitForFinished(60000);
+    const QString info = QString::fromUtf8(process.readAllStandardOutput());
+    for (const QString& line : info.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+} // namespace
+
+class TestTablePainter : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyPageHasTheHeaderAndTheCaptions();
+    void cancelStopsThePrint();
+};
+
+void TestTablePainter::everyPageHasTheHeaderAndTheCaptions()
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("filter.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    preparePdf(printer, pdf);
+    const int perPage = TablePainter::rowsPerPage(printer);
+    QVERIFY2(perPage > 20 && perPage < 100, qPrintable(QString::number(perPage)));
+    const int rows = perPage * 2 + 3;
+
+    QVERIFY(TablePainter::paint(printer, table(rows)));
+
+    QCOMPARE(pageCount(pdf), 3);
+    for (int page = 1; page <= 3; ++page) {
+        const QString text = pageText(pdf, page);
+        // pdftotext gives each run of blanks back as it sees fit: compare with single blanks.
+        QVERIFY2(text.simplified().startsWith(Header.simplified()), qPrintable(text.left(400)));
+        QVERIFY2(text.contains(QStringLiteral("Code")) && text.contains(QStringLiteral("Bezeichnung")),
+                 qPrintable(text.left(400)));
+        const int first = (page - 1) * perPage + 1;
+        // The first and the last row of the page, and not the next page's first row.
+        QVERIFY2(text.simplified().contains(QStringLiteral("%1 Gießkanne grün Nr. %2").arg(100000 + first).arg(first)),
+                 qPrintable(text.left(600)));
+        const int last = qMin(rows, page * perPage);
+        QVERIFY2(text.simplified().contains(QStringLiteral("%1 Gießkanne grün Nr. %2").arg(100000 + last).arg(last)),
+                 qPrintable(text.right(400)));
+        QVERIFY(!text.simplified().contains(QString::number(100000 + last + 1) + QLatin1Char(' ')));
+    }
+}
+
+void TestTablePainter::cancelStopsThePrint()
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("filter.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    preparePdf(printer, pdf);
+    int pagesSeen = 0;
+    QVERIFY(!TablePainter::paint(printer, table(1000), [&pagesSeen](int page, int) {
+        pagesSeen = page + 1;
+        return page < 2;
+    }));
+    QCOMPARE(pagesSeen, 3);
+    QVERIFY(!QFile::exists(pdf));
+}
+
+QTEST_MAIN(TestTablePainter)
+#include "tst_tablepainter.moc"

@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build ccache file
   qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n
   xvfb xauth
+  clang libclang-rt-14-dev
 )
 
 missing=()

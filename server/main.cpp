@@ -1,4 +1,5 @@
 // korvexd: serves the KORVEX Listora client over TCP from an SQLite store.
+#include "net/DescriptorLimit.h"
 #include "net/KorvexServer.h"
 #include "net/ServerLog.h"
 #include "net/ServerOptions.h"
@@ -78,6 +79,12 @@ int main(int argc, char* argv[])
         log(u"cannot open the database %1: %2"_s.arg(options.databasePath, QString::fromUtf8(e.what())));
         return 1;
     }
+
+    // Each session and each connection waiting for its hello holds a descriptor; the
+    // database, the log and Qt need a few more.
+    const qint64 descriptorsWanted = qint64(options.limits.maxSessions) + options.limits.maxPreHello + 64;
+    if (const QString warning = korvexd::raiseDescriptorLimit(descriptorsWanted); !warning.isEmpty())
+        log(warning);
 
     korvexd::KorvexServer server(*service, options.limits, log);
     if (!server.listen(options.listenAddress, options.port)) {

@@ -62,6 +62,8 @@ public:
     virtual void execute(const QVariantList& params) = 0;
     virtual bool next() = 0;
     virtual QVariant column(int oneBased) = 0;
+    // Memory held for rows now (charged to the server's memory budget).
+    virtual qint64 heldBytes() const { return 0; }
 };
 
 // One per client connection: holds what commands set (company, branch, user) and the

@@ -126,6 +126,9 @@ public:
         }
     }
 
+    // As if each row were held: 100 bytes a row, so tests can fill the memory budget.
+    qint64 heldBytes() const override { return m_rows * 100; }
+
 private:
     qint64 m_rows = 0;
     qint64 m_row = 0;

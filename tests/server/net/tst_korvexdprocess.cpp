@@ -151,7 +151,7 @@ void TestKorvexdProcess::hugeHeaderEndsOnlyThatSession()
     const auto answer = bystander.request(Request::call(windows, QStringLiteral("Xecute"), {QStringLiteral("D ^%XTT")}));
     QVERIFY(answer && answer->ok());
     QVERIFY(server.stop());
-    QVERIFY2(server.log().contains(QStringLiteral("session 2 error: frame of 4294967295 bytes announced")), qPrintable(server.log()));
+    QVERIFY2(server.log().contains(QStringLiteral("session 2 error: Rahmen von 4294967295 Bytes angekündigt")), qPrintable(server.log()));
 }
 
 QTEST_GUILESS_MAIN(TestKorvexdProcess)

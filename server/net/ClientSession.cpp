@@ -25,13 +25,13 @@ QString duration(int ms)
 } // namespace
 
 ClientSession::ClientSession(quint64 id, QTcpSocket* socket, Service& service, const ServerLimits& limits,
-                             SessionSlots& slots, MemoryBudget& budget, LogSink log, QObject* parent)
+                             SessionSlots& sessionSlots, MemoryBudget& budget, LogSink log, QObject* parent)
     : QObject(parent)
     , m_id(id)
     , m_socket(socket)
     , m_service(service)
     , m_limits(limits)
-    , m_slots(slots)
+    , m_slots(sessionSlots)
     , m_account(budget)
     , m_log(std::move(log))
     , m_peer(socket->peerAddress().toString() + u':' + QString::number(socket->peerPort()))

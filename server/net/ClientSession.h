@@ -31,7 +31,7 @@ class ClientSession final : public QObject {
     Q_OBJECT
 
 public:
-    ClientSession(quint64 id, QTcpSocket* socket, Service& service, const ServerLimits& limits, SessionSlots& slots,
+    ClientSession(quint64 id, QTcpSocket* socket, Service& service, const ServerLimits& limits, SessionSlots& sessionSlots,
                   MemoryBudget& budget, LogSink log, QObject* parent = nullptr);
     ~ClientSession() override;
     Q_DISABLE_COPY_MOVE(ClientSession)

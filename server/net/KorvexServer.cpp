@@ -6,7 +6,14 @@
 #include "db/protocol/Answer.h"
 #include "db/protocol/Frame.h"
 
+#include <QSocketNotifier>
 #include <QTcpSocket>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -29,11 +36,10 @@ KorvexServer::KorvexServer(Service& service, const ServerLimits& limits, LogSink
 {
     // Many clients may connect at the same moment (every till at opening time).
     m_server.setListenBacklogSize(512);
-    connect(&m_server, &QTcpServer::newConnection, this, &KorvexServer::acceptPending);
-    connect(&m_server, &QTcpServer::acceptError, this, &KorvexServer::acceptFailed);
     m_acceptPause.setSingleShot(true);
     connect(&m_acceptPause, &QTimer::timeout, this, [this] {
-        m_server.resumeAccepting();
+        if (m_acceptNotifier)
+            m_acceptNotifier->setEnabled(true);
         // Connections that waited in the backlog meanwhile announce nothing new.
         acceptPending();
     });
@@ -44,45 +50,74 @@ KorvexServer::~KorvexServer()
     stop();
 }
 
+// QTcpServer owns the listening socket, but the accepting is done here: after one
+// accept has come back empty (EAGAIN), QTcpServer keeps reporting every later failure
+// as temporary, so at the descriptor limit it would retry at once, forever, at full CPU.
 bool KorvexServer::listen(const QHostAddress& address, quint16 port)
 {
-    return m_server.listen(address, port);
+    if (!m_server.listen(address, port))
+        return false;
+    m_server.pauseAccepting();
+    m_acceptNotifier = new QSocketNotifier(m_server.socketDescriptor(), QSocketNotifier::Read, this);
+    connect(m_acceptNotifier, &QSocketNotifier::activated, this, &KorvexServer::acceptPending);
+    return true;
 }
 
 void KorvexServer::acceptPending()
 {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        if (m_acceptFailing) {
-            m_acceptFailing = false;
-            m_log(u"accepting connections again"_s);
+    while (m_acceptNotifier && m_acceptNotifier->isEnabled()) {
+        const int descriptor = ::accept4(int(m_server.socketDescriptor()), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (descriptor < 0) {
+            const int error = errno;
+            if (error == EINTR || error == ECONNABORTED || error == EPROTO)
+                continue; // that connection is gone; the next may be fine
+            if (error == EAGAIN || error == EWOULDBLOCK) {
+                if (m_acceptFailing) {
+                    m_acceptFailing = false;
+                    m_log(u"accepting connections again"_s);
+                }
+                return;
+            }
+            acceptFailed(error);
+            return;
         }
-        const QString address = socket->peerAddress().toString();
-        if (const QString refusal = preHelloRefusal(address); !refusal.isEmpty()) {
-            refuseConnection(socket, refusal, u"%1 connections without hello"_s.arg(m_preHello.size()));
+        auto* socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            ::close(descriptor);
+            delete socket;
             continue;
         }
-        const quint64 id = m_nextId++;
-        auto* session = new ClientSession(id, socket, m_service, m_limits, m_slots, m_budget, m_log, this);
-        connect(session, &ClientSession::greeted, this, &KorvexServer::greeted);
-        connect(session, &ClientSession::finished, this, &KorvexServer::forget);
-        m_sessions.emplace(id, session);
-        m_preHello.emplace(id, address);
-        ++m_preHelloByAddress[address];
+        admit(socket);
     }
 }
 
-// Qt has stopped accepting (for instance the process has no descriptor left); the
-// connection waits in the backlog. Try again after a pause instead of at once, which
-// would only fail again and burn the CPU, and say so once.
-void KorvexServer::acceptFailed(QAbstractSocket::SocketError error)
+void KorvexServer::admit(QTcpSocket* socket)
+{
+    const QString address = socket->peerAddress().toString();
+    if (const QString refusal = preHelloRefusal(address); !refusal.isEmpty()) {
+        refuseConnection(socket, refusal, u"%1 connections without hello"_s.arg(m_preHello.size()));
+        return;
+    }
+    const quint64 id = m_nextId++;
+    auto* session = new ClientSession(id, socket, m_service, m_limits, m_slots, m_budget, m_log, this);
+    connect(session, &ClientSession::greeted, this, &KorvexServer::greeted);
+    connect(session, &ClientSession::finished, this, &KorvexServer::forget);
+    m_sessions.emplace(id, session);
+    m_preHello.emplace(id, address);
+    ++m_preHelloByAddress[address];
+}
+
+// Accepting failed (for instance the process has no descriptor left); the connection
+// waits in the backlog. Try again after a pause instead of at once, which would only
+// fail again and burn the CPU, and say so once until a retry finds the backlog empty.
+void KorvexServer::acceptFailed(int error)
 {
     if (!m_acceptFailing) {
         m_acceptFailing = true;
-        m_log(u"cannot accept connections (%1, error %2); retrying every %3 ms"_s.arg(m_server.errorString())
-                  .arg(int(error))
+        m_log(u"cannot accept connections (%1); retrying every %2 ms"_s.arg(QString::fromLocal8Bit(std::strerror(error)))
                   .arg(m_limits.acceptPauseMs));
     }
-    m_server.pauseAccepting();
+    m_acceptNotifier->setEnabled(false);
     m_acceptPause.start(m_limits.acceptPauseMs);
 }
 
@@ -148,6 +183,8 @@ void KorvexServer::forget(quint64 id)
 
 void KorvexServer::stop()
 {
+    delete m_acceptNotifier;
+    m_acceptNotifier = nullptr;
     m_server.close();
     m_acceptPause.stop();
     auto sessions = std::exchange(m_sessions, {});

@@ -12,6 +12,8 @@
 #include <QTcpServer>
 #include <QTimer>
 
+class QSocketNotifier;
+
 #include <map>
 
 namespace korvexd {
@@ -53,7 +55,8 @@ public:
 
 private:
     void acceptPending();
-    void acceptFailed(QAbstractSocket::SocketError error);
+    void admit(QTcpSocket* socket);
+    void acceptFailed(int error);
     QString preHelloRefusal(const QString& address) const;
     void refuseConnection(QTcpSocket* socket, const QString& description, const QString& reason);
     void greeted(quint64 id);
@@ -70,6 +73,7 @@ private:
     std::map<quint64, QString> m_preHello;    // session id -> client address, until the hello
     std::map<QString, int> m_preHelloByAddress;
     quint64 m_nextId = 1;
+    QSocketNotifier* m_acceptNotifier = nullptr;
     QTimer m_acceptPause;
     bool m_acceptFailing = false; // logged once until accepting works again
     QElapsedTimer m_sinceRefusalLog;

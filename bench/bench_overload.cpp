@@ -33,6 +33,10 @@ namespace {
 constexpr int kNonReaders = 200;
 constexpr int kSilent = 500;
 constexpr int kSamples = 300;
+constexpr int kPipelined = 10000;
+// What the non-reading clients pipeline: a read of a handle that is not open. The
+// server answers it with an error at almost no cost, so answers pile up fastest.
+const Request kPiledUp = Request::get(99, u"Name"_s);
 
 QByteArray frameOf(const Request& request)
 {
@@ -141,19 +145,25 @@ int main(int argc, char* argv[])
     }
     const auto filterObject = measured.request(Request::newObject(u"Filter.Auswahl"_s));
     const qint64 filter = filterObject->handle;
+    const qsizetype answerBytes = [&] {
+        const auto answer = measured.request(kPiledUp);
+        return answer ? encodeAnswer(*answer)->size() + 4 : 0;
+    }();
     const qint64 rssIdleKiB = statusKiB(pid, "VmRSS:");
     const double idle = entryReadMicros(measured, filter);
 
-    // 200 clients that pipeline article-search pages and never read an answer: Qt
+    // 200 clients that pipeline requests and never read an answer: Qt
     // stops reading for them at once (read buffer of one byte), so TCP pushes back.
+    // Without a budget each would have the server hold up to 16 MiB of answers.
     std::vector<std::unique_ptr<QTcpSocket>> attackers;
-    QByteArray pipeline = frameOf(Request::hello(u"KORVEX"_s, Version)) + frameOf(Request::newObject(u"KX.Windows"_s))
-        + frameOf(Request::call(1, u"Xecute"_s, {u"S FIRMA=1,FIL=0,PERSONAL=\"DEM\""_s}));
-    for (int i = 0; i < 2000; ++i)
-        pipeline += frameOf(Request::call(1, u"Xecute"_s, {u"D GETARF^KXCLSU(\"\",\"\",\"\",\"\",\"\",\"\",\"\")"_s}));
+    QByteArray pipeline = frameOf(Request::hello(u"KORVEX"_s, Version));
+    for (int i = 0; i < kPipelined; ++i)
+        pipeline += frameOf(kPiledUp);
     for (int i = 0; i < kNonReaders; ++i) {
         auto socket = std::make_unique<QTcpSocket>();
         socket->setReadBufferSize(1);
+        // A small kernel receive buffer, so the answers wait in the server, not in TCP.
+        socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
         socket->connectToHost(QHostAddress::LocalHost, port);
         socket->write(pipeline);
         attackers.push_back(std::move(socket));
@@ -168,13 +178,14 @@ int main(int argc, char* argv[])
         socket->connectToHost(QHostAddress::LocalHost, port);
         attackers.push_back(std::move(socket));
     }
-    pumpFor(5000); // let the pipelines fill what the server lets them fill
+    pumpFor(8000); // let the pipelines fill what the server lets them fill
     const double loaded = entryReadMicros(measured, filter);
     pumpFor(1000);
     const qint64 rssLoadedKiB = statusKiB(pid, "VmRSS:");
     const qint64 rssPeakKiB = statusKiB(pid, "VmHWM:");
 
     std::printf("korvexd under overload: %d clients that never read, %d that never say hello\n", kNonReaders, kSilent);
+    std::printf("each pipelined answer:   %8lld bytes, %d per client\n", qint64(answerBytes), kPipelined);
     std::printf("entry read, idle:        %8.1f us (median of %d)\n", idle, kSamples);
     std::printf("entry read, under load:  %8.1f us  = %.2fx idle\n", loaded, loaded / idle);
     std::printf("memory budget:           %8lld MiB\n", budgetMiB);

@@ -88,10 +88,12 @@ void migrateSchema(SqliteConnection& connection)
         if (version <= current)
             continue;
         const QStringList statements = statementsOf(readResource(path));
+        // Named outside the lambda: clang before 16 cannot capture a structured binding.
+        const QString setVersion = u"PRAGMA user_version = %1"_s.arg(version);
         connection.transaction([&] {
             for (const QString& statement : statements)
                 connection.runOnce(statement);
-            connection.runOnce(u"PRAGMA user_version = %1"_s.arg(version));
+            connection.runOnce(setVersion);
         });
     }
     connection.clearCache();

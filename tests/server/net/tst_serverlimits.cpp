@@ -286,7 +286,7 @@ void TestServerLimits::pipelinedFramesMeetTheDeadline()
 {
     FakeService service;
     korvexd::ServerLimits limits;
-    limits.frameTimeoutMs = 400;
+    limits.frameTimeoutMs = 1500;
     ServerThread server(service, limits);
     RawClient client(server.port());
     QVERIFY(client.hello());
@@ -295,14 +295,17 @@ void TestServerLimits::pipelinedFramesMeetTheDeadline()
     QElapsedTimer elapsed;
     elapsed.start();
     int sent = 0;
-    while (elapsed.elapsed() < 1200) {
-        client.sendBytes(frame.left(5));
-        QTest::qWait(150);
+    // Some part of a frame is always waiting, for longer than the deadline in all.
+    client.sendBytes(frame.left(5));
+    while (elapsed.elapsed() < 3000) {
+        QTest::qWait(400);
         client.sendBytes(frame.mid(5) + frame.left(3)); // the next frame begins at once
-        QTest::qWait(150);
-        client.sendBytes(frame.mid(3));
+        QTest::qWait(400);
+        client.sendBytes(frame.mid(3) + frame.left(5));
         sent += 2;
     }
+    client.sendBytes(frame.mid(5));
+    ++sent;
     for (int i = 0; i < sent; ++i)
         QCOMPARE(client.answer(Op::Call)->value, QVariant(qint64(7)));
     QVERIFY(client.isConnected());

@@ -95,8 +95,9 @@ void report(const char* what, double micros, double baseline)
     std::printf("%-44s %9.1f us/call %10.0f calls/s   x%.2f\n", what, micros, 1e6 / micros, micros / baseline);
 }
 
-// The real korvexd named by KORVEXD, started on a free port with a temporary database.
-double measureRealServer(int iterations, const QString& binary)
+// The real korvexd named by KORVEXD, started on a free port with a temporary database
+// and the default (interactive) password cost; *signOnMicros gets the time of a sign-on.
+double measureRealServer(int iterations, const QString& binary, double* signOnMicros)
 {
     const QString db = QDir::temp().filePath(QStringLiteral("korvex-bench-%1.sqlite").arg(QCoreApplication::applicationPid()));
     QProcess server;
@@ -113,6 +114,10 @@ double measureRealServer(int iterations, const QString& binary)
     if (!port.isEmpty()) {
         korvex::TcpDbFactory factory;
         if (factory.connect(QStringLiteral("cn_iptcp:127.0.0.1[%1]:KORVEX").arg(port))) {
+            // Argon2id at the interactive cost: a few sign-ons are enough to measure.
+            *signOnMicros = microsecondsPerCall(10, [&] {
+                factory.signOn(QStringLiteral("1"), QStringLiteral("DEM"), QStringLiteral("demo"));
+            });
             auto filter = factory.newObject(QStringLiteral("Filter.Auswahl"));
             micros = microsecondsPerCall(iterations, [&] {
                 filter->call(QStringLiteral("GetBezeich"), {QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("100001")});
@@ -171,9 +176,12 @@ int main(int argc, char* argv[])
     report("method call via TcpDbFactory + korvexd_net", callMicros, echoMicros);
     const QString binary = qEnvironmentVariable("KORVEXD");
     if (!binary.isEmpty()) {
-        const double realMicros = measureRealServer(iterations, binary);
-        if (realMicros > 0)
+        double signOnMicros = -1;
+        const double realMicros = measureRealServer(iterations, binary, &signOnMicros);
+        if (realMicros > 0) {
             report("GetBezeich on the real korvexd (SQLite)", realMicros, echoMicros);
+            report("sign-on on the real korvexd (Argon2id)", signOnMicros, echoMicros);
+        }
         else
             std::printf("the real korvexd (%s) could not be measured\n", qPrintable(binary));
     }

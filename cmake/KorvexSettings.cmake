@@ -37,3 +37,11 @@ function(korvex_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()
+
+# Runs a test made with korvex_add_test once more, its korvexd serving TLS with a
+# throw-away certificate (KORVEX_TEST_TLS, see tests/support/KorvexdProcess.h).
+function(korvex_add_tls_run name)
+  add_test(NAME ${name}_tls COMMAND ${name})
+  get_test_property(${name} ENVIRONMENT env)
+  set_tests_properties(${name}_tls PROPERTIES ENVIRONMENT "${env};KORVEX_TEST_TLS=1" TIMEOUT 300)
+endfunction()

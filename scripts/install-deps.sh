@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache file
   qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n
+  pkg-config libsodium-dev openssl
   xvfb xauth
   clang libclang-rt-14-dev
 )

@@ -6,14 +6,21 @@
 #include "net/SignalWatcher.h"
 
 #include "service/Backend.h"
+#include "store/TextForm.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
 #include <QStandardPaths>
+#include <QTextStream>
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -24,6 +31,57 @@ void print(FILE* stream, const QString& text)
     const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
+}
+
+// --set-password: the new password is one line of standard input, never an argument
+// (arguments are visible to every user of the machine).
+int setPassword(const korvexd::ServerOptions& options, const korvexd::PasswordCost& cost, const korvexd::LogSink& log)
+{
+    QTextStream input(stdin);
+    QString password;
+    if (!input.readLineInto(&password)) {
+        log(u"--set-password: no password on standard input"_s);
+        return 2;
+    }
+    const QString company = options.setPassword->company;
+    const QString user = korvexd::textform::toSevenBit(options.setPassword->user);
+    try {
+        if (!korvexd::setUserPassword(options.databasePath, company, user, password, cost)) {
+            log(u"--set-password: company %1 has no user %2"_s.arg(company, options.setPassword->user));
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        log(u"cannot set the password in %1: %2"_s.arg(options.databasePath, QString::fromUtf8(e.what())));
+        return 1;
+    }
+    log(u"password of user %1 of company %2 set"_s.arg(options.setPassword->user, company));
+    return 0;
+}
+
+// The TLS set-up from the certificate and key files; nullopt and *error when unusable.
+std::optional<QSslConfiguration> tlsConfiguration(const korvexd::ServerOptions& options, QString* error)
+{
+    QFile certFile(options.tlsCertificate);
+    QFile keyFile(options.tlsKey);
+    if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
+        *error = u"cannot read %1 or %2"_s.arg(options.tlsCertificate, options.tlsKey);
+        return std::nullopt;
+    }
+    const QList<QSslCertificate> chain = QSslCertificate::fromData(certFile.readAll(), QSsl::Pem);
+    const QByteArray keyBytes = keyFile.readAll();
+    QSslKey key(keyBytes, QSsl::Rsa, QSsl::Pem);
+    if (key.isNull())
+        key = QSslKey(keyBytes, QSsl::Ec, QSsl::Pem);
+    if (chain.isEmpty() || chain.first().isNull() || key.isNull()) {
+        *error = u"%1 holds no PEM certificate or %2 no unencrypted RSA or EC key"_s.arg(options.tlsCertificate, options.tlsKey);
+        return std::nullopt;
+    }
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificateChain(chain);
+    configuration.setPrivateKey(key);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone); // clients sign on with passwords, not certificates
+    configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    return configuration;
 }
 
 QString defaultDatabasePath()
@@ -57,6 +115,12 @@ int main(int argc, char* argv[])
     }
     const korvexd::ServerOptions& options = parsed.options;
     const korvexd::LogSink log = korvexd::stderrLog();
+    korvexd::PasswordCost passwordCost = korvexd::PasswordCost::interactive();
+    korvexd::PasswordCost::fromName(options.passwordCost, &passwordCost);
+    if (options.setPassword) {
+        QDir().mkpath(QFileInfo(options.databasePath).absolutePath());
+        return setPassword(options, passwordCost, log);
+    }
 
     // Installed first, so a SIGTERM during the demo set-up still ends the server cleanly.
     korvexd::SignalWatcher signalWatcher({SIGTERM, SIGINT});
@@ -72,9 +136,9 @@ int main(int argc, char* argv[])
         QDir().mkpath(QFileInfo(options.databasePath).absolutePath());
         if (options.initDemo) {
             log(u"filling %1 with the demo company"_s.arg(options.databasePath));
-            korvexd::initDemoData(options.databasePath, options.demoSize);
+            korvexd::initDemoData(options.databasePath, options.demoSize, passwordCost);
         }
-        service = korvexd::openSqliteService(options.databasePath);
+        service = korvexd::openSqliteService(options.databasePath, {passwordCost, log, options.signOnFailures});
     } catch (const std::exception& e) {
         log(u"cannot open the database %1: %2"_s.arg(options.databasePath, QString::fromUtf8(e.what())));
         return 1;
@@ -85,15 +149,28 @@ int main(int argc, char* argv[])
     const qint64 descriptorsWanted = qint64(options.limits.maxSessions) + options.limits.maxPreHello + 64;
     if (const QString warning = korvexd::raiseDescriptorLimit(descriptorsWanted); !warning.isEmpty())
         log(warning);
+    std::optional<QSslConfiguration> tls;
+    if (!options.tlsCertificate.isEmpty()) {
+        QString error;
+        tls = tlsConfiguration(options, &error);
+        if (!tls) {
+            log(u"TLS: "_s + error);
+            return 1;
+        }
+    } else if (!options.listenAddress.isLoopback()) {
+        log(u"WARNING: listening on %1 without TLS: passwords travel in the clear"_s.arg(options.listenAddress.toString()));
+    }
 
     korvexd::KorvexServer server(*service, options.limits, log);
-    if (!server.listen(options.listenAddress, options.port)) {
+    if (!server.listen(options.listenAddress, options.port, tls)) {
         log(u"cannot listen on %1:%2: %3"_s.arg(options.listenAddress.toString()).arg(options.port).arg(server.errorString()));
         return 1;
     }
     // The one stdout line, in a fixed form that scripts and tests parse.
     print(stdout, u"korvexd listening on %1:%2\n"_s.arg(server.address().toString()).arg(server.port()));
-    log(u"serving %1 on %2:%3"_s.arg(options.databasePath, server.address().toString()).arg(server.port()));
+    log(u"serving %1 on %2:%3%4"_s.arg(options.databasePath, server.address().toString())
+            .arg(server.port())
+            .arg(tls ? u" with TLS"_s : QString()));
 
     const int code = app.exec();
     // Every write was committed in its own transaction when it was answered; ending

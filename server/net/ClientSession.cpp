@@ -217,7 +217,7 @@ void ClientSession::greet(const Request& request)
     ++m_slots.signedOn;
     m_holdsSlot = true;
     m_nameSpace = request.nameSpace;
-    m_dispatcher = std::make_unique<RequestDispatcher>(*m_serviceSession, m_handles);
+    m_dispatcher = std::make_unique<RequestDispatcher>(*m_serviceSession, m_handles, m_socket->peerAddress().toString());
     m_state = State::Ready;
     m_handshakeTimer.stop();
     m_reader.setMaxBody(m_limits.maxRequestBody);

@@ -7,6 +7,7 @@
 #include "db/protocol/Frame.h"
 
 #include <QSocketNotifier>
+#include <QSslServer>
 #include <QTcpSocket>
 
 #include <sys/socket.h>
@@ -24,6 +25,13 @@ namespace {
 // Refusals under a flood are logged at most this often, with a count of the others.
 constexpr qint64 kRefusalLogIntervalMs = 1000;
 
+// A listener that takes descriptors accepted elsewhere (see KorvexServer::listen).
+template <typename Listener>
+class HandOver final : public Listener {
+public:
+    using Listener::incomingConnection;
+};
+
 } // namespace
 
 KorvexServer::KorvexServer(Service& service, const ServerLimits& limits, LogSink log, QObject* parent)
@@ -34,15 +42,18 @@ KorvexServer::KorvexServer(Service& service, const ServerLimits& limits, LogSink
     , m_budget(limits.memoryBudget, limits.maxSessions, limits.maxPendingOutput)
     , m_slots{0, limits.maxSessions}
 {
+    auto server = std::make_unique<HandOver<QTcpServer>>();
+    m_handOver = [raw = server.get()](qintptr descriptor) { raw->incomingConnection(descriptor); };
+    useListener(std::move(server));
+}
+
+void KorvexServer::useListener(std::unique_ptr<QTcpServer> server)
+{
+    m_server = std::move(server);
     // Many clients may connect at the same moment (every till at opening time).
-    m_server.setListenBacklogSize(512);
-    m_acceptPause.setSingleShot(true);
-    connect(&m_acceptPause, &QTimer::timeout, this, [this] {
-        if (m_acceptNotifier)
-            m_acceptNotifier->setEnabled(true);
-        // Connections that waited in the backlog meanwhile announce nothing new.
-        acceptPending();
-    });
+    m_server->setListenBacklogSize(512);
+    // QSslServer offers a connection only once its handshake is done.
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &KorvexServer::takePending);
 }
 
 KorvexServer::~KorvexServer()
@@ -50,15 +61,27 @@ KorvexServer::~KorvexServer()
     stop();
 }
 
-// QTcpServer owns the listening socket, but the accepting is done here: after one
-// accept has come back empty (EAGAIN), QTcpServer keeps reporting every later failure
-// as temporary, so at the descriptor limit it would retry at once, forever, at full CPU.
-bool KorvexServer::listen(const QHostAddress& address, quint16 port)
+// The listener (QTcpServer, or QSslServer for TLS) owns the listening socket, but the
+// accepting is done here: after one accept has come back empty (EAGAIN), QTcpServer
+// reports every later failure as temporary, so at the descriptor limit it would retry
+// at once, forever, at full CPU. An accepted descriptor goes back to the listener, which
+// makes the socket (and for TLS does the handshake) and offers it as pending.
+bool KorvexServer::listen(const QHostAddress& address, quint16 port, const std::optional<QSslConfiguration>& tls)
 {
-    if (!m_server.listen(address, port))
+    if (tls) {
+        auto server = std::make_unique<HandOver<QSslServer>>();
+        server->setSslConfiguration(*tls);
+        server->setHandshakeTimeout(m_limits.handshakeTimeoutMs);
+        connect(server.get(), &QSslServer::errorOccurred, this, [this](QSslSocket* socket, QAbstractSocket::SocketError) {
+            m_log(u"TLS connection from %1 failed: %2"_s.arg(socket->peerAddress().toString(), socket->errorString()));
+        });
+        m_handOver = [raw = server.get()](qintptr descriptor) { raw->incomingConnection(descriptor); };
+        useListener(std::move(server));
+    }
+    if (!m_server->listen(address, port))
         return false;
-    m_server.pauseAccepting();
-    m_acceptNotifier = new QSocketNotifier(m_server.socketDescriptor(), QSocketNotifier::Read, this);
+    m_server->pauseAccepting();
+    m_acceptNotifier = new QSocketNotifier(m_server->socketDescriptor(), QSocketNotifier::Read, this);
     connect(m_acceptNotifier, &QSocketNotifier::activated, this, &KorvexServer::acceptPending);
     return true;
 }
@@ -66,7 +89,7 @@ bool KorvexServer::listen(const QHostAddress& address, quint16 port)
 void KorvexServer::acceptPending()
 {
     while (m_acceptNotifier && m_acceptNotifier->isEnabled()) {
-        const int descriptor = ::accept4(int(m_server.socketDescriptor()), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int descriptor = ::accept4(int(m_server->socketDescriptor()), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (descriptor < 0) {
             const int error = errno;
             if (error == EINTR || error == ECONNABORTED || error == EPROTO)
@@ -81,14 +104,18 @@ void KorvexServer::acceptPending()
             acceptFailed(error);
             return;
         }
-        auto* socket = new QTcpSocket(this);
-        if (!socket->setSocketDescriptor(descriptor)) {
-            ::close(descriptor);
-            delete socket;
-            continue;
-        }
-        admit(socket);
+        m_handOver(descriptor);
+        takePending();
     }
+}
+
+void KorvexServer::takePending()
+{
+    while (QTcpSocket* socket = m_server->nextPendingConnection())
+        admit(socket);
+    // Taking a pending connection turns the listener's own accepting on again.
+    if (m_server->isListening())
+        m_server->pauseAccepting();
 }
 
 void KorvexServer::admit(QTcpSocket* socket)
@@ -185,7 +212,7 @@ void KorvexServer::stop()
 {
     delete m_acceptNotifier;
     m_acceptNotifier = nullptr;
-    m_server.close();
+    m_server->close();
     m_acceptPause.stop();
     auto sessions = std::exchange(m_sessions, {});
     m_preHello.clear();

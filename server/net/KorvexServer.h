@@ -9,12 +9,16 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTimer>
 
-class QSocketNotifier;
-
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
+
+class QSocketNotifier;
 
 namespace korvexd {
 
@@ -40,10 +44,12 @@ public:
     ~KorvexServer() override;
     Q_DISABLE_COPY_MOVE(KorvexServer)
 
-    bool listen(const QHostAddress& address, quint16 port);
-    QString errorString() const { return m_server.errorString(); }
-    QHostAddress address() const { return m_server.serverAddress(); }
-    quint16 port() const { return m_server.serverPort(); }
+    // With tls, every connection is TLS (QSslServer): the handshake must finish within
+    // the hello time limit before the connection becomes a session.
+    bool listen(const QHostAddress& address, quint16 port, const std::optional<QSslConfiguration>& tls = std::nullopt);
+    QString errorString() const { return m_server->errorString(); }
+    QHostAddress address() const { return m_server->serverAddress(); }
+    quint16 port() const { return m_server->serverPort(); }
 
     int sessionCount() const { return int(m_sessions.size()); }
     int signedOnCount() const { return m_slots.signedOn; }
@@ -54,7 +60,9 @@ public:
     void stop();
 
 private:
+    void useListener(std::unique_ptr<QTcpServer> server);
     void acceptPending();
+    void takePending();
     void admit(QTcpSocket* socket);
     void acceptFailed(int error);
     QString preHelloRefusal(const QString& address) const;
@@ -63,7 +71,8 @@ private:
     void forget(quint64 id);
     void leavePreHello(quint64 id);
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
+    std::function<void(qintptr)> m_handOver; // gives an accepted descriptor to m_server
     Service& m_service;
     const ServerLimits m_limits;
     const LogSink m_log;

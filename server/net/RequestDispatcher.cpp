@@ -20,9 +20,10 @@ ServiceError serviceReturnedNothing()
 
 } // namespace
 
-RequestDispatcher::RequestDispatcher(ServiceSession& session, HandleTable& handles)
+RequestDispatcher::RequestDispatcher(ServiceSession& session, HandleTable& handles, QString peerAddress)
     : m_session(session)
     , m_handles(handles)
+    , m_peerAddress(std::move(peerAddress))
 {
 }
 
@@ -91,6 +92,10 @@ Answer RequestDispatcher::run(const Request& r)
             throw ServiceError(BadArguments, u"Spaltennummer %1 ungültig (ab 1)"_s.arg(r.columnNumber));
         return Answer::withValue(resultSet.column(int(r.columnNumber)));
     }
+    case Op::SignOn:
+        return Answer::withIdentity(m_session.signOn(r.company, r.user, r.password, m_peerAddress));
+    case Op::UserByPassword:
+        return Answer::withValue(m_session.userByPassword(r.company, r.password, m_peerAddress));
     }
     Q_UNREACHABLE();
 }

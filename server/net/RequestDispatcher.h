@@ -13,7 +13,8 @@ namespace korvexd {
 // error answer. Never throws, so nothing escapes into the event loop.
 class RequestDispatcher final {
 public:
-    RequestDispatcher(ServiceSession& session, HandleTable& handles);
+    // peerAddress: the client's IP address, which the sign-on counts failures by.
+    RequestDispatcher(ServiceSession& session, HandleTable& handles, QString peerAddress);
     Q_DISABLE_COPY_MOVE(RequestDispatcher)
 
     korvex::protocol::Answer dispatch(const korvex::protocol::Request& request);
@@ -25,6 +26,7 @@ private:
 
     ServiceSession& m_session;
     HandleTable& m_handles;
+    const QString m_peerAddress;
 };
 
 } // namespace korvexd

@@ -32,6 +32,23 @@ struct Parser {
                                         u"seconds"_s};
     QCommandLineOption maxHandles{u"max-handles"_s, u"Open objects and result sets per session (default 1000)."_s, u"n"_s};
     QCommandLineOption maxSessions{u"max-sessions"_s, u"Sessions served at once (default 1000)."_s, u"n"_s};
+    QCommandLineOption passwordCost{u"password-cost"_s,
+                                    u"Cost of new password hashes (Argon2id): interactive (default), moderate, or minimum "
+                                    "(tests and throw-away demos only)."_s,
+                                    u"level"_s};
+    QCommandLineOption signOnFailures{u"sign-on-failures"_s,
+                                      u"Failed sign-ons per client address and per user before further attempts "
+                                      "are delayed (default 5)."_s,
+                                      u"n"_s};
+    QCommandLineOption tlsCert{u"tls-cert"_s, u"Serve TLS with this certificate (PEM; the chain may follow)."_s,
+                               u"file"_s};
+    QCommandLineOption tlsKey{u"tls-key"_s, u"Private key (PEM, unencrypted) of the TLS certificate."_s, u"file"_s};
+    QCommandLineOption allowPlain{u"allow-plain"_s,
+                                  u"Allow listening on an address other than loopback without TLS (passwords "
+                                  "travel in the clear)."_s};
+    QCommandLineOption setPassword{u"set-password"_s,
+                                   u"Set the password of user USER of company COMPANY (both given after the options), "
+                                   "read as one line from standard input, then exit."_s};
     QCommandLineOption maxFrame{u"max-frame"_s, u"Largest request frame body in bytes (default 1048576)."_s, u"bytes"_s};
     QCommandLineOption frameTimeout{u"frame-timeout"_s, u"Time a begun request frame has to arrive completely (default 15)."_s,
                                     u"seconds"_s};
@@ -46,8 +63,9 @@ struct Parser {
     {
         parser.setApplicationDescription(u"korvexd: the KORVEX Listora database server."_s);
         parser.addOptions({listen, port, db, initDemo, demoArticles, demoCustomers, demoSuppliers, demoFilterEntries,
-                           idleTimeout, handshakeTimeout, maxHandles, maxSessions, maxFrame, frameTimeout, maxPreHello,
-                           maxPreHelloPerAddress, memoryBudget});
+                           idleTimeout, handshakeTimeout, maxHandles, maxSessions, maxFrame, passwordCost, signOnFailures, tlsCert, tlsKey, allowPlain, setPassword,
+                           frameTimeout, maxPreHello, maxPreHelloPerAddress, memoryBudget});
+        parser.addPositionalArgument(u"COMPANY USER"_s, u"With --set-password: whose password to set."_s);
     }
 };
 
@@ -78,8 +96,14 @@ ParsedCommandLine parseServerCommandLine(const QStringList& arguments, const QSt
     };
     if (!p.parser.parse(arguments))
         return fail(p.parser.errorText());
-    if (!p.parser.positionalArguments().isEmpty())
-        return fail(u"unexpected argument \"%1\""_s.arg(p.parser.positionalArguments().constFirst()));
+    const QStringList positional = p.parser.positionalArguments();
+    if (p.parser.isSet(p.setPassword)) {
+        if (positional.size() != 2)
+            return fail(u"--set-password takes COMPANY and USER"_s);
+        result.options.setPassword = ServerOptions::PasswordChange{positional.at(0), positional.at(1)};
+    } else if (!positional.isEmpty()) {
+        return fail(u"unexpected argument \"%1\""_s.arg(positional.constFirst()));
+    }
     if (p.parser.isSet(p.help)) {
         result.outcome = ParsedCommandLine::Outcome::ShowHelp;
         result.text = p.parser.helpText();
@@ -111,6 +135,7 @@ ParsedCommandLine parseServerCommandLine(const QStringList& arguments, const QSt
     take(p.demoFilterEntries, 0, intMax, o.demoSize.bigFilterEntries);
     take(p.maxHandles, 1, intMax, o.limits.maxHandles);
     take(p.maxSessions, 1, intMax, o.limits.maxSessions);
+    take(p.signOnFailures, 1, 1000000, o.signOnFailures);
     take(p.maxFrame, 64, qint64(std::numeric_limits<quint32>::max()), o.limits.maxRequestBody);
     take(p.maxPreHello, 1, intMax, o.limits.maxPreHello);
     take(p.maxPreHelloPerAddress, 1, intMax, o.limits.maxPreHelloPerAddress);
@@ -132,6 +157,21 @@ ParsedCommandLine parseServerCommandLine(const QStringList& arguments, const QSt
         o.limits.frameTimeoutMs = int(seconds * 1000);
     if (!error.isEmpty())
         return fail(error);
+
+    if (p.parser.isSet(p.passwordCost)) {
+        o.passwordCost = p.parser.value(p.passwordCost);
+        if (!QStringList{u"interactive"_s, u"moderate"_s, u"minimum"_s}.contains(o.passwordCost))
+            return fail(u"--password-cost: \"%1\" is not interactive, moderate or minimum"_s.arg(o.passwordCost));
+    }
+
+    o.tlsCertificate = p.parser.value(p.tlsCert);
+    o.tlsKey = p.parser.value(p.tlsKey);
+    if (o.tlsCertificate.isEmpty() != o.tlsKey.isEmpty())
+        return fail(u"--tls-cert and --tls-key go together"_s);
+    o.allowPlain = p.parser.isSet(p.allowPlain);
+    if (o.tlsCertificate.isEmpty() && !o.allowPlain && !o.listenAddress.isLoopback())
+        return fail(u"--listen %1 without TLS would send passwords in the clear: give --tls-cert and --tls-key, "
+                    "or --allow-plain"_s.arg(o.listenAddress.toString()));
 
     o.initDemo = p.parser.isSet(p.initDemo);
     for (const QCommandLineOption* sizeOption : {&p.demoArticles, &p.demoCustomers, &p.demoSuppliers, &p.demoFilterEntries}) {

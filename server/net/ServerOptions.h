@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace korvexd {
 
 // korvexd's command line, parsed. See `korvexd --help`.
@@ -18,6 +20,23 @@ struct ServerOptions {
     bool initDemo = false;
     DemoSize demoSize;
     ServerLimits limits;
+    // Cost level of new password hashes: "interactive", "moderate" or "minimum"
+    // (PasswordCost::fromName turns it into limits).
+    QString passwordCost = QStringLiteral("interactive");
+    int signOnFailures = 5; // before failed sign-ons are delayed, per address and per user
+    // TLS: PEM files of the server's certificate (chain) and private key; both or neither.
+    QString tlsCertificate;
+    QString tlsKey;
+    // Listening beyond loopback without TLS sends passwords in the clear: only on request.
+    bool allowPlain = false;
+
+    // --set-password COMPANY USER: set that user's password (read from standard input)
+    // and exit instead of serving.
+    struct PasswordChange {
+        QString company;
+        QString user;
+    };
+    std::optional<PasswordChange> setPassword;
 };
 
 struct ParsedCommandLine {

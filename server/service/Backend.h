@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Service.h"
+#include "store/PasswordHash.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace korvexd {
@@ -17,11 +19,27 @@ struct DemoSize {
     int bigFilterEntries = 1200; // the one long article filter
 };
 
+struct ServiceSettings {
+    // Cost of the password hashes made from now on (new passwords, a migration).
+    PasswordCost passwordCost = PasswordCost::interactive();
+    // Where the service reports bursts of failed sign-ons; nothing when empty.
+    std::function<void(const QString&)> log;
+    // Failed sign-ons and password look-ups per client address and per user code before
+    // each further failure makes the next attempt wait (see SignOnThrottle).
+    int signOnFreeFailures = 5;
+};
+
 // Opens (and on first start creates, from the versioned schema files) the SQLite store
 // at databasePath and serves the client's classes from it. Throws ServiceError.
-std::unique_ptr<Service> openSqliteService(const QString& databasePath);
+std::unique_ptr<Service> openSqliteService(const QString& databasePath, const ServiceSettings& settings = {});
 
 // Fills the store at databasePath with the demo company, replacing earlier demo data.
-void initDemoData(const QString& databasePath, const DemoSize& size);
+void initDemoData(const QString& databasePath, const DemoSize& size,
+                  const PasswordCost& cost = PasswordCost::interactive());
+
+// Sets a user's password (stored as a hash at cost). False when the company has no
+// user with that code (7-bit form, as stored). Throws ServiceError.
+bool setUserPassword(const QString& databasePath, const QString& company, const QString& code,
+                     const QString& password, const PasswordCost& cost = PasswordCost::interactive());
 
 } // namespace korvexd

@@ -2,6 +2,7 @@
 
 #include "service/Arguments.h"
 #include "service/ObjectErrors.h"
+#include "service/SessionContext.h"
 #include "store/Store.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -14,8 +15,8 @@ constexpr qsizetype kMaxText = 100;
 
 } // namespace
 
-ConnectionEntryObject::ConnectionEntryObject(std::shared_ptr<Store> store, ConnectionEntry entry)
-    : m_store(std::move(store))
+ConnectionEntryObject::ConnectionEntryObject(std::shared_ptr<SessionContext> session, ConnectionEntry entry)
+    : m_session(std::move(session))
     , m_entry(std::move(entry))
 {
 }
@@ -69,7 +70,8 @@ QVariant ConnectionEntryObject::call(const QString& method, const QVariantList&)
 
 void ConnectionEntryObject::save()
 {
-    if (!m_store->updateConnection(m_entry))
+    m_session->requireSignedOn();
+    if (!m_session->store->updateConnection(m_entry))
         throw ServiceError(UnknownObject, u"%1 %2 existiert nicht mehr"_s.arg(kClass).arg(m_entry.id));
 }
 

@@ -7,12 +7,13 @@
 
 namespace korvexd {
 
-class Store;
+struct SessionContext;
 
-// A KX.KassaSW connection entry: its properties may be changed and sys_save stores them.
+// A KX.KassaSW connection entry: its properties may be changed and sys_save stores
+// them, in a signed-on session only (every client finds its server through them).
 class ConnectionEntryObject final : public ServiceObject {
 public:
-    ConnectionEntryObject(std::shared_ptr<Store> store, ConnectionEntry entry);
+    ConnectionEntryObject(std::shared_ptr<SessionContext> session, ConnectionEntry entry);
 
     QVariant property(const QString& name) override;
     void setProperty(const QString& name, const QVariant& value) override;
@@ -22,7 +23,7 @@ public:
 private:
     QString* textField(const QString& name);
 
-    std::shared_ptr<Store> m_store;
+    std::shared_ptr<SessionContext> m_session;
     ConnectionEntry m_entry;
 };
 

@@ -5,10 +5,17 @@
 
 namespace korvexd {
 
-void initDemoData(const QString& databasePath, const DemoSize& size)
+void initDemoData(const QString& databasePath, const DemoSize& size, const PasswordCost& cost)
 {
-    SqliteStore store(databasePath);
+    SqliteStore store(databasePath, cost);
     store.replaceAll([&](StoreWriter& writer) { writeDemoData(writer, size); });
+}
+
+bool setUserPassword(const QString& databasePath, const QString& company, const QString& code,
+                     const QString& password, const PasswordCost& cost)
+{
+    SqliteStore store(databasePath, cost);
+    return store.setPassword(company, code, password);
 }
 
 } // namespace korvexd

@@ -69,7 +69,7 @@ void writeCompany(StoreWriter& w)
         {u"KLE"_s, u"klein"_s, u"j"_s, u"Käthe Klein"_s, 1004, 30, u"0"_s, u"VERKAUF"_s, u""_s, u"k.klein@korvex-demo.de"_s},
     };
     for (const User& u : users) {
-        w.addPerson({kFirma, seven(u.code), u.passwort, u.aktiv, seven(u.name), u.pnr, u.abtnr, u.dw, u.bergrp});
+        w.addPerson({kFirma, seven(u.code), QString(), u.aktiv, seven(u.name), u.pnr, u.abtnr, u.dw, u.bergrp}, u.passwort);
         w.addPersBasis({kFirma, u.pnr, u.fax, seven(u.email)});
     }
 

@@ -1,5 +1,6 @@
 #include "service/KorvexService.h"
 
+#include "service/Authenticator.h"
 #include "service/Backend.h"
 #include "service/KorvexSession.h"
 #include "store/SqliteStore.h"
@@ -8,8 +9,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace korvexd {
 
-KorvexService::KorvexService(std::shared_ptr<Store> store)
+KorvexService::KorvexService(std::shared_ptr<Store> store, std::shared_ptr<Authenticator> authenticator)
     : m_store(std::move(store))
+    , m_authenticator(std::move(authenticator))
 {
 }
 
@@ -22,12 +24,17 @@ std::unique_ptr<ServiceSession> KorvexService::openSession(const QString& nameSp
 {
     if (!hasNamespace(nameSpace))
         throw ServiceError(UnknownNamespace, u"Namespace %1 unbekannt"_s.arg(nameSpace.left(80)));
-    return std::make_unique<KorvexSession>(m_store);
+    return std::make_unique<KorvexSession>(m_store, m_authenticator);
 }
 
-std::unique_ptr<Service> openSqliteService(const QString& databasePath)
+std::unique_ptr<Service> openSqliteService(const QString& databasePath, const ServiceSettings& settings)
 {
-    return std::make_unique<KorvexService>(std::make_shared<SqliteStore>(databasePath));
+    auto store = std::make_shared<SqliteStore>(databasePath, settings.passwordCost);
+    SignOnLimits limits;
+    limits.freeFailures = settings.signOnFreeFailures;
+    auto authenticator = std::make_shared<Authenticator>(store, settings.passwordCost, settings.log,
+                                                         SignOnThrottle({}, limits));
+    return std::make_unique<KorvexService>(std::move(store), std::move(authenticator));
 }
 
 } // namespace korvexd

@@ -6,18 +6,21 @@
 
 namespace korvexd {
 
+class Authenticator;
 class Store;
 
-// Serves the namespace "KORVEX" from one store; every session shares the store.
+// Serves the namespace "KORVEX" from one store; every session shares the store and the
+// password check (with its count of failures).
 class KorvexService final : public Service {
 public:
-    explicit KorvexService(std::shared_ptr<Store> store);
+    KorvexService(std::shared_ptr<Store> store, std::shared_ptr<Authenticator> authenticator);
 
     bool hasNamespace(const QString& name) const override;
     std::unique_ptr<ServiceSession> openSession(const QString& nameSpace) override;
 
 private:
     std::shared_ptr<Store> m_store;
+    std::shared_ptr<Authenticator> m_authenticator;
 };
 
 } // namespace korvexd

@@ -6,22 +6,29 @@
 
 namespace korvexd {
 
+class Authenticator;
 class Store;
 struct SessionContext;
 
 // One client connection: dispatches class names to the objects and queries served.
+// Until it signs on, the session serves only what the sign-in needs: the connection
+// entries (read), the heading and session commands of KX.Windows, and the sign-on.
 class KorvexSession final : public ServiceSession {
 public:
-    explicit KorvexSession(std::shared_ptr<Store> store);
+    KorvexSession(std::shared_ptr<Store> store, std::shared_ptr<Authenticator> authenticator);
     ~KorvexSession() override;
     Q_DISABLE_COPY_MOVE(KorvexSession)
 
     std::unique_ptr<ServiceObject> openObject(const QString& className, const QString& id) override;
     std::unique_ptr<ServiceObject> newObject(const QString& className) override;
     std::unique_ptr<ServiceResultSet> createResultSet(const QString& className, const QString& query) override;
+    QVariantMap signOn(const QString& company, const QString& user, const QString& password,
+                       const QString& peerAddress) override;
+    QString userByPassword(const QString& company, const QString& password, const QString& peerAddress) override;
 
 private:
     std::shared_ptr<SessionContext> m_context;
+    std::shared_ptr<Authenticator> m_authenticator;
 };
 
 } // namespace korvexd

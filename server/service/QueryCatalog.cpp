@@ -43,24 +43,6 @@ QueryRunner filterList(const StorePtr& store, const QString& typ, const QString&
     };
 }
 
-// KX.ParPersEdv UserViaPasswort (password, company, unused): company, code, name
-// (both 7-bit). An empty password finds nobody.
-QueryRunner userViaPassword(const StorePtr& store)
-{
-    return [store](const QVariantList& p) {
-        const QString name = u"UserViaPasswort"_s;
-        const QString password = args::text(p, 0, name);
-        const QString firma = args::text(p, 1, name).trimmed();
-        args::text(p, 2, name);
-        Rows rows;
-        if (password.isEmpty())
-            return rows;
-        for (const PersonRecord& person : store->peopleByPassword(firma, password))
-            rows.append({person.firma, person.code, person.pname});
-        return rows;
-    };
-}
-
 // KX.KassaSW ConnStrg (type, name prefix): id, name, address, port, namespace.
 QueryRunner connectionList(const StorePtr& store)
 {
@@ -133,8 +115,6 @@ std::optional<QueryDef> findQuery(const StorePtr& store, const QString& classNam
         return QueryDef{1, filterList(store, u"K"_s, queryName)};
     if (is(u"Filter.Auswahl", u"LiefBezeich"))
         return QueryDef{1, filterList(store, u"L"_s, queryName)};
-    if (is(u"KX.ParPersEdv", u"UserViaPasswort"))
-        return QueryDef{3, userViaPassword(store)};
     if (is(u"KX.KassaSW", u"ConnStrg"))
         return QueryDef{2, connectionList(store)};
     if (is(u"KX.ParKundenGruppen", u"Gruppen"))

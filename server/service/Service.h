@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <exception>
 #include <memory>
@@ -28,6 +29,9 @@ enum ErrorNumber : int {
     BadRequest = 5012,      // network layer: a request that is well-formed CBOR but not a request
     UnknownNamespace = 5013,
     VersionMismatch = 5014,
+    SignOnRefused = 5015,   // unknown user or wrong password: one answer for both
+    NotSignedOn = 5016,     // the request needs a signed-on session
+    TooManyAttempts = 5017, // sign-on or password look-up refused for a while after failures
 };
 
 // An error answered to the client as number + description (see docs/protocol.md).
@@ -66,15 +70,33 @@ public:
     virtual qint64 heldBytes() const { return 0; }
 };
 
-// One per client connection: holds what commands set (company, branch, user) and the
-// running article search cursor. Destroyed when the connection ends.
+// One per client connection: holds what commands set (company, branch, user), who
+// signed on, and the running article search cursor. Destroyed when the connection ends.
 class ServiceSession {
 public:
     virtual ~ServiceSession() = default;
+    // Checks the password on the server and signs the session on; the answer is the
+    // identity by the names of docs/protocol.md. peerAddress is the client's address
+    // (for slowing down guessing). Throws SignOnRefused, TooManyAttempts.
+    virtual QVariantMap signOn(const QString& company, const QString& user, const QString& password,
+                               const QString& peerAddress);
+    // The code of the company's user with this password, "" when none.
+    virtual QString userByPassword(const QString& company, const QString& password, const QString& peerAddress);
     virtual std::unique_ptr<ServiceObject> openObject(const QString& className, const QString& id) = 0;
     virtual std::unique_ptr<ServiceObject> newObject(const QString& className) = 0;
     virtual std::unique_ptr<ServiceResultSet> createResultSet(const QString& className, const QString& query) = 0;
 };
+
+// A service without users (a test stand-in) offers no sign-on.
+inline QVariantMap ServiceSession::signOn(const QString&, const QString&, const QString&, const QString&)
+{
+    throw ServiceError(BadRequest, QStringLiteral("Ungültige Anfrage: dieser Dienst bietet keine Anmeldung"));
+}
+
+inline QString ServiceSession::userByPassword(const QString&, const QString&, const QString&)
+{
+    throw ServiceError(BadRequest, QStringLiteral("Ungültige Anfrage: dieser Dienst bietet keine Anmeldung"));
+}
 
 class Service {
 public:

@@ -13,4 +13,10 @@ const QString& SessionContext::requireFirma() const
     return firma;
 }
 
+void SessionContext::requireSignedOn() const
+{
+    if (!signedOn)
+        throw ServiceError(NotSignedOn, u"nicht angemeldet"_s);
+}
+
 } // namespace korvexd

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "service/ArticleSearch.h"
+#include "service/Authenticator.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace korvexd {
 
@@ -18,9 +20,13 @@ struct SessionContext {
     QString filiale;
     QString personal;
     ArticleSearch articleSearch;
+    // Empty until a sign-on succeeds; a failed sign-on empties it again.
+    std::optional<SignedOnUser> signedOn;
 
     // The company the server-side routines work for; BadArguments before it is set.
     const QString& requireFirma() const;
+    // Throws NotSignedOn ("nicht angemeldet") for an anonymous session.
+    void requireSignedOn() const;
 };
 
 } // namespace korvexd

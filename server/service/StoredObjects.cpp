@@ -3,6 +3,7 @@
 #include "service/Arguments.h"
 #include "service/ConnectionEntryObject.h"
 #include "service/RecordObject.h"
+#include "service/SessionContext.h"
 #include "store/Store.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -47,7 +48,8 @@ std::unique_ptr<ServiceObject> openPerson(const std::shared_ptr<Store>& store, c
     if (!p)
         noSuchObject(className, id);
     return std::make_unique<RecordObject>(className, id,
-        QHash<QString, QVariant>{{u"passwort"_s, p->passwort}, {u"Aktiv"_s, p->aktiv}, {u"PNAME"_s, p->pname},
+        // The password hash is no property: it never leaves the server.
+        QHash<QString, QVariant>{{u"Aktiv"_s, p->aktiv}, {u"PNAME"_s, p->pname},
             {u"PNR"_s, QString::number(p->pnr)}, {u"ABTNR"_s, QString::number(p->abtnr)}, {u"DW"_s, p->dw},
             {u"BERGRP"_s, p->bergrp}},
         QStringList{u"PNAMELogicalToODBC"_s});
@@ -78,13 +80,13 @@ std::unique_ptr<ServiceObject> openPersBasis(const std::shared_ptr<Store>& store
         QStringList{u"EMailLogicalToODBC"_s});
 }
 
-std::unique_ptr<ServiceObject> openConnectionEntry(const std::shared_ptr<Store>& store, const QString& id)
+std::unique_ptr<ServiceObject> openConnectionEntry(const std::shared_ptr<SessionContext>& session, const QString& id)
 {
     const QString className = u"KX.KassaSW"_s;
-    const auto entry = store->connection(numericKey(className, id, id));
+    const auto entry = session->store->connection(numericKey(className, id, id));
     if (!entry)
         noSuchObject(className, id);
-    return std::make_unique<ConnectionEntryObject>(store, *entry);
+    return std::make_unique<ConnectionEntryObject>(session, *entry);
 }
 
 } // namespace korvexd

@@ -4,6 +4,7 @@
 #include "service/CommandRunner.h"
 #include "service/ObjectErrors.h"
 #include "service/SessionContext.h"
+#include "service/XecuteCommand.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -22,7 +23,13 @@ QVariant WindowsObject::call(const QString& method, const QVariantList& args)
     args::expectCount(args, 1, method);
     if (args.at(0).typeId() != QMetaType::QString)
         throw ServiceError(BadArguments, u"Xecute: Befehlszeile als Text erwartet"_s);
-    return runXecute(*m_session, parseXecute(args.at(0).toString()));
+    const XecuteCommand command = parseXecute(args.at(0).toString());
+    // The sign-in sets up the session and reads the heading before anyone signed on.
+    const bool forSignIn = command.kind == XecuteCommand::Kind::SetSession
+        || command.kind == XecuteCommand::Kind::ClearScreen || command.kind == XecuteCommand::Kind::Heading;
+    if (!forSignIn)
+        m_session->requireSignedOn();
+    return runXecute(*m_session, command);
 }
 
 } // namespace korvexd

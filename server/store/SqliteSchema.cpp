@@ -75,7 +75,7 @@ int latestSchemaVersion()
     return files.empty() ? 0 : files.rbegin()->first;
 }
 
-void migrateSchema(SqliteConnection& connection)
+void migrateSchema(SqliteConnection& connection, const MigrationSteps& after)
 {
     const auto files = schemaFiles();
     const int current = currentVersion(connection);
@@ -88,12 +88,14 @@ void migrateSchema(SqliteConnection& connection)
         if (version <= current)
             continue;
         const QStringList statements = statementsOf(readResource(path));
-        // Named outside the lambda: clang before 16 cannot capture a structured binding.
-        const QString setVersion = u"PRAGMA user_version = %1"_s.arg(version);
+        // A copy for the lambda: clang before 16 cannot capture a structured binding.
+        const auto number = version;
         connection.transaction([&] {
             for (const QString& statement : statements)
                 connection.runOnce(statement);
-            connection.runOnce(setVersion);
+            if (const auto step = after.find(number); step != after.end())
+                step->second(connection);
+            connection.runOnce(u"PRAGMA user_version = %1"_s.arg(number));
         });
     }
     connection.clearCache();

@@ -19,7 +19,7 @@ QString prefixEnd(const QString& prefix)
     return prefix + QString::fromUcs4(U"\U0010FFFF");
 }
 
-const QString kPersonColumns = u"SELECT firma, code, passwort, aktiv, pname, pnr, abtnr, dw, bergrp FROM personal "_s;
+const QString kPersonColumns = u"SELECT firma, code, passwort_hash, aktiv, pname, pnr, abtnr, dw, bergrp FROM personal "_s;
 const QString kConnectionColumns = u"SELECT id, name, firma, fil, ip, port, namespace, typ FROM kassasw "_s;
 
 PersonRecord personOf(const QSqlQuery& r)
@@ -40,12 +40,30 @@ const QStringList kTablesToEmpty = {u"sortiment_kassa"_s, u"filter_eintrag"_s, u
     u"partner"_s, u"kontokreis"_s, u"kundengruppe"_s, u"untergruppe"_s, u"hauptgruppe"_s, u"kassasw"_s,
     u"persbasis"_s, u"personal"_s, u"abteilung"_s, u"filiale"_s, u"firma"_s, u"einstellung"_s};
 
+// Version 2 keeps hashes: the plain passwords of a version-1 database are hashed in place.
+void hashPlainPasswords(SqliteConnection& db, const PasswordCost& cost)
+{
+    struct Plain {
+        QString firma, code, password;
+    };
+    QList<Plain> plain;
+    db.rows(u"SELECT firma, code, passwort_hash FROM personal"_s, {}, [&](const QSqlQuery& r) {
+        if (!isPasswordHash(r.value(2).toString()))
+            plain.append({r.value(0).toString(), r.value(1).toString(), r.value(2).toString()});
+    });
+    for (const Plain& p : plain) {
+        db.run(db.prepared(u"UPDATE personal SET passwort_hash = ? WHERE firma = ? AND code = ?"_s),
+            {hashPassword(p.password, cost), p.firma, p.code});
+    }
+}
+
 } // namespace
 
-SqliteStore::SqliteStore(const QString& path)
+SqliteStore::SqliteStore(const QString& path, const PasswordCost& cost)
     : m_db(std::make_unique<SqliteConnection>(path))
+    , m_cost(cost)
 {
-    migrateSchema(*m_db);
+    migrateSchema(*m_db, {{2, [cost](SqliteConnection& db) { hashPlainPasswords(db, cost); }}});
 }
 
 SqliteStore::~SqliteStore() = default;
@@ -58,12 +76,24 @@ std::optional<PersonRecord> SqliteStore::person(const QString& firma, const QStr
     return found;
 }
 
-QList<PersonRecord> SqliteStore::peopleByPassword(const QString& firma, const QString& passwort)
+QList<PersonRecord> SqliteStore::people(const QString& firma)
 {
     QList<PersonRecord> people;
-    m_db->rows(kPersonColumns + u"WHERE firma = ? AND passwort = ? ORDER BY code"_s, {firma, passwort},
+    m_db->rows(kPersonColumns + u"WHERE firma = ? ORDER BY code"_s, {firma},
         [&](const QSqlQuery& r) { people.append(personOf(r)); });
     return people;
+}
+
+bool SqliteStore::setPassword(const QString& firma, const QString& code, const QString& password)
+{
+    const QString hash = hashPassword(password, m_cost);
+    bool found = false;
+    m_db->transaction([&] {
+        QSqlQuery& update = m_db->prepared(u"UPDATE personal SET passwort_hash = ? WHERE firma = ? AND code = ?"_s);
+        m_db->run(update, {hash, firma, code});
+        found = update.numRowsAffected() > 0;
+    });
+    return found;
 }
 
 std::optional<DepartmentRecord> SqliteStore::department(const QString& firma, qint64 abtnr)
@@ -309,7 +339,7 @@ void SqliteStore::replaceAll(const std::function<void(StoreWriter&)>& fill)
             });
         for (const QString& name : std::as_const(indexNames))
             m_db->runOnce(u"DROP INDEX \"%1\""_s.arg(name));
-        SqliteStoreWriter writer(*m_db);
+        SqliteStoreWriter writer(*m_db, m_cost);
         fill(writer);
         for (const QString& definition : std::as_const(indexDefinitions))
             m_db->runOnce(definition);

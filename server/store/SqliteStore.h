@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/PasswordHash.h"
 #include "store/Store.h"
 
 #include <QString>
@@ -10,15 +11,17 @@ namespace korvexd {
 
 class SqliteConnection;
 
-// The embedded store: one SQLite file, created and migrated on open.
+// The embedded store: one SQLite file, created and migrated on open. New password
+// hashes (and those of plain passwords found by the migration) are made at cost.
 class SqliteStore final : public Store {
 public:
-    explicit SqliteStore(const QString& path);
+    explicit SqliteStore(const QString& path, const PasswordCost& cost = PasswordCost::interactive());
     ~SqliteStore() override;
     Q_DISABLE_COPY_MOVE(SqliteStore)
 
     std::optional<PersonRecord> person(const QString& firma, const QString& code) override;
-    QList<PersonRecord> peopleByPassword(const QString& firma, const QString& passwort) override;
+    QList<PersonRecord> people(const QString& firma) override;
+    bool setPassword(const QString& firma, const QString& code, const QString& password) override;
     std::optional<DepartmentRecord> department(const QString& firma, qint64 abtnr) override;
     std::optional<PersBasisRecord> persBasis(const QString& firma, qint64 pnr) override;
 
@@ -55,6 +58,7 @@ private:
     QList<CodeText> codeList(const QString& sql, const QVariantList& values);
 
     std::unique_ptr<SqliteConnection> m_db;
+    const PasswordCost m_cost;
 };
 
 } // namespace korvexd

@@ -8,8 +8,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace korvexd {
 
-SqliteStoreWriter::SqliteStoreWriter(SqliteConnection& connection)
+SqliteStoreWriter::SqliteStoreWriter(SqliteConnection& connection, const PasswordCost& cost)
     : m_connection(connection)
+    , m_cost(cost)
 {
 }
 
@@ -39,11 +40,11 @@ void SqliteStoreWriter::addDepartment(const DepartmentRecord& d)
         {d.firma, d.abtnr, d.bezeichnung, d.habtnr});
 }
 
-void SqliteStoreWriter::addPerson(const PersonRecord& p)
+void SqliteStoreWriter::addPerson(const PersonRecord& p, const QString& password)
 {
-    insert(u"INSERT INTO personal (firma, code, passwort, aktiv, pname, pnr, abtnr, dw, bergrp)"
+    insert(u"INSERT INTO personal (firma, code, passwort_hash, aktiv, pname, pnr, abtnr, dw, bergrp)"
            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-        {p.firma, p.code, p.passwort, p.aktiv, p.pname, p.pnr, p.abtnr, p.dw, p.bergrp});
+        {p.firma, p.code, hashPassword(password, m_cost), p.aktiv, p.pname, p.pnr, p.abtnr, p.dw, p.bergrp});
 }
 
 void SqliteStoreWriter::addPersBasis(const PersBasisRecord& b)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/PasswordHash.h"
 #include "store/StoreWriter.h"
 
 namespace korvexd {
@@ -9,13 +10,13 @@ class SqliteConnection;
 // Inserts through cached prepared statements; the caller holds the transaction.
 class SqliteStoreWriter final : public StoreWriter {
 public:
-    explicit SqliteStoreWriter(SqliteConnection& connection);
+    SqliteStoreWriter(SqliteConnection& connection, const PasswordCost& cost);
 
     void setSetting(const QString& key, const QString& value) override;
     void addCompany(const QString& firma, const QString& name) override;
     void addBranch(const QString& firma, const QString& fil, const QString& name) override;
     void addDepartment(const DepartmentRecord& department) override;
-    void addPerson(const PersonRecord& person) override;
+    void addPerson(const PersonRecord& person, const QString& password) override;
     void addPersBasis(const PersBasisRecord& basis) override;
     void addConnection(const ConnectionEntry& entry) override;
     void addMainGroup(const QString& firma, qint64 hgrp, const QString& text) override;
@@ -31,6 +32,7 @@ private:
     void insert(const QString& sql, const QVariantList& values);
 
     SqliteConnection& m_connection;
+    const PasswordCost m_cost;
     qint64 m_lastFilterId = 0;
     qint64 m_lastPos = 0;
 };

@@ -21,7 +21,9 @@ public:
 
     // Sign-on and identity
     virtual std::optional<PersonRecord> person(const QString& firma, const QString& code) = 0;
-    virtual QList<PersonRecord> peopleByPassword(const QString& firma, const QString& passwort) = 0;
+    virtual QList<PersonRecord> people(const QString& firma) = 0; // in code order
+    // Stores a new hash of password; false when there is no such person.
+    virtual bool setPassword(const QString& firma, const QString& code, const QString& password) = 0;
     virtual std::optional<DepartmentRecord> department(const QString& firma, qint64 abtnr) = 0;
     virtual std::optional<PersBasisRecord> persBasis(const QString& firma, qint64 pnr) = 0;
 

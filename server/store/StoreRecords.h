@@ -11,7 +11,7 @@ namespace korvexd {
 struct PersonRecord {
     QString firma;
     QString code;
-    QString passwort;
+    QString passwordHash; // Argon2id, see store/PasswordHash.h; never leaves korvexd
     QString aktiv; // "J" active; anything else is refused at sign-on
     QString pname;
     qint64 pnr = 0;

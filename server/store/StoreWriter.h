@@ -13,7 +13,8 @@ public:
     virtual void addCompany(const QString& firma, const QString& name) = 0;
     virtual void addBranch(const QString& firma, const QString& fil, const QString& name) = 0;
     virtual void addDepartment(const DepartmentRecord& department) = 0;
-    virtual void addPerson(const PersonRecord& person) = 0;
+    // Stores a hash of password; person.passwordHash is not used.
+    virtual void addPerson(const PersonRecord& person, const QString& password) = 0;
     virtual void addPersBasis(const PersBasisRecord& basis) = 0;
     virtual void addConnection(const ConnectionEntry& entry) = 0;
     virtual void addMainGroup(const QString& firma, qint64 hgrp, const QString& text) = 0;

@@ -215,6 +215,13 @@ void FMServer::BUEdit_Click()
             MsgIcon::None);
         if (answer == MsgAnswer::Yes && !saveEntryOnServer())
             return;
+    } else if (m_api.session().UserDisplay.isEmpty()) {
+        // korvexd stores connection entries for signed-on sessions only: every client
+        // finds its server through them.
+        m_api.messages().show(u"Bitte zuerst anmelden.\r\nVerbindungseinträge können erst nach der Anmeldung "
+                              u"geändert werden (Menü \"Login\" im Hauptfenster)."_s,
+                              Title, MsgButtons::Ok, MsgIcon::Information);
+        m_c.BUEdit.setValue(true);
     } else {
         const MsgAnswer answer =
             m_api.messages().show(u"Änderungen erlauben?"_s, Title, MsgButtons::YesNo, MsgIcon::None);

@@ -140,12 +140,12 @@ void TestFMStart::load_repeatsTheSignOnUntilItSucceeds()
 {
     Fixture f;
     // The first attempt fails on the server; the loop signs on again through the dialog.
-    f.server.failWhen(QStringLiteral("open KX.ParPersEdv"), KorvexError(5001, QStringLiteral("gesperrt")), 1);
+    f.server.failWhen(QStringLiteral("signon"), KorvexError(5001, QStringLiteral("gesperrt")), 1);
     f.h.signIn.onShowModal = [&f] { f.h.signIn.password.setText(QStringLiteral("demo")); };
 
     f.window.Form_Load();
 
-    QCOMPARE(f.server.lines(QStringLiteral("open KX.ParPersEdv")).size(), 2);
+    QCOMPARE(f.server.lines(QStringLiteral("signon")).size(), 2);
     QCOMPARE(f.form.title, Caption);
     QVERIFY(!f.session.SkipStoredPassword);
     QVERIFY(!f.session.SignOnFailed);

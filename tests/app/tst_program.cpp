@@ -141,6 +141,9 @@ void TestProgram::signsOnThroughTheDialogAndListsTheArticleFilters()
         {"Namespace", "KORVEX"}, {"Firma", "1"}, {"Filiale", "0"}, {"Name", "DEM"}};
     for (const auto& [key, value] : settings)
         stored.setValue(Application, Section, key, value);
+    // Over TLS (KORVEX_TEST_TLS): the profile pins the server's certificate.
+    if (!server.certificatePath().isEmpty())
+        stored.setValue(Application, Section, QStringLiteral("TLSZertifikat"), server.certificatePath());
 
     NoProgramEnd noEnd;
     ListoraProgram program(optionsIn(dir, noEnd));
@@ -237,6 +240,11 @@ void TestProgram::binary_signsOnFromTheCommandLine()
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
     env.insert(QStringLiteral("Temp"), dir.path());
+    if (!server.certificatePath().isEmpty()) {
+        // The binary reads the pinned certificate from its own settings file.
+        QtSettingsStore stored(dir.path());
+        stored.setValue(Application, Section, QStringLiteral("TLSZertifikat"), server.certificatePath());
+    }
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -35,6 +35,14 @@ void SigninFixture::clickEdit()
     server.BUEdit_Click();
 }
 
+void SigninFixture::signedOn()
+{
+    h.addUser(QStringLiteral("ABC"), QStringLiteral("geheim"));
+    h.session.UserCode = QStringLiteral("ABC");
+    h.session.EnteredPassword = QStringLiteral("geheim");
+    h.session.UserDisplay = QStringLiteral("ABC|Name ABC");
+}
+
 QString SigninFixture::setting(const QString& key) const
 {
     return settings.value(QStringLiteral("Cache Login"), h.session.LoginProfile, key);

@@ -26,6 +26,8 @@ struct SigninFixture {
     void storeStandardServer(const QString& server);
     // The user's click on the latching "Ändern": the button flips, then the handler runs.
     void clickEdit();
+    // As after a sign-on as ABC (password "geheim"): only then may entries be changed.
+    void signedOn();
     QString setting(const QString& key) const;
 
     SessionHarness h;

@@ -107,6 +107,7 @@ private slots:
     void sichernWritesTheShownDataInOrder();
     void askingToEdit_data();
     void askingToEdit();
+    void editingNeedsASignOn();
     void declinedSaveKeepsEditedTextsAndWritesNothing();
     void savedEntryGoesToTheStandardServerAndIsTakenOver();
     void failedSaveLeavesTheSessionOnTheStandardServer();
@@ -435,6 +436,7 @@ void TestFMServer::askingToEdit()
     QFETCH(MsgAnswer, answer);
     QFETCH(bool, editable);
     SigninFixture f;
+    f.signedOn();
     f.h.messages.answers = {answer};
 
     f.clickEdit();
@@ -447,9 +449,25 @@ void TestFMServer::askingToEdit()
     QVERIFY(f.h.db.log.isEmpty());
 }
 
+// korvexd stores connection entries for signed-on sessions only: before the sign-on
+// "Ändern" says so instead of opening the boxes.
+void TestFMServer::editingNeedsASignOn()
+{
+    SigninFixture f;
+    f.clickEdit();
+    QCOMPARE(f.h.messages.shown.size(), 1);
+    QVERIFY(f.h.messages.shown[0].text.startsWith(u"Bitte zuerst anmelden."_s));
+    QCOMPARE(f.h.messages.shown[0].icon, MsgIcon::Information);
+    verifyEditable(f, false);
+    QVERIFY(f.BUEdit.value());
+    QCOMPARE(f.h.trace.entries(u"FMServer.BUEdit_Click"_s), QStringList({u"Start;;0"_s, u"Ende;;0"_s}));
+    QVERIFY(f.h.db.log.isEmpty());
+}
+
 void TestFMServer::declinedSaveKeepsEditedTextsAndWritesNothing()
 {
     SigninFixture f;
+    f.signedOn();
     f.h.messages.answers = {MsgAnswer::Yes, MsgAnswer::No};
     f.clickEdit();
     f.BSERVERIP.setText(u"10.9.9.9"_s);
@@ -470,6 +488,7 @@ void TestFMServer::declinedSaveKeepsEditedTextsAndWritesNothing()
 void TestFMServer::savedEntryGoesToTheStandardServerAndIsTakenOver()
 {
     SigninFixture f;
+    f.signedOn();
     f.storeStandardServer(u"10.0.0.1"_s);
     f.addEntry(u"3"_s, u"Kasse"_s, entry(u"3"_s, u"1"_s, u"10.0.0.1"_s));
     f.server.Form_Load();
@@ -516,6 +535,7 @@ void TestFMServer::savedEntryGoesToTheStandardServerAndIsTakenOver()
 void TestFMServer::failedSaveLeavesTheSessionOnTheStandardServer()
 {
     SigninFixture f;
+    f.signedOn();
     f.storeStandardServer(u"10.0.0.1"_s);
     f.h.messages.answers = {MsgAnswer::Yes, MsgAnswer::Yes};
     f.clickEdit();

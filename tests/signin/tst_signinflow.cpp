@@ -107,7 +107,18 @@ void TestSigninFlow::firstStartChoosesAStandardServerAndSignsIn()
     QtPendingEvents events;
     QtClock clock;
     korvex::test::FakeProgramControl program;
-    cacheapi api(session, cacheapi::Platform{[] { return std::make_unique<TcpDbFactory>(); }, settings, trace.log(),
+    const TcpTls tls{!korvexd.certificatePath().isEmpty(), korvexd.certificatePath()};
+    {
+        // The administrator has pointed entry 1 at this server; the first start picks it.
+        TcpDbFactory admin({}, tls);
+        QVERIFY2(admin.connect(korvexd.connectionString()), qPrintable(admin.lastError()));
+        admin.signOn(u"1"_s, u"DEM"_s, u"demo"_s);
+        const std::unique_ptr<DbObject> entry = admin.openObject(u"KX.KassaSW"_s, u"1"_s);
+        entry->setProperty(u"PORT"_s, port);
+        entry->save();
+        entry->close();
+    }
+    cacheapi api(session, cacheapi::Platform{[tls] { return std::make_unique<TcpDbFactory>(TcpTimeouts{}, tls); }, settings, trace.log(),
                                              messages, pointer, events, clock, program, [] { return QString(); }});
     FMServerWindow serverWindow(api);
     FMPassWindow passWindow(api, serverWindow.logic());
@@ -130,16 +141,11 @@ void TestSigninFlow::firstStartChoosesAStandardServerAndSignsIn()
          }},
         {u"the picked entry"_s, [&] { return serverWindow.logic().ServerObjektID() == 1; },
          [&] { QTest::mouseClick(edit, Qt::LeftButton); }},
-        {u"\"Änderungen erlauben?\""_s, [] { return shownBox(u"Änderungen erlauben?"_s); },
-         [] { shownBox(u"Änderungen erlauben?"_s)->button(QMessageBox::Yes)->click(); }},
-        {u"the open boxes"_s, [&] { return portBox->isEnabled(); },
-         [&] {
-             portBox->setText(port);
-             QTest::mouseClick(edit, Qt::LeftButton);
-         }},
-        {u"\"Änderungen sichern?\""_s, [] { return shownBox(u"Änderungen sichern?"_s); },
-         [] { shownBox(u"Änderungen sichern?"_s)->button(QMessageBox::Yes)->click(); }},
-        {u"the saved entry taken over"_s, [&] { return !portBox->isEnabled() && session.ServerPort == port; },
+        // Connection entries can be changed only after the sign-on: "Ändern" says so.
+        {u"\"Bitte zuerst anmelden.\""_s, [] { return shownBox(u"Bitte zuerst anmelden."_s); },
+         [] { shownBox(u"Bitte zuerst anmelden."_s)->button(QMessageBox::Ok)->click(); }},
+        {u"the locked boxes with the entry's data"_s,
+         [&] { return !shownBox(u"Bitte"_s) && !portBox->isEnabled() && portBox->text() == port; },
          [&] {
              QTest::mouseClick(list->viewport(), Qt::RightButton, {},
                                list->visualItemRect(list->topLevelItem(1)).center());
@@ -173,14 +179,14 @@ void TestSigninFlow::firstStartChoosesAStandardServerAndSignsIn()
     QCOMPARE(localRow, u"1;Zentrale München (lokal)"_s);
     QVERIFY(!passWindow.isVisible());
     QVERIFY(!serverWindow.isVisible());
-    // The right click picked nothing: the stored standard server is the edited entry 1.
+    // The right click picked nothing: the stored standard server is entry 1.
     auto stored = [&](const QString& key) { return settings.value(u"Cache Login"_s, u"Login"_s, key); };
     QCOMPARE(stored(u"ServerObjekt"_s), u"1"_s);
     QCOMPARE(stored(u"Port"_s), port);
     QCOMPARE(stored(u"Passwort"_s), ScrambleText(u"demo"_s));
     QCOMPARE(trace.entries(u"FMPass.Form_Activate"_s).filter(u"Kein Standardserver festgelegt"_s).size(), 1);
 
-    TcpDbFactory check;
+    TcpDbFactory check({}, tls);
     QVERIFY(check.connect(korvexd.connectionString()));
     const std::unique_ptr<DbObject> entry = check.openObject(u"KX.KassaSW"_s, u"1"_s);
     QCOMPARE(entry->property(u"PORT"_s).toString(), port);

@@ -51,6 +51,23 @@ bool KorvexdProcess::available()
     return !path.isEmpty() && QFile::exists(path);
 }
 
+bool KorvexdProcess::makeCertificate(const QString& certificatePath, const QString& keyPath, QString* error)
+{
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certificatePath,
+                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost")});
+    if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
+        *error = QStringLiteral("openssl could not make a certificate: ") + openssl.errorString() + QLatin1Char('\n')
+            + QString::fromLocal8Bit(openssl.readAll());
+        return false;
+    }
+    return true;
+}
+
 void KorvexdProcess::start(const Options& options)
 {
     m_databasePath = options.databasePath.isEmpty() ? m_dir.filePath(QStringLiteral("korvex.sqlite")) : options.databasePath;
@@ -74,6 +91,18 @@ void KorvexdProcess::start(const Options& options)
     addSize("--demo-customers", options.demoCustomers);
     addSize("--demo-suppliers", options.demoSuppliers);
     addSize("--demo-filter-entries", options.demoFilterEntries);
+    if (!options.passwordCost.isEmpty())
+        args << QStringLiteral("--password-cost") << options.passwordCost;
+    if (options.signOnFailures > 0)
+        args << QStringLiteral("--sign-on-failures") << QString::number(options.signOnFailures);
+    if (options.tls) {
+        const QString certificate = m_dir.filePath(QStringLiteral("korvexd-cert.pem"));
+        const QString key = m_dir.filePath(QStringLiteral("korvexd-key.pem"));
+        if (!makeCertificate(certificate, key, &m_error))
+            return;
+        m_certificatePath = certificate;
+        args << QStringLiteral("--tls-cert") << certificate << QStringLiteral("--tls-key") << key;
+    }
     args << options.extraArguments;
 
     m_process.setStandardErrorFile(logFileName(m_dir));

@@ -29,9 +29,18 @@ QString programTitle()
     return QString::fromUtf16(ListoraProgram::Title);
 }
 
-DbFactoryMaker tcpFactory()
+// TLS comes from the login profile's settings: "TLS" ("1" or "J") turns it on,
+// "TLSZertifikat" names a PEM certificate the server must present (and turns it on too).
+DbFactoryMaker tcpFactory(const SettingsStore& settings, const SessionState& session)
 {
-    return [] { return std::make_unique<TcpDbFactory>(); };
+    return [&settings, &session] {
+        const QString app = u"Cache Login"_s;
+        TcpTls tls;
+        tls.pinnedCertificatePath = settings.value(app, session.LoginProfile, u"TLSZertifikat"_s, QString());
+        const QString on = settings.value(app, session.LoginProfile, u"TLS"_s, QString()).trimmed().toUpper();
+        tls.enabled = on == u"1"_s || on == u"J"_s || !tls.pinnedCertificatePath.isEmpty();
+        return std::make_unique<TcpDbFactory>(TcpTimeouts{}, tls);
+    };
 }
 
 // Stands in for the about box until it is built: title and version, without modality.
@@ -53,7 +62,7 @@ struct ListoraProgram::Parts {
         : settings(options.settingsFolder)
         , trace(options.tracePath.isEmpty() ? TraceLog::defaultPath(programTitle()) : options.tracePath)
         , commandLine(options.commandLine)
-        , api(session, {options.makeFactory ? std::move(options.makeFactory) : tcpFactory(), settings, trace,
+        , api(session, {options.makeFactory ? std::move(options.makeFactory) : tcpFactory(settings, session), settings, trace,
                         messages, pointer, events, clock, options.programControl ? *options.programControl : program,
                         [this] { return commandLine; }})
     {

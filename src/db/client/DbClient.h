@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -43,6 +44,12 @@ public:
     virtual std::unique_ptr<DbObject> openObject(const QString& className, const QString& id) = 0;
     virtual std::unique_ptr<DbObject> newObject(const QString& className) = 0;
     virtual std::unique_ptr<DbResultSet> createResultSet(const QString& className, const QString& query) = 0;
+    // Signs the server session on; the server checks the password and keeps it. Returns
+    // the identity by the names of docs/protocol.md ("name", "personnelNumber", ...,
+    // "active"); a wrong password or unknown user raises KorvexError::SignOnRefused.
+    virtual QVariantMap signOn(const QString& company, const QString& user, const QString& password) = 0;
+    // The code (7-bit form) of the user of the company with this password; empty when none.
+    virtual QString userByPassword(const QString& company, const QString& password) = 0;
 };
 
 // Makes a fresh factory; the session makes one for every connection attempt.

@@ -21,11 +21,14 @@ public:
 
     enum : int {
         Overflow = 6,
+        // Server answers the client acts on (see docs/protocol.md).
+        SignOnRefused = 5015,
         // Errors the client itself raises when talking to korvexd (see docs/protocol.md).
         NotConnected = 9001,
         Timeout = 9002,
         ConnectionLost = 9003,
         ProtocolViolation = 9004,
+        TlsRejected = 9005, // the server's certificate was refused or the TLS handshake failed
     };
 
 private:

@@ -4,6 +4,7 @@
 #include "db/protocol/Protocol.h"
 
 #include <QDeadlineTimer>
+#include <QSslConfiguration>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace korvex::protocol;
@@ -16,8 +17,9 @@ constexpr qint64 readChunk = 1024 * 1024;
 
 } // namespace
 
-TcpConnection::TcpConnection(const TcpTimeouts& timeouts)
+TcpConnection::TcpConnection(const TcpTimeouts& timeouts, const TcpTls& tls)
     : m_timeouts(timeouts)
+    , m_tls(tls)
     , m_reader(MaxAnswerBody)
 {
     m_socket.setReadBufferSize(readChunk);
@@ -28,9 +30,66 @@ TcpConnection::~TcpConnection()
     close();
 }
 
+bool TcpConnection::connectEncrypted(const ConnectionTarget& target, QString* error)
+{
+    const auto rejected = [&](const QString& why) {
+        m_socket.abort();
+        throw KorvexError(KorvexError::TlsRejected,
+                          u"Verschlüsselte Verbindung zu Server %1 Port %2 abgelehnt: %3"_s.arg(target.host).arg(target.port).arg(why));
+    };
+    std::optional<QSslCertificate> pinned;
+    if (!m_tls.pinnedCertificatePath.isEmpty()) {
+        const QList<QSslCertificate> certificates = QSslCertificate::fromPath(m_tls.pinnedCertificatePath, QSsl::Pem);
+        if (certificates.size() != 1)
+            rejected(u"das hinterlegte Zertifikat %1 ist nicht lesbar"_s.arg(m_tls.pinnedCertificatePath));
+        pinned = certificates.first();
+    }
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    m_socket.setSslConfiguration(configuration);
+    QStringList problems;
+    // A pinned certificate replaces the trust store: exactly that one is accepted, even
+    // if it is self-signed or names another host; any other is refused.
+    const QMetaObject::Connection check = QObject::connect(&m_socket, &QSslSocket::sslErrors, &m_socket, [&](const QList<QSslError>& errors) {
+        if (pinned && m_socket.peerCertificate() == *pinned) {
+            m_socket.ignoreSslErrors();
+            return;
+        }
+        for (const QSslError& e : errors)
+            problems.append(e.errorString());
+    });
+    m_socket.connectToHostEncrypted(target.host, target.port);
+    const bool reached = m_socket.waitForConnected(m_timeouts.connectMs);
+    const bool encrypted = reached && m_socket.waitForEncrypted(m_timeouts.connectMs);
+    QObject::disconnect(check);
+    if (!reached) {
+        *error = u"Server %1 Port %2 nicht erreichbar: %3"_s.arg(target.host).arg(target.port).arg(m_socket.errorString());
+        m_socket.abort();
+        return false;
+    }
+    if (pinned && encrypted && m_socket.peerCertificate() != *pinned)
+        problems.append(u"der Server zeigt ein anderes Zertifikat als das hinterlegte"_s);
+    if (!problems.isEmpty())
+        rejected(u"das Zertifikat des Servers wird nicht anerkannt (%1)"_s.arg(problems.join(u"; "_s)));
+    if (!encrypted && m_socket.error() == QAbstractSocket::SslHandshakeFailedError)
+        rejected(m_socket.errorString());
+    if (!encrypted) {
+        // Silent or gone before the handshake ended: like a server that does not answer.
+        *error = u"Server %1 Port %2 antwortet nicht verschlüsselt: %3"_s.arg(target.host).arg(target.port).arg(m_socket.errorString());
+        m_socket.abort();
+        return false;
+    }
+    return true;
+}
+
 bool TcpConnection::open(const ConnectionTarget& target, QString* error)
 {
-    m_socket.connectToHost(target.host, target.port);
+    if (m_tls.enabled) {
+        if (!connectEncrypted(target, error))
+            return false;
+    } else {
+        m_socket.connectToHost(target.host, target.port);
+    }
     if (!m_socket.waitForConnected(m_timeouts.connectMs)) {
         *error = u"Server %1 Port %2 nicht erreichbar: %3"_s.arg(target.host).arg(target.port).arg(m_socket.errorString());
         m_socket.abort();

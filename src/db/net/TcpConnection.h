@@ -6,7 +6,10 @@
 #include "db/protocol/Frame.h"
 #include "db/protocol/Request.h"
 
-#include <QTcpSocket>
+#include <QSslCertificate>
+#include <QSslSocket>
+
+#include <optional>
 
 namespace korvex {
 
@@ -16,20 +19,29 @@ struct TcpTimeouts {
     int callMs = 30000;   // the answer to any other request
 };
 
+// TLS of the client. Off: plain TCP. On: the server's certificate must be valid for the
+// host by the system's trust store, or, when a pinned certificate is named, be exactly
+// that certificate (and nothing else is accepted then).
+struct TcpTls {
+    bool enabled = false;
+    QString pinnedCertificatePath; // PEM file
+};
+
 // One connection to korvexd, which is one server session. Every request waits for its
 // answer synchronously, but never longer than the time limit: a dead or silent server
 // raises KorvexError (Timeout, ConnectionLost, ProtocolViolation) and the connection is
 // dropped, so a late answer can never be taken for the answer to a later request.
 class TcpConnection final {
 public:
-    explicit TcpConnection(const TcpTimeouts& timeouts);
+    explicit TcpConnection(const TcpTimeouts& timeouts, const TcpTls& tls = {});
     ~TcpConnection();
     Q_DISABLE_COPY_MOVE(TcpConnection)
 
     // Connects and says hello. False when the server cannot be reached or does not
     // answer like korvexd in time (*error says why); throws KorvexError with the
     // server's number when it refuses the hello (unknown namespace, wrong version,
-    // too many sessions).
+    // too many sessions). With TLS it throws KorvexError::TlsRejected when the server is
+    // reached but its certificate is refused or the handshake fails: retrying cannot help.
     bool open(const ConnectionTarget& target, QString* error);
 
     // False once closed by either side; notices a close by the server that happened
@@ -45,9 +57,11 @@ private:
     protocol::Answer exchange(const protocol::Request& request, int timeoutMs);
     QByteArray readFrame(int timeoutMs);
     [[noreturn]] void drop(int number, const QString& description);
+    bool connectEncrypted(const ConnectionTarget& target, QString* error);
 
     const TcpTimeouts m_timeouts;
-    QTcpSocket m_socket;
+    const TcpTls m_tls;
+    QSslSocket m_socket;
     protocol::FrameReader m_reader;
 };
 

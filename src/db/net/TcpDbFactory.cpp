@@ -10,8 +10,9 @@ using korvex::protocol::Request;
 
 namespace korvex {
 
-TcpDbFactory::TcpDbFactory(const TcpTimeouts& timeouts)
+TcpDbFactory::TcpDbFactory(const TcpTimeouts& timeouts, const TcpTls& tls)
     : m_timeouts(timeouts)
+    , m_tls(tls)
 {
 }
 
@@ -29,7 +30,7 @@ bool TcpDbFactory::connect(const QString& connectionString)
         m_lastError = u"Ungültige Verbindungsangabe \"%1\" (erwartet cn_iptcp:Server[Port]:Namensraum)"_s.arg(connectionString);
         return false;
     }
-    auto connection = std::make_shared<TcpConnection>(m_timeouts);
+    auto connection = std::make_shared<TcpConnection>(m_timeouts, m_tls);
     if (!connection->open(*target, &m_lastError))
         return false;
     m_connection = std::move(connection);
@@ -75,6 +76,16 @@ std::unique_ptr<DbResultSet> TcpDbFactory::createResultSet(const QString& classN
     auto connection = liveConnection();
     const qint64 handle = connection->call(Request::createQuery(className, query)).handle;
     return std::make_unique<TcpDbResultSet>(std::move(connection), handle);
+}
+
+QVariantMap TcpDbFactory::signOn(const QString& company, const QString& user, const QString& password)
+{
+    return liveConnection()->call(Request::signOn(company, user, password)).identity;
+}
+
+QString TcpDbFactory::userByPassword(const QString& company, const QString& password)
+{
+    return liveConnection()->call(Request::userByPassword(company, password)).value.toString();
 }
 
 } // namespace korvex

@@ -20,7 +20,7 @@ namespace korvex {
 // NotConnected, Timeout, ConnectionLost or ProtocolViolation from the client itself.
 class TcpDbFactory final : public DbFactory {
 public:
-    explicit TcpDbFactory(const TcpTimeouts& timeouts = {});
+    explicit TcpDbFactory(const TcpTimeouts& timeouts = {}, const TcpTls& tls = {});
     ~TcpDbFactory() override;
     Q_DISABLE_COPY_MOVE(TcpDbFactory)
 
@@ -30,6 +30,8 @@ public:
     std::unique_ptr<DbObject> openObject(const QString& className, const QString& id) override;
     std::unique_ptr<DbObject> newObject(const QString& className) override;
     std::unique_ptr<DbResultSet> createResultSet(const QString& className, const QString& query) override;
+    QVariantMap signOn(const QString& company, const QString& user, const QString& password) override;
+    QString userByPassword(const QString& company, const QString& password) override;
 
     QString lastError() const { return m_lastError; }
 
@@ -37,6 +39,7 @@ private:
     std::shared_ptr<TcpConnection> liveConnection();
 
     const TcpTimeouts m_timeouts;
+    const TcpTls m_tls;
     std::shared_ptr<TcpConnection> m_connection;
     QString m_lastError;
 };

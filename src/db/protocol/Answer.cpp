@@ -14,6 +14,7 @@ const QString valueKey = QStringLiteral("value");
 const QString handleKey = QStringLiteral("handle");
 const QString versionKey = QStringLiteral("version");
 const QString serverKey = QStringLiteral("server");
+const QString identityKey = QStringLiteral("identity");
 const QString errorKey = QStringLiteral("error");
 const QString descriptionKey = QStringLiteral("description");
 
@@ -65,6 +66,23 @@ std::optional<Answer> decodeSuccess(const QCborMap& map, Answer::Kind kind, QStr
         answer.version = map.value(versionKey).toInteger();
         answer.server = map.value(serverKey).toString();
         break;
+    case Answer::Kind::Identity: {
+        const QCborValue item = map.value(identityKey);
+        if (!item.isMap()) {
+            *reason = QStringLiteral("no map \"identity\"");
+            return std::nullopt;
+        }
+        const QCborMap identity = item.toMap();
+        for (auto it = identity.cbegin(); it != identity.cend(); ++it) {
+            const auto value = fromWire(it.value());
+            if (!it.key().isString() || !value) {
+                *reason = QStringLiteral("\"identity\" holds a key that is not text or a value that cannot travel");
+                return std::nullopt;
+            }
+            answer.identity.insert(it.key().toString(), *value);
+        }
+        break;
+    }
     case Answer::Kind::Error:
         Q_UNREACHABLE();
     }
@@ -100,6 +118,13 @@ Answer Answer::hello(qint64 version, const QString& server)
     return a;
 }
 
+Answer Answer::withIdentity(const QVariantMap& identity)
+{
+    Answer a = make(Kind::Identity);
+    a.identity = identity;
+    return a;
+}
+
 Answer Answer::error(qint64 number, const QString& description)
 {
     Answer a = make(Kind::Error);
@@ -118,7 +143,9 @@ Answer::Kind expectedKind(Op op)
     case Op::Get:
     case Op::Call:
     case Op::Next:
-    case Op::Column: return Answer::Kind::Value;
+    case Op::Column:
+    case Op::UserByPassword: return Answer::Kind::Value;
+    case Op::SignOn: return Answer::Kind::Identity;
     case Op::Set:
     case Op::Save:
     case Op::Close:
@@ -151,6 +178,20 @@ std::optional<QByteArray> encodeAnswer(const Answer& answer, QString* badValue)
         map.insert(versionKey, answer.version);
         map.insert(serverKey, answer.server);
         break;
+    case Answer::Kind::Identity: {
+        QCborMap identity;
+        for (auto it = answer.identity.cbegin(); it != answer.identity.cend(); ++it) {
+            const auto value = toWire(it.value());
+            if (!value) {
+                if (badValue)
+                    *badValue = typeName(it.value());
+                return std::nullopt;
+            }
+            identity.insert(it.key(), *value);
+        }
+        map.insert(identityKey, identity);
+        break;
+    }
     case Answer::Kind::Error:
         map.insert(errorKey, answer.errorNumber);
         map.insert(descriptionKey, answer.description);

@@ -5,22 +5,25 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <optional>
 
 // The answer to one request: a CBOR map with "ok" and, on success, what the operation
-// returns ("value", "handle", or "version" and "server" for the hello), on failure the
+// returns ("value", "handle", "identity" for a sign-on, or "version" and "server" for
+// the hello), on failure the
 // error's "error" number and "description".
 namespace korvex::protocol {
 
 struct Answer {
-    enum class Kind { Done, Value, Handle, Hello, Error };
+    enum class Kind { Done, Value, Handle, Hello, Identity, Error };
 
     Kind kind = Kind::Done;
     QVariant value;
     qint64 handle = 0;
     qint64 version = 0;
     QString server;
+    QVariantMap identity; // names to values (docs/protocol.md lists them)
     qint64 errorNumber = 0;
     QString description;
 
@@ -30,6 +33,7 @@ struct Answer {
     static Answer withValue(const QVariant& value);
     static Answer withHandle(qint64 handle);
     static Answer hello(qint64 version, const QString& server);
+    static Answer withIdentity(const QVariantMap& identity);
     static Answer error(qint64 number, const QString& description);
 };
 

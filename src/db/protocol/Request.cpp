@@ -13,7 +13,7 @@ namespace korvex::protocol {
 
 namespace {
 
-enum class Field { Version, Namespace, Class, Id, Query, Name, Method, Handle, Value, Args, Params, Column };
+enum class Field { Version, Namespace, Class, Id, Query, Name, Method, Handle, Value, Args, Params, Column, Company, User, Password };
 
 struct OpShape {
     Op op;
@@ -22,7 +22,7 @@ struct OpShape {
 };
 
 // The shape of every request: its "op" text and the keys it carries.
-const std::array<OpShape, 12> opShapes{{
+const std::array<OpShape, 14> opShapes{{
     {Op::Hello, "hello", {Field::Version, Field::Namespace}},
     {Op::Open, "open", {Field::Class, Field::Id}},
     {Op::New, "new", {Field::Class}},
@@ -35,6 +35,8 @@ const std::array<OpShape, 12> opShapes{{
     {Op::Execute, "execute", {Field::Handle, Field::Params}},
     {Op::Next, "next", {Field::Handle}},
     {Op::Column, "column", {Field::Handle, Field::Column}},
+    {Op::SignOn, "signon", {Field::Company, Field::User, Field::Password}},
+    {Op::UserByPassword, "userbypassword", {Field::Company, Field::Password}},
 }};
 
 const OpShape& shapeOf(Op op)
@@ -61,6 +63,9 @@ QString keyOf(Field field)
     case Field::Args: return QStringLiteral("args");
     case Field::Params: return QStringLiteral("params");
     case Field::Column: return QStringLiteral("column");
+    case Field::Company: return QStringLiteral("company");
+    case Field::User: return QStringLiteral("user");
+    case Field::Password: return QStringLiteral("password");
     }
     Q_UNREACHABLE();
 }
@@ -76,6 +81,9 @@ auto textField(R& r, Field field) -> decltype(&r.name)
     case Field::Query: return &r.query;
     case Field::Name:
     case Field::Method: return &r.name;
+    case Field::Company: return &r.company;
+    case Field::User: return &r.user;
+    case Field::Password: return &r.password;
     default: return nullptr;
     }
 }
@@ -264,6 +272,23 @@ Request Request::column(qint64 handle, qint64 oneBased)
     Request r = make(Op::Column);
     r.handle = handle;
     r.columnNumber = oneBased;
+    return r;
+}
+
+Request Request::signOn(const QString& company, const QString& user, const QString& password)
+{
+    Request r = make(Op::SignOn);
+    r.company = company;
+    r.user = user;
+    r.password = password;
+    return r;
+}
+
+Request Request::userByPassword(const QString& company, const QString& password)
+{
+    Request r = make(Op::UserByPassword);
+    r.company = company;
+    r.password = password;
     return r;
 }
 

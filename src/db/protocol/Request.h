@@ -24,6 +24,8 @@ enum class Op {
     Execute, // handle, params
     Next,    // handle             -> value (boolean)
     Column,  // handle, column     -> value
+    SignOn,  // company, user, password -> identity
+    UserByPassword, // company, password -> value (user code, "" for none)
 };
 
 QString opName(Op op);
@@ -41,6 +43,9 @@ struct Request {
     qint64 columnNumber = 0;
     QVariant value;
     QVariantList args; // method arguments, or query parameters for Execute
+    QString company;
+    QString user;
+    QString password;
 
     static Request hello(const QString& nameSpace, qint64 version);
     static Request open(const QString& className, const QString& id);
@@ -54,6 +59,8 @@ struct Request {
     static Request execute(qint64 handle, const QVariantList& params);
     static Request next(qint64 handle);
     static Request column(qint64 handle, qint64 oneBased);
+    static Request signOn(const QString& company, const QString& user, const QString& password);
+    static Request userByPassword(const QString& company, const QString& password);
 };
 
 // A value or list that is not null, text, integer or boolean yields nullopt;

@@ -2,6 +2,7 @@
 
 #include "DialogPorts.h"
 #include "ScopedServerObject.h"
+#include "db/core/ConvertText.h"
 #include "db/core/KorvexError.h"
 #include "db/core/TraceLog.h"
 #include "ui/Clock.h"
@@ -129,6 +130,18 @@ void cacheapi::giveUpConnecting()
 void cacheapi::setUpServerSession()
 {
     try {
+        // Every connection starts a new server session that serves nothing but the sign-in
+        // until it signs on: after the idle release the signed-on user signs on again.
+        if (!m_session.UserDisplay.isEmpty()) {
+            try {
+                m_factory->signOn(m_session.Firma, ConvertText(m_session.UserCode, u"GUIKORVEX"_s),
+                                  m_session.EnteredPassword);
+            } catch (const KorvexError&) {
+                // Refused (the password was reset, the connection data now name another
+                // company): the session stays anonymous, and its business calls report
+                // "nicht angemeldet" until the user signs on again.
+            }
+        }
         ScopedServerObject<DbObject> windows(m_factory->newObject(u"KX.Windows"_s));
         windows->call(u"Xecute"_s, {CompanyBranchUserCommand(m_session)});
         windows->call(u"Xecute"_s, {u"D ^%XTT"_s});

@@ -9,10 +9,12 @@
 #include "db/core/TraceLog.h"
 #include "ui/MessageBox.h"
 
+#include <optional>
+
 using namespace Qt::Literals::StringLiterals;
 
-// Sign-on: the personnel record decides, the identity is loaded, the server session
-// learns company, branch and user.
+// Sign-on: korvexd checks the password and answers the identity, the server session
+// learns company, branch and user. The password is never read back from the server.
 namespace korvex {
 
 namespace {
@@ -32,14 +34,22 @@ struct Identity {
     QString email;
 };
 
-QString text(DbObject& object, const QString& property)
+// The identity the server's sign-on answer carries, by the names of docs/protocol.md.
+Identity identityOf(const QVariantMap& answer, const QString& userCode)
 {
-    return object.property(property).toString();
-}
-
-QString converted(DbObject& object, const QString& property, const QString& method)
-{
-    return object.call(method, {object.property(property)}).toString();
+    const auto text = [&answer](const char16_t* name) { return answer.value(QString::fromUtf16(name)).toString(); };
+    Identity id;
+    id.name = text(u"name");
+    id.display = userCode + u'|' + id.name;
+    id.personnelNumber = text(u"personnelNumber");
+    id.departmentNumber = text(u"departmentNumber");
+    id.departmentName = text(u"departmentName");
+    id.mainDepartmentNumber = text(u"mainDepartmentNumber");
+    id.dw = text(u"dw");
+    id.group = text(u"group");
+    id.fax = text(u"fax");
+    id.email = text(u"email");
+    return id;
 }
 
 } // namespace
@@ -55,45 +65,27 @@ bool cacheapi::SignOn()
     try {
         PrepareSession();
         ScopedDbAccess access(*this, false, false);
-        const QString firmaKey = m_session.Firma + u"||"_s;
 
+        // The server compares the password and loads the identity in one request; it
+        // answers a wrong password and an unknown code alike, with a refusal.
         step = u"Anmeldung mit nicht existierendem Personalcode"_s;
-        ScopedServerObject<DbObject> person(factory().openObject(
-            u"KX.ParPersEdv"_s, firmaKey + ConvertText(m_session.UserCode, u"GUIKORVEX"_s)));
-        const bool refused = text(*person, u"passwort"_s) != m_session.EnteredPassword
-            || text(*person, u"Aktiv"_s) != u"J"_s;
-        if (refused) {
-            person.close();
+        std::optional<Identity> accepted;
+        try {
+            const QVariantMap answer = factory().signOn(
+                m_session.Firma, ConvertText(m_session.UserCode, u"GUIKORVEX"_s), m_session.EnteredPassword);
+            if (answer.value(u"active"_s).toBool())
+                accepted = identityOf(answer, m_session.UserCode);
+        } catch (const KorvexError& error) {
+            if (error.number() != KorvexError::SignOnRefused)
+                throw;
+        }
+        if (!accepted) {
             m_platform.messages.show(u"Passwort Falsch oder Benutzer nicht Aktiv."_s, u"Anmeldung an Caché."_s,
                                      MsgButtons::Ok, MsgIcon::Information);
             m_session.SignOnFailed = true;
             selectPasswordForRetyping();
         } else {
-            Identity id;
-            id.name = converted(*person, u"PNAME"_s, u"PNAMELogicalToODBC"_s);
-            id.display = m_session.UserCode + u'|' + id.name;
-            id.personnelNumber = text(*person, u"PNR"_s);
-            const QString department = text(*person, u"ABTNR"_s);
-            id.dw = text(*person, u"DW"_s);
-            id.group = text(*person, u"BERGRP"_s);
-
-            step = u"Abteilungsermittlung"_s;
-            {
-                ScopedServerObject<DbObject> abt(factory().openObject(u"KX.ParPersAbt"_s, firmaKey + department));
-                id.departmentName = converted(*abt, u"abtbez"_s, u"ABTBEZlogicaltoodbc"_s);
-                id.departmentNumber = text(*abt, u"ABTNR"_s);
-                id.mainDepartmentNumber = text(*abt, u"HAbtNr"_s);
-            }
-
-            step = u"PersBasis Nummern"_s;
-            {
-                ScopedServerObject<DbObject> basis(
-                    factory().openObject(u"KX.PersBasis"_s, firmaKey + id.personnelNumber));
-                id.fax = text(*basis, u"Fax"_s);
-                id.email = converted(*basis, u"email"_s, u"EMailLogicalToODBC"_s);
-            }
-            person.close();
-
+            const Identity& id = *accepted;
             step = u"Firma Filiale Personal Setzen"_s;
             {
                 ScopedServerObject<DbObject> windows(factory().newObject(u"KX.Windows"_s));
@@ -155,11 +147,7 @@ QString cacheapi::UserViaPasswort(const QString& password)
     QString user;
     try {
         ScopedDbAccess access(*this, false, false);
-        ScopedServerObject<DbResultSet> query(
-            factory().createResultSet(u"KX.ParPersEdv"_s, u"UserViaPasswort"_s));
-        query->execute({password, m_session.Firma, QString()});
-        if (query->next())
-            user = ConvertText(query->column(2).toString(), u"KORVEX"_s);
+        user = ConvertText(factory().userByPassword(m_session.Firma, password), u"KORVEX"_s);
     } catch (const KorvexError&) {
         // Nothing found and any failure mean the same here: no user.
         user.clear();

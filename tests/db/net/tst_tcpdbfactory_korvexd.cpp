@@ -4,10 +4,13 @@
 #include "db/core/KorvexError.h"
 #include "db/net/TcpDbFactory.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using korvex::KorvexError;
 using korvex::TcpDbFactory;
+using korvex::TcpTimeouts;
+using korvex::TcpTls;
 using korvex::test::KorvexdProcess;
 
 class TestTcpDbFactoryKorvexd final : public QObject {
@@ -20,6 +23,9 @@ private slots:
     void storedObjectWriteAndReadBack();
     void connectionListQuery();
     void unknownNamespaceIsRefused();
+    void signOnChecksOnTheServer();
+    void tlsWithPinnedCertificate();
+    void wrongPinnedCertificateIsRefused();
 
 private:
     std::unique_ptr<KorvexdProcess> m_server;
@@ -61,6 +67,7 @@ void TestTcpDbFactoryKorvexd::storedObjectWriteAndReadBack()
     const QString name = QStringLiteral("Schulung Süd õ Maß");
     TcpDbFactory factory;
     QVERIFY(factory.connect(m_server->connectionString()));
+    factory.signOn(QStringLiteral("1"), QStringLiteral("DEM"), QStringLiteral("demo")); // writes need a signed-on session
     auto entry = factory.openObject(QStringLiteral("KX.KassaSW"), QStringLiteral("3"));
     QCOMPARE(entry->property(QStringLiteral("sys_ID")).toLongLong(), 3);
     entry->setProperty(QStringLiteral("Name"), name);
@@ -91,6 +98,74 @@ void TestTcpDbFactoryKorvexd::connectionListQuery()
         names << rows->column(2).toString();
     rows->close();
     QVERIFY2(names.contains(QStringLiteral("Filiale Nord Freising")), qPrintable(names.join(u", ")));
+}
+
+void TestTcpDbFactoryKorvexd::signOnChecksOnTheServer()
+{
+    TcpDbFactory factory;
+    QVERIFY(factory.connect(m_server->connectionString()));
+    QCOMPARE(factory.userByPassword(QStringLiteral("1"), QStringLiteral("demo")), QStringLiteral("DEM"));
+    QCOMPARE(factory.userByPassword(QStringLiteral("1"), QStringLiteral("niemand")), QString());
+    try {
+        factory.signOn(QStringLiteral("1"), QStringLiteral("DEM"), QStringLiteral("falsch"));
+        QFAIL("a wrong password was accepted");
+    } catch (const KorvexError& e) {
+        QCOMPARE(e.number(), int(KorvexError::SignOnRefused));
+    }
+    try {
+        factory.newObject(QStringLiteral("Filter.Auswahl"));
+        QFAIL("an anonymous session got a filter object");
+    } catch (const KorvexError& e) {
+        QCOMPARE(e.number(), 5016);
+        QCOMPARE(e.description(), QStringLiteral("nicht angemeldet"));
+    }
+    const QVariantMap identity = factory.signOn(QStringLiteral("1"), QStringLiteral("DEM"), QStringLiteral("demo"));
+    QCOMPARE(identity.value(QStringLiteral("name")), QVariant(QStringLiteral("Jürgen Weiß")));
+    QCOMPARE(identity.value(QStringLiteral("active")), QVariant(true));
+    factory.newObject(QStringLiteral("Filter.Auswahl"))->close();
+}
+
+void TestTcpDbFactoryKorvexd::tlsWithPinnedCertificate()
+{
+    KorvexdProcess::Options options;
+    options.tls = true;
+    KorvexdProcess server(options);
+    QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
+    TcpDbFactory factory({}, TcpTls{true, server.certificatePath()});
+    QVERIFY2(factory.connect(server.connectionString()), qPrintable(factory.lastError()));
+    QCOMPARE(factory.signOn(QStringLiteral("1"), QStringLiteral("DEM"), QStringLiteral("demo")).value(QStringLiteral("active")),
+             QVariant(true));
+
+    // A plain client gets no answer from a TLS server: it cannot sign on in the clear.
+    TcpDbFactory plain(TcpTimeouts{1000, 1000});
+    QVERIFY(!plain.connect(server.connectionString()));
+}
+
+// A server presenting another certificate than the pinned one is refused at once, with
+// the reason, instead of being retried like an unreachable one.
+void TestTcpDbFactoryKorvexd::wrongPinnedCertificateIsRefused()
+{
+    KorvexdProcess::Options options;
+    options.tls = true;
+    KorvexdProcess server(options);
+    QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
+    QTemporaryDir dir;
+    const QString other = dir.filePath(QStringLiteral("other.pem"));
+    QString error;
+    QVERIFY2(KorvexdProcess::makeCertificate(other, dir.filePath(QStringLiteral("other-key.pem")), &error), qPrintable(error));
+
+    for (const QString& pinned : {other, QString()}) { // another certificate; the system trust store
+        TcpDbFactory factory({}, TcpTls{true, pinned});
+        try {
+            factory.connect(server.connectionString());
+            QFAIL("a server with an unknown certificate was accepted");
+        } catch (const KorvexError& e) {
+            QCOMPARE(e.number(), int(KorvexError::TlsRejected));
+            QVERIFY2(e.description().contains(QStringLiteral("Zertifikat des Servers wird nicht anerkannt")),
+                     qPrintable(e.description()));
+        }
+        QVERIFY(!factory.isConnected());
+    }
 }
 
 void TestTcpDbFactoryKorvexd::unknownNamespaceIsRefused()

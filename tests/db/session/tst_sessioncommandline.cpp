@@ -250,7 +250,7 @@ private slots:
         QCOMPARE(h.session.EnteredPassword, u"geheim"_s);
         QCOMPARE(h.session.UserCode, u"ABC"_s);
         QCOMPARE(h.session.ConnectionString(), u"cn_iptcp:127.0.0.1[2000]:NS"_s);
-        QCOMPARE(h.db.lines(u"execute "_s), QStringList{u"execute KX.ParPersEdv.UserViaPasswort(geheim, 4, )"_s});
+        QCOMPARE(h.db.lines(u"userbypassword "_s), QStringList{u"userbypassword 4 geheim"_s});
     }
 };
 

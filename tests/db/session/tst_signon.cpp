@@ -47,10 +47,9 @@ private slots:
         QCOMPARE(s.UserEmail, u"abc@example.com"_s);
         QVERIFY(!s.SignOnFailed);
         QVERIFY(h.messages.shown.isEmpty());
-        QVERIFY(h.db.log.contains(u"open KX.ParPersEdv 1||ABC"_s));
-        QVERIFY(h.db.log.contains(u"call KX.ParPersEdv.PNAMELogicalToODBC(Name ABC)"_s));
-        QVERIFY(h.db.log.contains(u"call KX.ParPersAbt.ABTBEZlogicaltoodbc(Einkauf)"_s));
-        QVERIFY(h.db.log.contains(u"open KX.PersBasis 1||9ABC"_s));
+        // One request: the server compares the password; no personnel record is read.
+        QCOMPARE(h.db.lines(u"signon"_s), QStringList{u"signon 1 ABC"_s});
+        QVERIFY(h.db.lines(u"open KX.ParPersEdv"_s).isEmpty());
         QCOMPARE(h.db.lines(u"call KX.Windows.Xecute"_s).last(),
                  u"call KX.Windows.Xecute(S FIRMA=1,FIL=0,PERSONAL=\"abc\")"_s);
         QCOMPARE(h.db.openHandles, 0);
@@ -112,12 +111,7 @@ private slots:
     {
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QString>("step");
-        QTest::newRow("unknown code") << u"open KX.ParPersEdv"_s << u"Anmeldung mit nicht existierendem Personalcode"_s;
-        QTest::newRow("password property") << u"get KX.ParPersEdv.passwort"_s
-                                           << u"Anmeldung mit nicht existierendem Personalcode"_s;
-        QTest::newRow("department") << u"open KX.ParPersAbt"_s << u"Abteilungsermittlung"_s;
-        QTest::newRow("department name") << u"call KX.ParPersAbt"_s << u"Abteilungsermittlung"_s;
-        QTest::newRow("personnel base") << u"open KX.PersBasis"_s << u"PersBasis Nummern"_s;
+        QTest::newRow("sign-on request") << u"signon"_s << u"Anmeldung mit nicht existierendem Personalcode"_s;
         QTest::newRow("company, branch, user") << u"call KX.Windows.Xecute(S FIRMA"_s
                                                << u"Firma Filiale Personal Setzen"_s;
     }
@@ -146,10 +140,25 @@ private slots:
         QCOMPARE(h.signIn.hideCount, 1);
     }
 
-    void unknownCodeAgainstTheFakeServer()
+    // The server answers an unknown code like a wrong password, so as not to tell a
+    // guesser which codes exist: the user sees the refusal.
+    void unknownCodeIsRefusedLikeAWrongPassword()
     {
         SessionHarness h;
         h.commandLine = u"1 0 XYZ geheim"_s;
+        QVERIFY(!h.api.SignOn());
+        QCOMPARE(h.messages.texts(), QStringList{Refusal});
+        QVERIFY(h.session.SignOnFailed);
+        QVERIFY(!h.session.SkipStoredPassword);
+    }
+
+    // A server error in the sign-on request (not a refusal) goes to the error box.
+    void serverErrorInTheSignOnRequest()
+    {
+        SessionHarness h;
+        h.addUser(u"ABC"_s, u"geheim"_s);
+        h.commandLine = u"1 0 ABC geheim"_s;
+        h.db.object(u"KX.ParPersEdv"_s, u"1||ABC"_s)->insert(u"PNR"_s, u"fehlt"_s); // no personnel base
         QVERIFY(!h.api.SignOn());
         QCOMPARE(h.messages.shown.size(), 1);
         QVERIFY(h.messages.shown.first().text.startsWith(
@@ -164,7 +173,7 @@ private slots:
         h.commandLine = u"1 0 ABC geheim"_s;
         QVERIFY(h.api.SignOn());
         h.db.object(u"KX.ParPersEdv"_s, u"1||ABC"_s)->insert(u"PNAME"_s, u"Neuer Name"_s);
-        h.db.failWhen(u"open KX.PersBasis"_s, KorvexError(99, u"weg"_s));
+        h.db.failWhen(u"call KX.Windows.Xecute(S FIRMA"_s, KorvexError(99, u"weg"_s));
         h.signIn.onShowModal = [&h] { h.signIn.password.setText(u"geheim"_s); };
 
         QVERIFY(!h.api.SignOn());
@@ -226,12 +235,12 @@ private slots:
         h.addUser(u"ABC"_s, u"geheim"_s);
         QCOMPARE(h.api.UserViaPasswort(u"geheim"_s), u"ABC"_s);
         QCOMPARE(h.api.UserViaPasswort(u"unbekannt"_s), u""_s);
-        h.db.failWhen(u"execute"_s, KorvexError(99, u"kaputt"_s));
+        h.db.failWhen(u"userbypassword"_s, KorvexError(99, u"kaputt"_s));
         QCOMPARE(h.api.UserViaPasswort(u"geheim"_s), u""_s);
         QVERIFY(h.messages.shown.isEmpty());
         QCOMPARE(h.db.openHandles, 0);
         QCOMPARE(h.session.AccessDepth, 0);
-        QCOMPARE(h.db.lines(u"execute"_s).first(), u"execute KX.ParPersEdv.UserViaPasswort(geheim, 1, )"_s);
+        QCOMPARE(h.db.lines(u"userbypassword"_s).first(), u"userbypassword 1 geheim"_s);
     }
 };
 

@@ -22,10 +22,14 @@ const QString Refusal = u"Passwort Falsch oder Benutzer nicht Aktiv."_s;
 const QString SecondMessage =
     u"Der Server ist nicht erreichbar!\r\nBitte Versuchen Sie die Anmeldung zu einem späteren Zeitpunk noch ein mal."_s;
 
+// The certificate of the server under test when it serves TLS (KORVEX_TEST_TLS): pinned.
+QString serverCertificate;
+
 // Short limits so the dead-server cases end quickly; a live loopback server answers far sooner.
 DbFactoryMaker tcpMaker(int connectMs = 2000, int callMs = 5000)
 {
-    return [=]() -> std::unique_ptr<DbFactory> { return std::make_unique<TcpDbFactory>(TcpTimeouts{connectMs, callMs}); };
+    const TcpTls tls{!serverCertificate.isEmpty(), serverCertificate};
+    return [=]() -> std::unique_ptr<DbFactory> { return std::make_unique<TcpDbFactory>(TcpTimeouts{connectMs, callMs}, tls); };
 }
 
 quint16 freePort()
@@ -56,6 +60,20 @@ private slots:
             QSKIP("korvexd is not built");
         m_server = std::make_unique<KorvexdProcess>();
         QVERIFY2(m_server->isRunning(), qPrintable(m_server->errorText()));
+        serverCertificate = m_server->certificatePath();
+    }
+
+    // Every new connection is an anonymous server session: after the idle release the
+    // session layer signs on again by itself, and business calls go on working.
+    void signsOnAgainAfterReconnect()
+    {
+        SessionHarness h(tcpMaker());
+        h.commandLine = commandLine(u"DEM"_s, u"demo"_s);
+        QVERIFY(h.api.SignOn());
+        h.api.Disconnect();
+        QStringList fields;
+        QVERIFY(h.api.ServerCallSplit(u"d ABTNR^KXCLSU"_s, u"\u00ff"_s, fields) > 0);
+        QVERIFY2(h.messages.shown.isEmpty(), qPrintable(h.messages.texts().join(u'\n')));
     }
 
     void rightPassword()
@@ -111,20 +129,16 @@ private slots:
         QCOMPARE(h.session.AccessDepth, 0);
     }
 
+    // korvexd answers an unknown code like a wrong password, so that a guesser cannot
+    // tell which codes exist.
     void unknownUserCode()
     {
         SessionHarness h(tcpMaker());
         h.commandLine = commandLine(u"XYZ"_s, u"demo"_s);
         QVERIFY(!h.api.SignOn());
-        QCOMPARE(h.messages.shown.size(), 1);
-        const FakeMessageBox::Shown box = h.messages.shown.first();
-        QVERIFY2(box.text.startsWith(u"Vorgang: cacheapi.user_anmeld Anmeldung mit nicht existierendem Personalcode."
-                                     u"\r\n\r\nFehler: 5002\r\n"_s),
-                 qPrintable(box.text));
-        QCOMPARE(box.title, u"Caché Zugriffsfehler"_s);
+        QCOMPARE(h.messages.texts(), QStringList{Refusal});
         QVERIFY(h.session.SignOnFailed);
-        QVERIFY(h.session.SkipStoredPassword);
-        QCOMPARE(h.trace.entries(u"cacheapi.CacheFehlermeldung"_s).size(), 3);
+        QVERIFY(!h.session.SkipStoredPassword);
     }
 
     // The stored settings name the server and hold the password; the user is the one the

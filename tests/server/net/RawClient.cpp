@@ -51,6 +51,12 @@ bool RawClient::hello(const QString& nameSpace)
     return a && a->ok();
 }
 
+bool RawClient::signOn(const QString& company, const QString& user, const QString& password)
+{
+    const auto a = request(Request::signOn(company, user, password));
+    return a && a->ok();
+}
+
 qint64 RawClient::newObject(const QString& className)
 {
     const auto a = request(Request::newObject(className));

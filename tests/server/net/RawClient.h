@@ -27,6 +27,9 @@ public:
 
     // hello for the namespace; true when the server accepted it.
     bool hello(const QString& nameSpace = QStringLiteral("KORVEX"));
+    // Signs the session on (the demo user by default); true when the server accepted it.
+    bool signOn(const QString& company = QStringLiteral("1"), const QString& user = QStringLiteral("DEM"),
+                const QString& password = QStringLiteral("demo"));
     // new object of the class; its handle, or 0.
     qint64 newObject(const QString& className = QStringLiteral("Test.Echo"));
     // call on an object; the answer's value (an invalid QVariant also for errors).

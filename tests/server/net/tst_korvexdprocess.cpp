@@ -27,6 +27,7 @@ private slots:
     void stopsCleanlyOnSignal();
     void committedWriteSurvivesStop();
     void hugeHeaderEndsOnlyThatSession();
+    void setPasswordReadsStandardInput();
 };
 
 void TestKorvexdProcess::initTestCase()
@@ -113,6 +114,7 @@ void TestKorvexdProcess::committedWriteSurvivesStop()
         databasePath = server.databasePath();
         RawClient client(server.port());
         QVERIFY(client.hello());
+        QVERIFY(client.signOn()); // only a signed-on session may change connection entries
         const auto entry = client.request(Request::open(QStringLiteral("KX.KassaSW"), QStringLiteral("2")));
         QVERIFY(entry && entry->ok());
         QVERIFY(client.request(Request::set(entry->handle, QStringLiteral("Name"), name))->ok());
@@ -152,6 +154,41 @@ void TestKorvexdProcess::hugeHeaderEndsOnlyThatSession()
     QVERIFY(answer && answer->ok());
     QVERIFY(server.stop());
     QVERIFY2(server.log().contains(QStringLiteral("session 2 error: Rahmen von 4294967295 Bytes angekündigt")), qPrintable(server.log()));
+}
+
+// An administrator resets a password; it comes from standard input, never the command line.
+void TestKorvexdProcess::setPasswordReadsStandardInput()
+{
+    QString databasePath;
+    KorvexdProcess first; // creates the demo company
+    QVERIFY2(first.isRunning(), qPrintable(first.errorText()));
+    databasePath = first.databasePath();
+    QVERIFY(first.stop());
+
+    const auto setPassword = [&](const QString& user, const QByteArray& input) {
+        QProcess admin;
+        admin.start(KorvexdProcess::binaryPath(), {QStringLiteral("--db"), databasePath, QStringLiteral("--password-cost"),
+                                                   QStringLiteral("minimum"), QStringLiteral("--set-password"),
+                                                   QStringLiteral("1"), user});
+        admin.write(input);
+        admin.closeWriteChannel();
+        admin.waitForFinished(30000);
+        return admin.exitCode();
+    };
+    QCOMPARE(setPassword(QStringLiteral("MÜL"), "neu und lang\n"), 0);
+    QCOMPARE(setPassword(QStringLiteral("NIEMAND"), "x\n"), 1);
+    QCOMPARE(setPassword(QStringLiteral("DEM"), ""), 2);
+
+    KorvexdProcess::Options options;
+    options.initDemo = false;
+    options.databasePath = databasePath;
+    KorvexdProcess server(options);
+    QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
+    RawClient client(server.port());
+    QVERIFY(client.hello());
+    QVERIFY(!client.signOn(QStringLiteral("1"), QStringLiteral("M]L"), QStringLiteral("kasse")));
+    QVERIFY(client.signOn(QStringLiteral("1"), QStringLiteral("M]L"), QStringLiteral("neu und lang")));
+    QVERIFY(client.signOn()); // the others keep theirs
 }
 
 QTEST_GUILESS_MAIN(TestKorvexdProcess)

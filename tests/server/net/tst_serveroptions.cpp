@@ -58,7 +58,10 @@ void TestServerOptions::values()
                                             QStringLiteral("--frame-timeout"), QStringLiteral("5"),
                                             QStringLiteral("--max-pre-hello"), QStringLiteral("20"),
                                             QStringLiteral("--max-pre-hello-per-address"), QStringLiteral("4"),
-                                            QStringLiteral("--memory-budget"), QStringLiteral("512")});
+                                            QStringLiteral("--memory-budget"), QStringLiteral("512"),
+                                            QStringLiteral("--allow-plain"), QStringLiteral("--password-cost"),
+                                            QStringLiteral("minimum"), QStringLiteral("--sign-on-failures"),
+                                            QStringLiteral("20")});
     QCOMPARE(parsed.outcome, ParsedCommandLine::Outcome::Run);
     const korvexd::ServerOptions& o = parsed.options;
     QCOMPARE(o.listenAddress, QHostAddress(QHostAddress::AnyIPv4));
@@ -77,6 +80,10 @@ void TestServerOptions::values()
     QCOMPARE(o.limits.maxPreHello, 20);
     QCOMPARE(o.limits.maxPreHelloPerAddress, 4);
     QCOMPARE(o.limits.memoryBudget, qint64(512) * 1024 * 1024);
+    QVERIFY(o.allowPlain);
+    QCOMPARE(o.passwordCost, QStringLiteral("minimum"));
+    QCOMPARE(o.signOnFailures, 20);
+    QVERIFY(!o.setPassword);
 }
 
 void TestServerOptions::outcomes_data()
@@ -100,6 +107,18 @@ void TestServerOptions::outcomes_data()
                                << ParsedCommandLine::Outcome::Run;
     QTest::newRow("sizes without init") << QStringList{QStringLiteral("--demo-customers"), QStringLiteral("5")} << error;
     QTest::newRow("option without value") << QStringList{QStringLiteral("--db")} << error;
+    const QString any = QStringLiteral("0.0.0.0");
+    QTest::newRow("all addresses without TLS") << QStringList{QStringLiteral("--listen"), any} << error;
+    QTest::newRow("all addresses with TLS")
+        << QStringList{QStringLiteral("--listen"), any, QStringLiteral("--tls-cert"), QStringLiteral("c.pem"),
+                       QStringLiteral("--tls-key"), QStringLiteral("k.pem")}
+        << ParsedCommandLine::Outcome::Run;
+    QTest::newRow("certificate without key") << QStringList{QStringLiteral("--tls-cert"), QStringLiteral("c.pem")} << error;
+    QTest::newRow("unknown password cost") << QStringList{QStringLiteral("--password-cost"), QStringLiteral("cheap")} << error;
+    QTest::newRow("set password") << QStringList{QStringLiteral("--set-password"), QStringLiteral("1"), QStringLiteral("DEM")}
+                                  << ParsedCommandLine::Outcome::Run;
+    QTest::newRow("set password without user") << QStringList{QStringLiteral("--set-password"), QStringLiteral("1")} << error;
+    QTest::newRow("stray argument") << QStringList{QStringLiteral("1"), QStringLiteral("DEM")} << error;
 }
 
 void TestServerOptions::outcomes()

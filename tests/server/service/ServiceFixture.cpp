@@ -58,11 +58,17 @@ void writeFixture(StoreWriter& w)
     w.addBranch(u"1"_s, u"0"_s, u"Hauptfiliale"_s);
     w.addDepartment({u"1"_s, 10, seven(u"Garten & Pflanzen"_s), 1});
     w.addDepartment({u"1"_s, 90, seven(u"Verwaltung Süd"_s), 9});
-    w.addPerson({u"1"_s, u"DEM"_s, u"demo"_s, u"J"_s, seven(u"Jürgen Weiß"_s), 1001, 90, u"1"_s, u"ADMIN"_s});
-    w.addPerson({u"1"_s, seven(u"MÜL"_s), u"kasse"_s, u"J"_s, seven(u"Björn Müller"_s), 1002, 10, u"0"_s, u"VERKAUF"_s});
-    w.addPerson({u"1"_s, u"ALT"_s, u"alt"_s, u"N"_s, seven(u"Anneliese Großmann"_s), 1003, 10, u"0"_s, u"EINKAUF"_s});
-    w.addPerson({u"2"_s, u"DEM"_s, u"demo"_s, u"J"_s, u"Zweite Firma"_s, 2001, 10, u"0"_s, u"X"_s});
+    w.addDepartment({u"2"_s, 10, u"Zentrale"_s, 1});
+    w.addPerson({u"1"_s, u"DEM"_s, {}, u"J"_s, seven(u"Jürgen Weiß"_s), 1001, 90, u"1"_s, u"ADMIN"_s}, u"demo"_s);
+    w.addPerson({u"1"_s, seven(u"MÜL"_s), {}, u"J"_s, seven(u"Björn Müller"_s), 1002, 10, u"0"_s, u"VERKAUF"_s}, u"kasse"_s);
+    w.addPerson({u"1"_s, u"ALT"_s, {}, u"N"_s, seven(u"Anneliese Großmann"_s), 1003, 10, u"0"_s, u"EINKAUF"_s}, u"alt"_s);
+    w.addPerson({u"1"_s, u"KLE"_s, {}, u"j"_s, u"Klein"_s, 1004, 10, u"0"_s, u"VERKAUF"_s}, u"klein"_s);
+    w.addPerson({u"2"_s, u"DEM"_s, {}, u"J"_s, u"Zweite Firma"_s, 2001, 10, u"0"_s, u"X"_s}, u"demo"_s);
     w.addPersBasis({u"1"_s, 1001, u"089 4711-190"_s, u"j.weiss@korvex-demo.de"_s});
+    w.addPersBasis({u"1"_s, 1002, u""_s, u"b.mueller@korvex-demo.de"_s});
+    w.addPersBasis({u"1"_s, 1003, u""_s, u""_s});
+    w.addPersBasis({u"1"_s, 1004, u""_s, u""_s});
+    w.addPersBasis({u"2"_s, 2001, u""_s, u""_s});
     w.addConnection({1, u"Zentrale"_s, u"1"_s, u"0"_s, u"127.0.0.1"_s, u"1973"_s, u"KORVEX"_s, 0});
     w.addConnection({2, u"Filiale Nord"_s, u"1"_s, u"1"_s, u"127.0.0.2"_s, u"1973"_s, u"KORVEX"_s, 0});
     w.addConnection({3, u"Kasse 1"_s, u"1"_s, u"0"_s, u"127.0.0.3"_s, u"1973"_s, u"KASSE"_s, 1});
@@ -103,10 +109,10 @@ ServiceFixture::ServiceFixture()
     if (!m_dir.isValid())
         return;
     {
-        SqliteStore store(databasePath());
+        SqliteStore store(databasePath(), PasswordCost::minimum());
         store.replaceAll(writeFixture);
     }
-    m_service = openSqliteService(databasePath());
+    m_service = openSqliteService(databasePath(), {PasswordCost::minimum(), {}});
     m_session = newSession();
     xecute(u"S FIRMA=1,FIL=0,PERSONAL=\"DEM\""_s);
 }
@@ -120,7 +126,19 @@ QString ServiceFixture::databasePath() const
 
 std::unique_ptr<ServiceSession> ServiceFixture::newSession()
 {
+    auto session = anonymousSession();
+    signOn(*session);
+    return session;
+}
+
+std::unique_ptr<ServiceSession> ServiceFixture::anonymousSession()
+{
     return m_service->openSession(u"KORVEX"_s);
+}
+
+void ServiceFixture::signOn(ServiceSession& session)
+{
+    session.signOn(u"1"_s, u"DEM"_s, u"demo"_s, u"127.0.0.1"_s);
 }
 
 QString ServiceFixture::xecute(const QString& line)

@@ -14,7 +14,8 @@ class StoreWriter;
 namespace korvexd::test {
 
 // A service on a temporary SQLite file holding a small, exactly known company (see
-// ServiceFixture.cpp for every row), with one session already set to company 1.
+// ServiceFixture.cpp for every row), with one session already signed on as DEM and set
+// to company 1. Passwords are hashed at the minimum cost, to keep the tests fast.
 class ServiceFixture final {
 public:
     ServiceFixture();
@@ -25,7 +26,11 @@ public:
     QString databasePath() const;
     Service& service() { return *m_service; }
     ServiceSession& session() { return *m_session; }
+    // A session signed on as DEM (company 1, password "demo").
     std::unique_ptr<ServiceSession> newSession();
+    // A session that has not signed on.
+    std::unique_ptr<ServiceSession> anonymousSession();
+    static void signOn(ServiceSession& session);
 
     // Runs Xecute on a fresh KX.Windows object of the given session (default: session()).
     QString xecute(const QString& line);

@@ -52,7 +52,8 @@ private:
                 u"SELECT * FROM partner ORDER BY firma, art, nr"_s,
                 u"SELECT f.typ, f.nr, f.bezeichnung, e.pos, e.nr FROM filter f LEFT JOIN filter_eintrag e"
                 " ON e.filter_id = f.id ORDER BY f.typ, f.nr, e.pos"_s,
-                u"SELECT * FROM personal ORDER BY code"_s};
+                // Password hashes are salted afresh each time: every column but the hash.
+                u"SELECT firma, code, aktiv, pname, pnr, abtnr, dw, bergrp FROM personal ORDER BY code"_s};
             for (const QString& sql : sqls) {
                 QSqlQuery query(db);
                 query.exec(sql);
@@ -84,19 +85,19 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         m_path = m_dir.filePath(u"demo.sqlite"_s);
-        initDemoData(m_path, DemoSize{});
-        m_service = openSqliteService(m_path);
+        initDemoData(m_path, DemoSize{}, PasswordCost::minimum());
+        m_service = openSqliteService(m_path, {PasswordCost::minimum(), {}});
         m_session = m_service->openSession(u"KORVEX"_s);
+        m_session->signOn(u"1"_s, u"DEM"_s, u"demo"_s, u"127.0.0.1"_s);
     }
 
     void demoUserSignsOn()
     {
-        auto rs = m_session->createResultSet(u"KX.ParPersEdv"_s, u"UserViaPasswort"_s);
-        rs->execute({u"demo"_s, u"1"_s, u""_s});
-        QVERIFY(rs->next());
-        QCOMPARE(rs->column(2).toString(), u"DEM"_s);
+        QCOMPARE(m_session->userByPassword(u"1"_s, u"demo"_s, u"127.0.0.1"_s), u"DEM"_s);
+        const QVariantMap identity = m_session->signOn(u"1"_s, u"DEM"_s, u"demo"_s, u"127.0.0.1"_s);
+        QCOMPARE(identity.value(u"name"_s).toString(), u"Jürgen Weiß"_s);
+        QVERIFY(identity.value(u"active"_s).toBool());
         auto user = m_session->openObject(u"KX.ParPersEdv"_s, u"1||DEM"_s);
-        QCOMPARE(user->property(u"passwort"_s).toString(), u"demo"_s);
         QCOMPARE(user->property(u"Aktiv"_s).toString(), u"J"_s);
         QCOMPARE(user->call(u"PNAMELogicalToODBC"_s, {user->property(u"PNAME"_s)}).toString(), u"Jürgen Weiß"_s);
         m_session->openObject(u"KX.ParPersAbt"_s, u"1||"_s + user->property(u"ABTNR"_s).toString());
@@ -192,19 +193,19 @@ private slots:
     void sameDataEveryTimeAndRerunReplaces()
     {
         const QString other = m_dir.filePath(u"again.sqlite"_s);
-        initDemoData(other, DemoSize{});
+        initDemoData(other, DemoSize{}, PasswordCost::minimum());
         QCOMPARE(fingerprint(other), fingerprint(m_path));
-        initDemoData(other, DemoSize{});
+        initDemoData(other, DemoSize{}, PasswordCost::minimum());
         QCOMPARE(fingerprint(other), fingerprint(m_path));
     }
 
     void scalesDown()
     {
         const QString small = m_dir.filePath(u"small.sqlite"_s);
-        initDemoData(small, DemoSize{40, 10, 3, 30});
+        initDemoData(small, DemoSize{40, 10, 3, 30}, PasswordCost::minimum());
         QCOMPARE(scalar(small, u"SELECT COUNT(*) FROM artikel"_s), 40);
         QCOMPARE(scalar(small, u"SELECT MAX(n) FROM (SELECT COUNT(*) AS n FROM filter_eintrag GROUP BY filter_id)"_s), 30);
-        initDemoData(small, DemoSize{0, 0, 0, 0});
+        initDemoData(small, DemoSize{0, 0, 0, 0}, PasswordCost::minimum());
         QCOMPARE(scalar(small, u"SELECT COUNT(*) FROM filter_eintrag"_s), 0);
     }
 };

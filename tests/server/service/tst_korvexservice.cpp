@@ -82,7 +82,6 @@ private slots:
             QTest::newRow(tag) << c << id << p << v;
         };
         const QString pers = u"KX.ParPersEdv"_s;
-        row("passwort", pers, u"1||DEM"_s, u"passwort"_s, u"demo"_s);
         row("Aktiv", pers, u"1||DEM"_s, u"Aktiv"_s, u"J"_s);
         row("Aktiv inactive", pers, u"1||ALT"_s, u"Aktiv"_s, u"N"_s);
         row("PNAME 7-bit", pers, u"1||DEM"_s, u"PNAME"_s, u"J}rgen Wei~"_s);
@@ -173,16 +172,6 @@ private slots:
         const auto k = [](qint64 nr, const QString& kbez, const QString& name, const QString& plz, const QString& street) {
             return QVariantList{QString::number(nr), kbez, name, plz, street};
         };
-        QTest::newRow("user by password") << u"KX.ParPersEdv"_s << u"UserViaPasswort"_s
-                                          << QVariantList{u"demo"_s, u"1"_s, u""_s}
-                                          << QList<QVariantList>{{u"1"_s, u"DEM"_s}};
-        QTest::newRow("user with 7-bit code") << u"KX.ParPersEdv"_s << u"UserViaPasswort"_s
-                                              << QVariantList{u"kasse"_s, u"1"_s, u""_s}
-                                              << QList<QVariantList>{{u"1"_s, u"M]L"_s}};
-        QTest::newRow("password is case-sensitive") << u"KX.ParPersEdv"_s << u"UserViaPasswort"_s
-                                                    << QVariantList{u"Demo"_s, u"1"_s, u""_s} << QList<QVariantList>{};
-        QTest::newRow("empty password finds nobody") << u"KX.ParPersEdv"_s << u"UserViaPasswort"_s
-                                                     << QVariantList{u""_s, u"1"_s, u""_s} << QList<QVariantList>{};
         QTest::newRow("connections of type 0") << u"KX.KassaSW"_s << u"ConnStrg"_s << QVariantList{qint64(0), u""_s}
                                                << QList<QVariantList>{{qint64(1), u"Zentrale"_s}, {qint64(2), u"Filiale Nord"_s}};
         QTest::newRow("active customer groups") << u"KX.ParKundenGruppen"_s << u"Gruppen"_s
@@ -251,7 +240,7 @@ private slots:
             s.openObject(u"KX.ParPersEdv"_s, u"1||DEM"_s)->property(u"Passwort"_s);
         });
         row("read-only property", UnknownProperty, [](ServiceSession& s) {
-            s.openObject(u"KX.ParPersEdv"_s, u"1||DEM"_s)->setProperty(u"passwort"_s, u"x"_s);
+            s.openObject(u"KX.ParPersEdv"_s, u"1||DEM"_s)->setProperty(u"Aktiv"_s, u"N"_s);
         });
         row("connection id is read-only", UnknownProperty, [](ServiceSession& s) {
             s.openObject(u"KX.KassaSW"_s, u"1"_s)->setProperty(u"sys_ID"_s, qint64(9));

@@ -48,4 +48,18 @@ std::unique_ptr<DbResultSet> FakeDbFactory::createResultSet(const QString& class
     return std::make_unique<FakeDbResultSet>(m_server, className, query);
 }
 
+QVariantMap FakeDbFactory::signOn(const QString& company, const QString& user, const QString& password)
+{
+    m_server.record(QLatin1String("signon ") + company + QLatin1Char(' ') + user);
+    return m_server.answerSignOn(company, user, password);
+}
+
+QString FakeDbFactory::userByPassword(const QString& company, const QString& password)
+{
+    m_server.record(QLatin1String("userbypassword ") + company + QLatin1Char(' ') + password);
+    if (password.isEmpty())
+        return {};
+    return m_server.usersByPassword.value(password);
+}
+
 } // namespace korvex::test

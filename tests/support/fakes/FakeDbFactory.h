@@ -17,6 +17,8 @@ public:
     std::unique_ptr<DbObject> openObject(const QString& className, const QString& id) override;
     std::unique_ptr<DbObject> newObject(const QString& className) override;
     std::unique_ptr<DbResultSet> createResultSet(const QString& className, const QString& query) override;
+    QVariantMap signOn(const QString& company, const QString& user, const QString& password) override;
+    QString userByPassword(const QString& company, const QString& password) override;
 
 private:
     FakeDbServer& m_server;

@@ -69,6 +69,32 @@ bool FakeDbServer::nextConnectAnswer()
     return connectAnswers.isEmpty() ? reachable : connectAnswers.takeFirst();
 }
 
+QVariantMap FakeDbServer::answerSignOn(const QString& company, const QString& user, const QString& password)
+{
+    const QString firmaKey = company + QLatin1String("||");
+    const QVariantMap* person = object(QStringLiteral("KX.ParPersEdv"), firmaKey + user);
+    if (!person || person->value(QStringLiteral("passwort")).toString() != password)
+        throw KorvexError(SignOnRefused, QStringLiteral("Anmeldung abgelehnt: Benutzer oder Passwort falsch"));
+    const auto loaded = [this](const QString& className, const QString& id) {
+        const QVariantMap* found = object(className, id);
+        if (!found)
+            throw KorvexError(NotFound, QLatin1String("Objekt nicht gefunden: ") + className + QLatin1Char(' ') + id);
+        return *found;
+    };
+    const QVariantMap department = loaded(QStringLiteral("KX.ParPersAbt"), firmaKey + person->value(QStringLiteral("ABTNR")).toString());
+    const QVariantMap basis = loaded(QStringLiteral("KX.PersBasis"), firmaKey + person->value(QStringLiteral("PNR")).toString());
+    return {{QStringLiteral("name"), person->value(QStringLiteral("PNAME"))},
+            {QStringLiteral("personnelNumber"), person->value(QStringLiteral("PNR"))},
+            {QStringLiteral("dw"), person->value(QStringLiteral("DW"))},
+            {QStringLiteral("group"), person->value(QStringLiteral("BERGRP"))},
+            {QStringLiteral("active"), person->value(QStringLiteral("Aktiv")).toString() == QLatin1String("J")},
+            {QStringLiteral("departmentNumber"), department.value(QStringLiteral("ABTNR"))},
+            {QStringLiteral("departmentName"), department.value(QStringLiteral("abtbez"))},
+            {QStringLiteral("mainDepartmentNumber"), department.value(QStringLiteral("HAbtNr"))},
+            {QStringLiteral("fax"), basis.value(QStringLiteral("Fax"))},
+            {QStringLiteral("email"), basis.value(QStringLiteral("email"))}};
+}
+
 QVariant FakeDbServer::answerCall(const QString& className, const QString& method, const QVariantList& args)
 {
     if (onCall) {

@@ -20,7 +20,8 @@ namespace korvex::test {
 //   "get <class>.<property>", "set <class>.<property>=<value>",
 //   "call <class>.<method>(<arg>, <arg>)", "save <class> <id>", "close <class>",
 //   "query <class>.<query>", "execute <class>.<query>(<param>, ...)", "next <class>.<query>",
-//   "column <class>.<query> <n>", "close <class>.<query>".
+//   "column <class>.<query> <n>", "close <class>.<query>", "signon <company> <user>",
+//   "userbypassword <company> <password>".
 // failWhen(prefix, error) makes the operations whose line starts with prefix throw.
 //
 // Answers: connect() takes the next of connectAnswers, then `reachable`. openObject
@@ -28,9 +29,12 @@ namespace korvex::test {
 // and it answers; else "Xecute" answers from `xecute` (command -> written text, "" when
 // unknown) and methods named "...LogicalToODBC" (any case) give their argument back.
 // Queries answer from onQuery when set and it answers, else the rows set with setRows.
+// signon checks like korvexd against the KX.ParPersEdv object "<company>||<user>"
+// ("passwort", "Aktiv") and loads its department and personnel base objects;
+// userbypassword answers from usersByPassword.
 class FakeDbServer {
 public:
-    enum : int { NotFound = 5001 };
+    enum : int { NotFound = 5001, SignOnRefused = 5015 };
 
     FakeDbServer() = default;
     Q_DISABLE_COPY_MOVE(FakeDbServer)
@@ -51,6 +55,7 @@ public:
     QList<bool> connectAnswers;
     bool reachable = true;
     QHash<QString, QString> xecute;
+    QHash<QString, QString> usersByPassword; // password -> user code
     std::function<std::optional<QVariant>(const QString& className, const QString& method,
                                           const QVariantList& args)>
         onCall;
@@ -67,6 +72,7 @@ public:
     bool nextConnectAnswer();
     QVariant answerCall(const QString& className, const QString& method, const QVariantList& args);
     QList<QVariantList> answerQuery(const QString& className, const QString& query, const QVariantList& params);
+    QVariantMap answerSignOn(const QString& company, const QString& user, const QString& password);
     static QString joined(const QVariantList& values);
 
 private:

@@ -12,15 +12,6 @@ SessionHarness::SessionHarness(DbFactoryMaker makeFactory)
 {
     api.setDialogs(&signIn, &server);
     signIn.onExit = [this] { api.EndProgram(); };
-    db.onQuery = [this](const QString& className, const QString& query,
-                        const QVariantList& params) -> std::optional<QList<QVariantList>> {
-        if (className != QLatin1String("KX.ParPersEdv") || query != QLatin1String("UserViaPasswort"))
-            return std::nullopt;
-        const QString password = params.value(0).toString();
-        if (!m_userByPassword.contains(password))
-            return QList<QVariantList>{};
-        return QList<QVariantList>{{password, m_userByPassword.value(password)}};
-    };
 }
 
 void SessionHarness::addUser(const QString& code, const QString& password, const QString& aktiv)
@@ -41,7 +32,7 @@ void SessionHarness::addUser(const QString& code, const QString& password, const
     db.addObject(QStringLiteral("KX.PersBasis"), QLatin1String("1||") + number,
                  {{QStringLiteral("Fax"), QStringLiteral("0711 4711")},
                   {QStringLiteral("email"), code.toLower() + QLatin1String("@example.com")}});
-    m_userByPassword.insert(password, code);
+    db.usersByPassword.insert(password, code);
 }
 
 } // namespace korvex::test

@@ -51,9 +51,6 @@ public:
     FakeSignInDialog signIn;
     FakeServerDialog server;
     cacheapi api;
-
-private:
-    QHash<QString, QString> m_userByPassword;
 };
 
 } // namespace korvex::test

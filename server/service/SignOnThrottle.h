@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+
+namespace korvexd {
+
+struct SignOnLimits {
+    int freeFailures = 5;
+    qint64 firstDelayMs = 1000;
+    qint64 maxAddressDelayMs = 5 * 60 * 1000;
+    qint64 maxUserDelayMs = 30 * 1000;
+    qint64 forgetAfterMs = 15 * 60 * 1000;
+    int maxKeys = 10000; // beyond it the keys failing longest ago are forgotten first
+};
+
+// Slows down password guessing. Failed sign-ons and password look-ups are counted per
+// key ("address:<ip>", "user:<company>|<code>"); after `freeFailures` failures in a row
+// each further failure makes the key wait, twice as long as the time before, up to its
+// cap. The cap per user is short, so that an attacker who keeps failing for a user
+// code locks the real user out for seconds, not hours; the cap per address is long.
+// A key with no failure for `forgetAfterMs` starts afresh, and so does a success.
+class SignOnThrottle final {
+public:
+    using Limits = SignOnLimits;
+    using Clock = std::function<qint64()>; // milliseconds, never going back
+
+    explicit SignOnThrottle(Clock clock = {}, Limits limits = Limits());
+
+    static QString addressKey(const QString& address);
+    static QString userKey(const QString& company, const QString& code);
+
+    // How long the key must still wait before an attempt is checked; 0 = go ahead.
+    qint64 waitMs(const QString& key);
+    // Counts a failure; true when it is the one that starts the waiting (log it once).
+    bool failed(const QString& key);
+    void succeeded(const QString& key);
+
+private:
+    struct Entry {
+        int failures = 0;
+        qint64 lastFailure = 0;
+        qint64 blockedUntil = 0;
+    };
+    qint64 now() const;
+    qint64 capOf(const QString& key) const;
+    void forgetOld(qint64 now);
+
+    Clock m_clock;
+    Limits m_limits;
+    QHash<QString, Entry> m_entries;
+};
+
+} // namespace korvexd

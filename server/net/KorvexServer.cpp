@@ -45,6 +45,13 @@ KorvexServer::KorvexServer(Service& service, const ServerLimits& limits, LogSink
     auto server = std::make_unique<HandOver<QTcpServer>>();
     m_handOver = [raw = server.get()](qintptr descriptor) { raw->incomingConnection(descriptor); };
     useListener(std::move(server));
+    m_acceptPause.setSingleShot(true);
+    connect(&m_acceptPause, &QTimer::timeout, this, [this] {
+        if (m_acceptNotifier)
+            m_acceptNotifier->setEnabled(true);
+        // Connections that waited in the backlog meanwhile announce nothing new.
+        acceptPending();
+    });
 }
 
 void KorvexServer::useListener(std::unique_ptr<QTcpServer> server)

@@ -93,6 +93,7 @@ void TestKorvexdCrash::acknowledgedWritesSurviveKills()
 
         RawClient client(server.port());
         QVERIFY(client.hello());
+        QVERIFY(client.signOn()); // only a signed-on session may write
         const qint64 filter = client.newObject(u"Filter.Auswahl"_s);
         QVERIFY(filter > 0);
         const qint64 pid = server.processId();

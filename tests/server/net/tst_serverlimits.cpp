@@ -421,7 +421,8 @@ void TestServerLimits::acceptResumesAfterDescriptorsRunOut()
     QVERIFY2(cpuUsed < 500, qPrintable(u"%1 ms of CPU in 1 s while out of descriptors"_s.arg(cpuUsed)));
 
     RawClient later(server.port());
-    QVERIFY(later.hello());
+    const bool laterGreeted = later.hello();
+    QVERIFY2(laterGreeted, qPrintable(server.log().join(u'\n')));
     QVERIFY(server.waitForLog(u"accepting connections again"_s));
     int failures = 0;
     for (const QString& line : server.log())

@@ -14,6 +14,11 @@ if(KORVEX_SANITIZE)
   target_compile_options(korvex_cfg INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
   target_link_options(korvex_cfg INTERFACE -fsanitize=address,undefined)
 endif()
+if(KORVEX_FUZZ)
+  # Coverage for the fuzzer in everything; the fuzz_* programs link libFuzzer's main.
+  target_compile_options(korvex_cfg INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  target_link_options(korvex_cfg INTERFACE -fsanitize=address,undefined)
+endif()
 
 # Product code additionally forbids implicit const char* -> QString, so every
 # literal (German ones included) is written as u"..."_s or QStringLiteral.

@@ -8,6 +8,7 @@ packages=(
   pkg-config libsodium-dev openssl
   xvfb xauth
   poppler-utils
+  clang libclang-rt-14-dev
 )
 
 missing=()

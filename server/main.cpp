@@ -1,4 +1,5 @@
 // korvexd: serves the KORVEX Listora client over TCP from an SQLite store.
+#include "net/DescriptorLimit.h"
 #include "net/KorvexServer.h"
 #include "net/ServerLog.h"
 #include "net/ServerOptions.h"
@@ -143,6 +144,11 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    // Each session and each connection waiting for its hello holds a descriptor; the
+    // database, the log and Qt need a few more.
+    const qint64 descriptorsWanted = qint64(options.limits.maxSessions) + options.limits.maxPreHello + 64;
+    if (const QString warning = korvexd::raiseDescriptorLimit(descriptorsWanted); !warning.isEmpty())
+        log(warning);
     std::optional<QSslConfiguration> tls;
     if (!options.tlsCertificate.isEmpty()) {
         QString error;

@@ -1,5 +1,6 @@
 #include "ClientSession.h"
 
+#include "KorvexServer.h"
 #include "NetErrors.h"
 
 #include "db/protocol/Answer.h"
@@ -13,13 +14,25 @@ using namespace korvex::protocol;
 
 namespace korvexd {
 
+namespace {
+
+// "10 s", "200 ms": how a time limit reads in a protocol error.
+QString duration(int ms)
+{
+    return ms % 1000 == 0 ? u"%1 s"_s.arg(ms / 1000) : u"%1 ms"_s.arg(ms);
+}
+
+} // namespace
+
 ClientSession::ClientSession(quint64 id, QTcpSocket* socket, Service& service, const ServerLimits& limits,
-                             LogSink log, QObject* parent)
+                             SessionSlots& sessionSlots, MemoryBudget& budget, LogSink log, QObject* parent)
     : QObject(parent)
     , m_id(id)
     , m_socket(socket)
     , m_service(service)
     , m_limits(limits)
+    , m_slots(sessionSlots)
+    , m_account(budget)
     , m_log(std::move(log))
     , m_peer(socket->peerAddress().toString() + u':' + QString::number(socket->peerPort()))
     , m_reader(limits.maxHandshakeBody)
@@ -40,9 +53,17 @@ ClientSession::ClientSession(quint64 id, QTcpSocket* socket, Service& service, c
 
     m_handshakeTimer.setSingleShot(true);
     connect(&m_handshakeTimer, &QTimer::timeout, this, [this] {
-        violation(u"no hello within %1 ms"_s.arg(m_limits.handshakeTimeoutMs));
+        violation(u"kein hello innerhalb von %1"_s.arg(duration(m_limits.handshakeTimeoutMs)));
     });
     m_handshakeTimer.start(m_limits.handshakeTimeoutMs);
+
+    // A frame begun must be finished soon: a partial frame would otherwise hold the
+    // session (and its buffer) until the idle limit.
+    m_frameTimer.setSingleShot(true);
+    connect(&m_frameTimer, &QTimer::timeout, this, [this] {
+        violation(u"Rahmen nicht innerhalb von %1 vollständig (%2 Bytes erhalten)"_s.arg(duration(m_limits.frameTimeoutMs))
+                      .arg(m_reader.buffered()));
+    });
 
     m_idleTimer.setSingleShot(true);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] {
@@ -65,25 +86,64 @@ ClientSession::~ClientSession()
 
 void ClientSession::processInput()
 {
+    updateHeld();
     while (m_state == State::AwaitingHello || m_state == State::Ready) {
         // Answers the client does not take pause its requests; bytesWritten resumes.
-        if (m_socket->bytesToWrite() > m_limits.maxPendingOutput)
+        const bool paused = holdingBack();
+        if (paused) {
+            watchFrameDeadline(true);
             return;
+        }
         QByteArray body;
         switch (m_reader.next(&body)) {
         case FrameReader::Result::Frame:
+            m_frameTimer.stop();
             handleFrame(body);
+            updateHeld();
             break;
         case FrameReader::Result::Oversized:
-            violation(u"frame of %1 bytes announced, limit %2"_s.arg(m_reader.announcedLength()).arg(m_reader.maxBody()));
+            violation(u"Rahmen von %1 Bytes angekündigt, Grenze %2"_s.arg(m_reader.announcedLength()).arg(m_reader.maxBody()));
             return;
         case FrameReader::Result::NeedMore:
-            if (m_socket->bytesAvailable() <= 0)
+            if (m_socket->bytesAvailable() <= 0) {
+                watchFrameDeadline(false);
                 return;
+            }
             m_reader.append(m_socket->read(m_limits.readChunk));
             break;
         }
     }
+}
+
+// Held back while the unsent answers exceed the session's reserve and its share of the
+// budget is used up. Only unsent answers hold it back: they drain as the client reads,
+// whereas result-set rows go only when the client closes them, which it could not do
+// while its requests go unread.
+bool ClientSession::holdingBack() const
+{
+    const qint64 pending = m_socket->bytesToWrite();
+    return pending > 0 && pending >= m_account.reserve() && !m_account.mayGrow();
+}
+
+// The deadline runs while part of a frame waits and the session is reading; while the
+// session holds its client back, the client cannot finish the frame.
+void ClientSession::watchFrameDeadline(bool holdingBack)
+{
+    if (m_state != State::Ready || holdingBack || m_reader.buffered() == 0) {
+        m_frameTimer.stop();
+        return;
+    }
+    if (!m_frameTimer.isActive())
+        m_frameTimer.start(m_limits.frameTimeoutMs);
+}
+
+void ClientSession::updateHeld()
+{
+    if (m_state == State::Closed) {
+        m_account.set(0);
+        return;
+    }
+    m_account.set(m_socket->bytesToWrite() + m_handles.heldBytes());
 }
 
 void ClientSession::handleFrame(const QByteArray& body)
@@ -104,6 +164,14 @@ void ClientSession::handleFrame(const QByteArray& body)
     const Request& request = *decoded.request;
     if (m_state == State::AwaitingHello) {
         greet(request);
+        return;
+    }
+    // Running a query takes memory for its rows; a session beyond its share gets an
+    // error instead (closing result sets or taking its answers makes room again).
+    if (request.op == Op::Execute && !m_account.mayGrow()) {
+        answer(request, Answer::error(MemoryExhausted,
+                                      u"Der Server hat für diese Sitzung keinen Speicher mehr frei (%1 KiB belegt); "
+                                      u"bitte offene Abfragen schließen"_s.arg(m_account.held() / 1024)));
         return;
     }
     answer(request, m_dispatcher->dispatch(request));
@@ -139,6 +207,15 @@ void ClientSession::greet(const Request& request)
         refuse(InternalError, u"Interner Serverfehler"_s, u"service opened no session"_s);
         return;
     }
+    if (m_slots.signedOn >= m_slots.max) {
+        m_serviceSession.reset();
+        refuse(TooManySessions,
+               u"Der Server bedient schon %1 Sitzungen; bitte später noch einmal versuchen"_s.arg(m_slots.signedOn),
+               u"already %1 sessions"_s.arg(m_slots.signedOn));
+        return;
+    }
+    ++m_slots.signedOn;
+    m_holdsSlot = true;
     m_nameSpace = request.nameSpace;
     m_dispatcher = std::make_unique<RequestDispatcher>(*m_serviceSession, m_handles, m_socket->peerAddress().toString());
     m_state = State::Ready;
@@ -147,6 +224,7 @@ void ClientSession::greet(const Request& request)
     if (m_limits.idleTimeoutMs > 0)
         m_idleTimer.start(m_limits.idleTimeoutMs);
     send(Answer::hello(Version, u"korvexd "_s + QCoreApplication::applicationVersion()));
+    emit greeted(m_id);
 }
 
 void ClientSession::answer(const Request& request, const Answer& answer)
@@ -195,6 +273,7 @@ void ClientSession::close(const QString& reason)
     m_endReason = reason;
     m_handshakeTimer.stop();
     m_idleTimer.stop();
+    m_frameTimer.stop();
     release();
     m_socket->disconnectFromHost(); // sends what is pending first
     if (m_socket->state() == QAbstractSocket::UnconnectedState)
@@ -212,10 +291,12 @@ void ClientSession::shutDown(const QString& reason)
     m_state = State::Closed;
     m_handshakeTimer.stop();
     m_idleTimer.stop();
+    m_frameTimer.stop();
     m_graceTimer.stop();
     release();
     m_socket->flush();
     m_socket->abort();
+    m_account.set(0);
     logEnd();
 }
 
@@ -225,6 +306,10 @@ void ClientSession::release()
     m_dispatcher.reset();
     m_handles.clear();
     m_serviceSession.reset();
+    if (m_holdsSlot) {
+        m_holdsSlot = false;
+        --m_slots.signedOn;
+    }
 }
 
 void ClientSession::finish()
@@ -233,6 +318,7 @@ void ClientSession::finish()
         return;
     m_state = State::Closed;
     m_graceTimer.stop();
+    m_account.set(0);
     logEnd();
     emit finished(m_id);
 }
@@ -249,6 +335,7 @@ void ClientSession::onDisconnected()
         m_endReason = u"client closed the connection"_s;
         m_handshakeTimer.stop();
         m_idleTimer.stop();
+        m_frameTimer.stop();
         release();
     }
     finish();

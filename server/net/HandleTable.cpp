@@ -70,4 +70,14 @@ void HandleTable::clear()
     m_entries.clear();
 }
 
+qint64 HandleTable::heldBytes() const
+{
+    qint64 bytes = 0;
+    for (const auto& [handle, entry] : m_entries) {
+        if (entry.resultSet)
+            bytes += entry.resultSet->heldBytes();
+    }
+    return bytes;
+}
+
 } // namespace korvexd

@@ -30,6 +30,9 @@ public:
     void clear();
     int size() const { return int(m_entries.size()); }
 
+    // Memory the open result sets hold for their rows.
+    qint64 heldBytes() const;
+
 private:
     struct Entry {
         std::unique_ptr<ServiceObject> object;

@@ -1,25 +1,41 @@
 #pragma once
 
+#include "MemoryBudget.h"
 #include "ServerLimits.h"
 #include "ServerLog.h"
 
 #include "service/Service.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QSslConfiguration>
 #include <QTcpServer>
+#include <QTimer>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+
+class QSocketNotifier;
 
 namespace korvexd {
 
 class ClientSession;
 
+// Signed-on sessions against their limit; a session takes a slot with its hello.
+struct SessionSlots {
+    int signedOn = 0;
+    int max = 0;
+};
+
 // Accepts connections and gives each its ClientSession. Everything runs on the thread
 // that owns the server, event-driven; a slow or stuck client only ever waits on itself.
+//
+// Connections that have not said hello yet are held to a small allowance of their own
+// (in all, and per client address); beyond it a new connection is refused at once, so
+// a flood of idle connections never takes the slots of signed-on sessions.
 class KorvexServer final : public QObject {
     Q_OBJECT
 
@@ -36,6 +52,9 @@ public:
     quint16 port() const { return m_server->serverPort(); }
 
     int sessionCount() const { return int(m_sessions.size()); }
+    int signedOnCount() const { return m_slots.signedOn; }
+    int preHelloCount() const { return int(m_preHello.size()); }
+    const MemoryBudget& memoryBudget() const { return m_budget; }
 
     // Stops listening and ends every session at once, releasing their service sessions.
     void stop();
@@ -43,15 +62,31 @@ public:
 private:
     void useListener(std::unique_ptr<QTcpServer> server);
     void acceptPending();
-    void refuseConnection(QTcpSocket* socket);
+    void takePending();
+    void admit(QTcpSocket* socket);
+    void acceptFailed(int error);
+    QString preHelloRefusal(const QString& address) const;
+    void refuseConnection(QTcpSocket* socket, const QString& description, const QString& reason);
+    void greeted(quint64 id);
     void forget(quint64 id);
+    void leavePreHello(quint64 id);
 
     std::unique_ptr<QTcpServer> m_server;
+    std::function<void(qintptr)> m_handOver; // gives an accepted descriptor to m_server
     Service& m_service;
     const ServerLimits m_limits;
     const LogSink m_log;
+    MemoryBudget m_budget;
+    SessionSlots m_slots;
     std::map<quint64, ClientSession*> m_sessions;
+    std::map<quint64, QString> m_preHello;    // session id -> client address, until the hello
+    std::map<QString, int> m_preHelloByAddress;
     quint64 m_nextId = 1;
+    QSocketNotifier* m_acceptNotifier = nullptr;
+    QTimer m_acceptPause;
+    bool m_acceptFailing = false; // logged once until accepting works again
+    QElapsedTimer m_sinceRefusalLog;
+    qint64 m_refusedUnlogged = 0;
 };
 
 } // namespace korvexd

@@ -9,12 +9,23 @@ struct ServerLimits {
     quint32 maxHandshakeBody = korvex::protocol::MaxHandshakeBody;
     quint32 maxRequestBody = korvex::protocol::MaxRequestBody;
     int handshakeTimeoutMs = 10 * 1000;  // the hello must arrive within this time
+    int frameTimeoutMs = 15 * 1000;      // a request frame, once begun, must be complete within this time
     int idleTimeoutMs = 30 * 60 * 1000;  // a session without requests ends; 0 = never
     int maxHandles = 1000;               // open objects and result sets per session
-    int maxSessions = 1000;              // further connections are refused
-    qint64 maxPendingOutput = 16 * 1024 * 1024; // answers not yet taken by the client
+    int maxSessions = 1000;              // signed-on sessions; further hellos are refused
+    // Connections that have not said hello yet have their own, smaller allowance, so
+    // idle connections cannot take the slots of signed-on users. The per-address cap
+    // leaves room for one machine opening several connections at once (tests, a
+    // terminal server with many users), yet keeps one address from taking them all.
+    int maxPreHello = 64;
+    int maxPreHelloPerAddress = 16;
+    // One budget for what sessions hold on the server's behalf: answers the clients have
+    // not taken yet and the rows of open result sets. See MemoryBudget.h.
+    qint64 memoryBudget = qint64(1024) * 1024 * 1024;
+    qint64 maxPendingOutput = 16 * 1024 * 1024; // what one session may hold at most
     qint64 readChunk = 64 * 1024;        // bytes taken from a socket at a time
     int closeGraceMs = 2000;             // time a closing session gets to flush its last answer
+    int acceptPauseMs = 500;             // accepting pauses this long after it failed (e.g. no descriptors left)
 };
 
 } // namespace korvexd

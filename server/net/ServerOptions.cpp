@@ -50,12 +50,21 @@ struct Parser {
                                    u"Set the password of user USER of company COMPANY (both given after the options), "
                                    "read as one line from standard input, then exit."_s};
     QCommandLineOption maxFrame{u"max-frame"_s, u"Largest request frame body in bytes (default 1048576)."_s, u"bytes"_s};
+    QCommandLineOption frameTimeout{u"frame-timeout"_s, u"Time a begun request frame has to arrive completely (default 15)."_s,
+                                    u"seconds"_s};
+    QCommandLineOption maxPreHello{u"max-pre-hello"_s, u"Connections waiting for their hello at once (default 64)."_s, u"n"_s};
+    QCommandLineOption maxPreHelloPerAddress{u"max-pre-hello-per-address"_s,
+                                             u"Of those, from one client address (default 16)."_s, u"n"_s};
+    QCommandLineOption memoryBudget{u"memory-budget"_s,
+                                    u"Memory for unsent answers and result-set rows of all sessions (default 1024)."_s,
+                                    u"MiB"_s};
 
     Parser()
     {
         parser.setApplicationDescription(u"korvexd: the KORVEX Listora database server."_s);
         parser.addOptions({listen, port, db, initDemo, demoArticles, demoCustomers, demoSuppliers, demoFilterEntries,
-                           idleTimeout, handshakeTimeout, maxHandles, maxSessions, maxFrame, passwordCost, signOnFailures, tlsCert, tlsKey, allowPlain, setPassword});
+                           idleTimeout, handshakeTimeout, maxHandles, maxSessions, maxFrame, passwordCost, signOnFailures, tlsCert, tlsKey, allowPlain, setPassword,
+                           frameTimeout, maxPreHello, maxPreHelloPerAddress, memoryBudget});
         parser.addPositionalArgument(u"COMPANY USER"_s, u"With --set-password: whose password to set."_s);
     }
 };
@@ -128,6 +137,12 @@ ParsedCommandLine parseServerCommandLine(const QStringList& arguments, const QSt
     take(p.maxSessions, 1, intMax, o.limits.maxSessions);
     take(p.signOnFailures, 1, 1000000, o.signOnFailures);
     take(p.maxFrame, 64, qint64(std::numeric_limits<quint32>::max()), o.limits.maxRequestBody);
+    take(p.maxPreHello, 1, intMax, o.limits.maxPreHello);
+    take(p.maxPreHelloPerAddress, 1, intMax, o.limits.maxPreHelloPerAddress);
+    qint64 mebibytes = -1;
+    take(p.memoryBudget, 16, qint64(1) << 30, mebibytes);
+    if (mebibytes >= 0)
+        o.limits.memoryBudget = mebibytes * 1024 * 1024;
     qint64 seconds = -1;
     take(p.idleTimeout, 0, intMax / 1000, seconds);
     if (seconds >= 0)
@@ -136,6 +151,10 @@ ParsedCommandLine parseServerCommandLine(const QStringList& arguments, const QSt
     take(p.handshakeTimeout, 1, intMax / 1000, seconds);
     if (seconds >= 0)
         o.limits.handshakeTimeoutMs = int(seconds * 1000);
+    seconds = -1;
+    take(p.frameTimeout, 1, intMax / 1000, seconds);
+    if (seconds >= 0)
+        o.limits.frameTimeoutMs = int(seconds * 1000);
     if (!error.isEmpty())
         return fail(error);
 

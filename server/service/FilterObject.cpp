@@ -104,6 +104,9 @@ void FilterObject::addEntry(const QVariantList& args)
     args::expectCount(args, 4, method);
     const QString firma = company(args, method);
     const QString filter = filterNumber(args, 1, method, true);
+    // Saving may create the filter, so only a number may name it: digits, nothing else.
+    if (!args::numberIn(filter))
+        throw ServiceError(BadArguments, u"speichern: Filternummer \"%1\" ist keine Zahl"_s.arg(filter));
     const QString typ = args::filterType(args::text(args, 2, method));
     const QString number = args::text(args, 3, method);
     if (number.trimmed().isEmpty())

@@ -68,6 +68,8 @@ public:
     virtual QVariant column(int oneBased) = 0;
     // All columns of the current row, in order (NoCurrentRow as column() does).
     virtual QVariantList currentRow() = 0;
+    // Memory held for rows now (charged to the server's memory budget).
+    virtual qint64 heldBytes() const { return 0; }
 };
 
 // One per client connection: holds what commands set (company, branch, user), who

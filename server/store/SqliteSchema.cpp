@@ -88,12 +88,14 @@ void migrateSchema(SqliteConnection& connection, const MigrationSteps& after)
         if (version <= current)
             continue;
         const QStringList statements = statementsOf(readResource(path));
+        // A copy for the lambda: clang before 16 cannot capture a structured binding.
+        const auto number = version;
         connection.transaction([&] {
             for (const QString& statement : statements)
                 connection.runOnce(statement);
-            if (const auto step = after.find(version); step != after.end())
+            if (const auto step = after.find(number); step != after.end())
                 step->second(connection);
-            connection.runOnce(u"PRAGMA user_version = %1"_s.arg(version));
+            connection.runOnce(u"PRAGMA user_version = %1"_s.arg(number));
         });
     }
     connection.clearCache();

@@ -127,6 +127,8 @@ public:
     }
 
     QVariantList currentRow() override { return {column(1), column(2), column(3), column(4)}; }
+    // As if each row were held: 100 bytes a row, so tests can fill the memory budget.
+    qint64 heldBytes() const override { return m_rows * 100; }
 
 private:
     qint64 m_rows = 0;

@@ -45,6 +45,13 @@ int ServerThread::sessionCount()
     return count;
 }
 
+qint64 ServerThread::memoryPeak()
+{
+    qint64 peak = 0;
+    QMetaObject::invokeMethod(m_context, [&] { peak = m_server->memoryBudget().peak(); }, Qt::BlockingQueuedConnection);
+    return peak;
+}
+
 QStringList ServerThread::log() const
 {
     const QMutexLocker lock(&m_logMutex);

@@ -26,6 +26,7 @@ public:
     QString connectionString(const QString& nameSpace = QStringLiteral("KORVEX")) const;
 
     int sessionCount();    // asks the server's thread
+    qint64 memoryPeak();   // the most the sessions held at once (MemoryBudget::peak)
     QStringList log() const;
     // Waits until a log line contains the text; true when it appeared in time.
     bool waitForLog(const QString& text, int timeoutMs = 5000) const;

@@ -141,30 +141,30 @@ QString takeField(Request& request, const QCborMap& map, Field field)
 {
     const QString key = keyOf(field);
     if (!map.contains(key))
-        return QStringLiteral("\"%1\" is missing").arg(key);
+        return QStringLiteral("\"%1\" fehlt").arg(key);
     const QCborValue item = map.value(key);
     const auto wrongType = [&](const char* expected) {
-        return QStringLiteral("\"%1\" must be %2, not %3").arg(key, QLatin1StringView(expected), typeName(item));
+        return QStringLiteral("\"%1\" muss %2 sein, nicht %3").arg(key, QLatin1StringView(expected), typeName(item));
     };
     if (QString* text = textField(request, field)) {
         if (!item.isString())
-            return wrongType("text");
+            return wrongType("Text");
         *text = item.toString();
     } else if (qint64* integer = integerField(request, field)) {
         if (!item.isInteger())
-            return wrongType("an integer");
+            return wrongType("eine Ganzzahl");
         *integer = item.toInteger();
     } else if (isListField(field)) {
         if (!item.isArray())
-            return wrongType("an array");
+            return wrongType("ein Array");
         const auto list = listFromWire(item);
         if (!list)
-            return QStringLiteral("\"%1\" holds a value that is not null, text, integer or boolean").arg(key);
+            return QStringLiteral("\"%1\" enthält einen Wert, der nicht null, Text, Ganzzahl oder Wahrheitswert ist").arg(key);
         request.args = *list;
     } else {
         const auto value = fromWire(item);
         if (!value)
-            return wrongType("null, text, integer or boolean");
+            return wrongType("null, Text, Ganzzahl oder Wahrheitswert");
         request.value = *value;
     }
     return {};
@@ -324,7 +324,7 @@ DecodedRequest decodeRequest(const QByteArray& body)
 
     const QCborValue opItem = map->value(QStringLiteral("op"));
     if (!opItem.isString())
-        return {std::nullopt, RequestDecodeError{RequestDecodeError::BadRequest, QStringLiteral("\"op\" text is missing")}};
+        return {std::nullopt, RequestDecodeError{RequestDecodeError::BadRequest, QStringLiteral("Text \"op\" fehlt")}};
     const QString op = opItem.toString();
     for (const OpShape& shape : opShapes) {
         if (op != QLatin1StringView(shape.name))
@@ -337,7 +337,7 @@ DecodedRequest decodeRequest(const QByteArray& body)
         }
         return {request, std::nullopt};
     }
-    return {std::nullopt, RequestDecodeError{RequestDecodeError::BadRequest, QStringLiteral("unknown operation \"%1\"").arg(op)}};
+    return {std::nullopt, RequestDecodeError{RequestDecodeError::BadRequest, QStringLiteral("unbekannte Operation \"%1\"").arg(op)}};
 }
 
 } // namespace korvex::protocol

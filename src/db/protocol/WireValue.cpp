@@ -58,18 +58,18 @@ QString typeName(const QVariant& value)
 QString typeName(const QCborValue& value)
 {
     switch (value.type()) {
-    case QCborValue::Integer: return QStringLiteral("integer");
-    case QCborValue::ByteArray: return QStringLiteral("byte string");
-    case QCborValue::String: return QStringLiteral("text");
-    case QCborValue::Array: return QStringLiteral("array");
-    case QCborValue::Map: return QStringLiteral("map");
+    case QCborValue::Integer: return QStringLiteral("Ganzzahl");
+    case QCborValue::ByteArray: return QStringLiteral("Bytefolge");
+    case QCborValue::String: return QStringLiteral("Text");
+    case QCborValue::Array: return QStringLiteral("Array");
+    case QCborValue::Map: return QStringLiteral("Map");
     case QCborValue::False:
-    case QCborValue::True: return QStringLiteral("boolean");
+    case QCborValue::True: return QStringLiteral("Wahrheitswert");
     case QCborValue::Null: return QStringLiteral("null");
-    case QCborValue::Undefined: return QStringLiteral("undefined");
-    case QCborValue::Double: return QStringLiteral("float");
-    case QCborValue::Invalid: return QStringLiteral("missing");
-    default: return value.isTag() ? QStringLiteral("tag") : QStringLiteral("simple value");
+    case QCborValue::Undefined: return QStringLiteral("undefiniert");
+    case QCborValue::Double: return QStringLiteral("Gleitkommazahl");
+    case QCborValue::Invalid: return QStringLiteral("fehlend");
+    default: return value.isTag() ? QStringLiteral("Tag") : QStringLiteral("einfacher Wert");
     }
 }
 

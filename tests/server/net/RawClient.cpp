@@ -7,8 +7,10 @@
 
 using namespace korvex::protocol;
 
-RawClient::RawClient(quint16 port)
+RawClient::RawClient(quint16 port, const QHostAddress& localAddress)
 {
+    if (!localAddress.isNull())
+        m_socket.bind(localAddress);
     m_socket.connectToHost(QHostAddress::LocalHost, port);
     m_socket.waitForConnected(5000);
 }

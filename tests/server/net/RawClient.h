@@ -13,7 +13,9 @@
 // (well-formed or not) and reads answers with a time limit, blocking.
 class RawClient final {
 public:
-    explicit RawClient(quint16 port);
+    // localAddress: the loopback address to connect from (127.0.0.1 unless given), so a
+    // test can stand for several client machines.
+    explicit RawClient(quint16 port, const QHostAddress& localAddress = {});
 
     bool isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
     void sendBytes(const QByteArray& bytes);

@@ -153,7 +153,7 @@ void TestKorvexdProcess::hugeHeaderEndsOnlyThatSession()
     const auto answer = bystander.request(Request::call(windows, QStringLiteral("Xecute"), {QStringLiteral("D ^%XTT")}));
     QVERIFY(answer && answer->ok());
     QVERIFY(server.stop());
-    QVERIFY2(server.log().contains(QStringLiteral("session 2 error: frame of 4294967295 bytes announced")), qPrintable(server.log()));
+    QVERIFY2(server.log().contains(QStringLiteral("session 2 error: Rahmen von 4294967295 Bytes angekündigt")), qPrintable(server.log()));
 }
 
 // An administrator resets a password; it comes from standard input, never the command line.

@@ -9,10 +9,17 @@
 #include "net/NetErrors.h"
 
 #include <QCborMap>
+#include <QElapsedTimer>
 #include <QtEndian>
+#include <QDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+
+#include <ctime>
+
 using namespace korvex::protocol;
+using namespace Qt::Literals::StringLiterals;
 using korvex::test::FakeService;
 using korvex::test::ServerThread;
 
@@ -52,6 +59,12 @@ private slots:
     void sessionLimitRefusesWithReason();
     void manySessionsAtOnce();
     void clientThatStopsReadingStallsNobody();
+    void connectionsWithoutHelloHaveTheirOwnAllowance();
+    void begunFrameMustCompleteInTime();
+    void pipelinedFramesMeetTheDeadline();
+    void clientsThatStopReadingStayWithinTheBudget();
+    void resultRowsBeyondTheShareAreRefused();
+    void acceptResumesAfterDescriptorsRunOut();
 };
 
 void TestServerLimits::badFramesEndOnlyTheirSession_data()
@@ -59,18 +72,18 @@ void TestServerLimits::badFramesEndOnlyTheirSession_data()
     QTest::addColumn<bool>("afterHello");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("logged");
-    QTest::newRow("4 GiB header") << true << header(0xFFFFFFFFu) << QStringLiteral("frame of 4294967295 bytes announced");
-    QTest::newRow("4 GiB header before hello") << false << header(0xFFFFFFFFu) << QStringLiteral("frame of 4294967295 bytes");
-    QTest::newRow("one past the request limit") << true << header(4097) + QByteArray(4097, 'a') << QStringLiteral("frame of 4097 bytes announced, limit 4096");
-    QTest::newRow("large frame before hello") << false << header(2000) + QByteArray(2000, 'a') << QStringLiteral("frame of 2000 bytes announced, limit 1024");
-    QTest::newRow("garbage body") << true << encodeFrame("\xff\xfe garbage") << QStringLiteral("invalid CBOR");
-    QTest::newRow("http request") << false << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n") << QStringLiteral("frame of 1195725856 bytes announced");
+    QTest::newRow("4 GiB header") << true << header(0xFFFFFFFFu) << QStringLiteral("Rahmen von 4294967295 Bytes angekündigt");
+    QTest::newRow("4 GiB header before hello") << false << header(0xFFFFFFFFu) << QStringLiteral("Rahmen von 4294967295 Bytes");
+    QTest::newRow("one past the request limit") << true << header(4097) + QByteArray(4097, 'a') << QStringLiteral("Rahmen von 4097 Bytes angekündigt, Grenze 4096");
+    QTest::newRow("large frame before hello") << false << header(2000) + QByteArray(2000, 'a') << QStringLiteral("Rahmen von 2000 Bytes angekündigt, Grenze 1024");
+    QTest::newRow("garbage body") << true << encodeFrame("\xff\xfe garbage") << QStringLiteral("ungültiges CBOR");
+    QTest::newRow("http request") << false << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n") << QStringLiteral("Rahmen von 1195725856 Bytes angekündigt");
     QTest::newRow("trailing bytes") << true << encodeFrame(QCborMap{{QStringLiteral("op"), QStringLiteral("next")}}.toCborValue().toCbor() + "x")
-                                    << QStringLiteral("1 bytes after the CBOR item");
-    QTest::newRow("array body") << true << encodeFrame(QByteArray("\x82\x01\x02", 3)) << QStringLiteral("frame is not a map");
-    QTest::newRow("empty frame") << true << header(0) << QStringLiteral("empty frame");
+                                    << QStringLiteral("1 Bytes nach dem CBOR-Element");
+    QTest::newRow("array body") << true << encodeFrame(QByteArray("\x82\x01\x02", 3)) << QStringLiteral("Rahmen ist keine Map");
+    QTest::newRow("empty frame") << true << header(0) << QStringLiteral("leerer Rahmen");
     QTest::newRow("bad request before hello") << false << frameOf(QCborMap{{QStringLiteral("op"), QStringLiteral("hallo")}})
-                                              << QStringLiteral("unknown operation");
+                                              << QStringLiteral("unbekannte Operation");
 }
 
 void TestServerLimits::badFramesEndOnlyTheirSession()
@@ -105,7 +118,7 @@ void TestServerLimits::helloMustComeInTime()
     ServerThread server(service, limits);
     RawClient silent(server.port());
     QVERIFY(silent.waitForClose());
-    QVERIFY(server.waitForLog(QStringLiteral("session 1 error: no hello within 200 ms")));
+    QVERIFY(server.waitForLog(QStringLiteral("session 1 error: kein hello innerhalb von 200 ms")));
 }
 
 void TestServerLimits::idleSessionsEnd()
@@ -197,6 +210,225 @@ void TestServerLimits::clientThatStopsReadingStallsNobody()
     // The greedy client still gets all its answers once it reads.
     for (int i = 0; i < 100; ++i)
         QCOMPARE(greedy.answer(Op::Call)->value.toString().size(), 1000000);
+}
+
+// 40 connections that never say hello from two addresses: each address waits with at
+// most its own few, the rest are refused at once; signed-on sessions and a hello from
+// elsewhere are still served, and the allowance in all holds too.
+void TestServerLimits::connectionsWithoutHelloHaveTheirOwnAllowance()
+{
+    FakeService service;
+    korvexd::ServerLimits limits;
+    limits.maxSessions = 3;
+    limits.maxPreHello = 10;
+    limits.maxPreHelloPerAddress = 4;
+    ServerThread server(service, limits);
+    RawClient signedOn(server.port());
+    QVERIFY(signedOn.hello());
+    const qint64 handle = signedOn.newObject();
+
+    std::vector<std::unique_ptr<RawClient>> flood;
+    for (int i = 0; i < 40; ++i)
+        flood.push_back(std::make_unique<RawClient>(server.port(), QHostAddress(u"127.0.0.%1"_s.arg(10 + i % 2))));
+    const auto countRefused = [](const std::vector<std::unique_ptr<RawClient>>& clients) {
+        int refused = 0;
+        for (const auto& idle : clients) {
+            if (const auto answer = idle->answer(Op::Hello, 300)) {
+                if (answer->errorNumber != korvexd::TooManySessions || !answer->description.contains(u"ohne Anmeldung"_s))
+                    return -1;
+                ++refused;
+            }
+        }
+        return refused;
+    };
+    QCOMPARE(countRefused(flood), 40 - 2 * 4);
+    QVERIFY(server.waitForLog(u"connections without hello"_s));
+
+    QCOMPARE(signedOn.call(handle, u"Echo"_s, {u"weiter"_s}), QVariant(u"weiter"_s));
+    RawClient newcomer(server.port(), QHostAddress(u"127.0.0.2"_s));
+    QVERIFY(newcomer.hello());
+    QVERIFY(newcomer.newObject() > 0);
+
+    // 8 wait; two more from other addresses fill the allowance in all.
+    std::vector<std::unique_ptr<RawClient>> more;
+    for (int i = 0; i < 4; ++i)
+        more.push_back(std::make_unique<RawClient>(server.port(), QHostAddress(u"127.0.0.%1"_s.arg(20 + i))));
+    QCOMPARE(countRefused(more), 2);
+
+    // The waiting ones may still say hello, as far as session slots remain.
+    QVERIFY(flood.front()->hello());
+}
+
+void TestServerLimits::begunFrameMustCompleteInTime()
+{
+    FakeService service;
+    korvexd::ServerLimits limits;
+    limits.frameTimeoutMs = 300;
+    ServerThread server(service, limits);
+    RawClient bystander(server.port());
+    QVERIFY(bystander.hello());
+    const qint64 handle = bystander.newObject();
+
+    RawClient stuck(server.port());
+    QVERIFY(stuck.hello());
+    stuck.sendBytes(header(100) + QByteArray(10, 'a'));
+    const auto answer = stuck.answer(Op::Call, 3000);
+    QVERIFY(answer);
+    QCOMPARE(answer->errorNumber, qint64(korvexd::BadRequest));
+    QCOMPARE(answer->description, u"Protokollfehler: Rahmen nicht innerhalb von 300 ms vollständig (14 Bytes erhalten)"_s);
+    QVERIFY(stuck.waitForClose());
+    QCOMPARE(bystander.call(handle, u"Echo"_s, {true}), QVariant(true));
+}
+
+// The deadline is per frame: a client sending frame after frame, each split in pieces,
+// is served however long it goes on.
+void TestServerLimits::pipelinedFramesMeetTheDeadline()
+{
+    FakeService service;
+    korvexd::ServerLimits limits;
+    limits.frameTimeoutMs = 1500;
+    ServerThread server(service, limits);
+    RawClient client(server.port());
+    QVERIFY(client.hello());
+    const qint64 handle = client.newObject();
+    const QByteArray frame = encodeFrame(*encodeRequest(Request::call(handle, u"Echo"_s, {qint64(7)})));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int sent = 0;
+    // Some part of a frame is always waiting, for longer than the deadline in all.
+    client.sendBytes(frame.left(5));
+    while (elapsed.elapsed() < 3000) {
+        QTest::qWait(400);
+        client.sendBytes(frame.mid(5) + frame.left(3)); // the next frame begins at once
+        QTest::qWait(400);
+        client.sendBytes(frame.mid(3) + frame.left(5));
+        sent += 2;
+    }
+    client.sendBytes(frame.mid(5));
+    ++sent;
+    for (int i = 0; i < sent; ++i)
+        QCOMPARE(client.answer(Op::Call)->value, QVariant(qint64(7)));
+    QVERIFY(client.isConnected());
+}
+
+// Six clients ask for 1 MB answers and read none: together they hold no more than the
+// budget (plus one answer each), where each alone could have held 16 MB before.
+void TestServerLimits::clientsThatStopReadingStayWithinTheBudget()
+{
+    FakeService service;
+    korvexd::ServerLimits limits;
+    limits.memoryBudget = 8 * 1024 * 1024;
+    limits.maxSessions = 8;
+    ServerThread server(service, limits);
+    std::vector<std::unique_ptr<RawClient>> greedy;
+    for (int c = 0; c < 6; ++c) {
+        greedy.push_back(std::make_unique<RawClient>(server.port()));
+        QVERIFY(greedy.back()->hello());
+        const qint64 handle = greedy.back()->newObject();
+        QByteArray requests;
+        for (int i = 0; i < 30; ++i)
+            requests += encodeFrame(*encodeRequest(Request::call(handle, u"Big"_s, {qint64(1000000)})));
+        greedy.back()->sendBytes(requests);
+    }
+    RawClient other(server.port());
+    QVERIFY(other.hello());
+    QCOMPARE(other.call(other.newObject(), u"Echo"_s, {true}), QVariant(true));
+    QTest::qWait(500);
+    const qint64 peak = server.memoryPeak();
+    QVERIFY2(peak > 4 * 1000000, qPrintable(QString::number(peak))); // the budget was used
+    QVERIFY2(peak <= limits.memoryBudget + 7 * 1100000, qPrintable(QString::number(peak)));
+
+    // Every answer arrives once the clients read.
+    for (auto& client : greedy) {
+        for (int i = 0; i < 30; ++i)
+            QCOMPARE(client->answer(Op::Call)->value.toString().size(), 1000000);
+    }
+}
+
+void TestServerLimits::resultRowsBeyondTheShareAreRefused()
+{
+    FakeService service; // a Range result set charges 100 bytes a row
+    korvexd::ServerLimits limits;
+    limits.memoryBudget = 16 * 1024 * 1024;
+    limits.maxSessions = 4;                 // reserve 2 MiB a session
+    limits.maxPendingOutput = 4 * 1024 * 1024; // cap 4 MiB a session
+    ServerThread server(service, limits);
+    RawClient client(server.port());
+    QVERIFY(client.hello());
+    std::vector<qint64> handles;
+    for (int i = 0; i < 3; ++i) {
+        const auto opened = client.request(Request::createQuery(u"Test.Rows"_s, u"Range"_s));
+        handles.push_back(opened->handle);
+    }
+    QVERIFY(client.request(Request::execute(handles[0], {qint64(25000)}))->ok());
+    QVERIFY(client.request(Request::execute(handles[1], {qint64(25000)}))->ok());
+    const auto refused = client.request(Request::execute(handles[2], {qint64(25000)}));
+    QCOMPARE(refused->errorNumber, qint64(korvexd::MemoryExhausted));
+    QVERIFY(refused->description.startsWith(u"Der Server hat für diese Sitzung keinen Speicher mehr frei"_s));
+
+    // The session goes on; closing a result set makes room.
+    QVERIFY(client.request(Request::next(handles[0]))->ok());
+    QVERIFY(client.request(Request::close(handles[1]))->ok());
+    QVERIFY(client.request(Request::execute(handles[2], {qint64(25000)}))->ok());
+}
+
+namespace {
+
+int openDescriptors()
+{
+    return int(QDir(u"/proc/self/fd"_s).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+}
+
+qint64 processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+} // namespace
+
+// The process runs out of descriptors: the server says so once, does not spin, and
+// accepts again once descriptors are free.
+void TestServerLimits::acceptResumesAfterDescriptorsRunOut()
+{
+    FakeService service;
+    korvexd::ServerLimits limits;
+    limits.acceptPauseMs = 100;
+    ServerThread server(service, limits);
+    RawClient first(server.port());
+    QVERIFY(first.hello());
+
+    rlimit original{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &original), 0);
+    rlimit tight = original;
+    tight.rlim_cur = rlim_t(openDescriptors() + 6);
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    // Each connection costs the client end and the server end here in one process.
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < 6; ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(QHostAddress::LocalHost, server.port());
+        sockets.back()->waitForConnected(1000);
+    }
+    const bool failed = server.waitForLog(u"cannot accept connections"_s, 3000);
+    const qint64 cpuBefore = processCpuMs();
+    QTest::qWait(1000);
+    const qint64 cpuUsed = processCpuMs() - cpuBefore;
+    sockets.clear();
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &original), 0);
+    QVERIFY2(failed, qPrintable(server.log().join(u'\n')));
+    QVERIFY2(cpuUsed < 500, qPrintable(u"%1 ms of CPU in 1 s while out of descriptors"_s.arg(cpuUsed)));
+
+    RawClient later(server.port());
+    const bool laterGreeted = later.hello();
+    QVERIFY2(laterGreeted, qPrintable(server.log().join(u'\n')));
+    QVERIFY(server.waitForLog(u"accepting connections again"_s));
+    int failures = 0;
+    for (const QString& line : server.log())
+        failures += line.contains(u"cannot accept connections"_s) ? 1 : 0;
+    QCOMPARE(failures, 1);
+    QCOMPARE(first.call(first.newObject(), u"Echo"_s, {true}), QVariant(true));
 }
 
 QTEST_GUILESS_MAIN(TestServerLimits)

@@ -1,7 +1,10 @@
 // korvexd's command line, parsed without starting anything.
+#include "net/DescriptorLimit.h"
 #include "net/ServerOptions.h"
 
 #include <QtTest>
+
+#include <sys/resource.h>
 
 using korvexd::ParsedCommandLine;
 using korvexd::parseServerCommandLine;
@@ -16,6 +19,7 @@ private slots:
     void values();
     void outcomes_data();
     void outcomes();
+    void descriptorLimitIsRaisedToTheHardLimit();
 };
 
 namespace {
@@ -51,6 +55,10 @@ void TestServerOptions::values()
                                             QStringLiteral("--max-handles"), QStringLiteral("50"),
                                             QStringLiteral("--max-sessions"), QStringLiteral("300"),
                                             QStringLiteral("--max-frame"), QStringLiteral("65536"),
+                                            QStringLiteral("--frame-timeout"), QStringLiteral("5"),
+                                            QStringLiteral("--max-pre-hello"), QStringLiteral("20"),
+                                            QStringLiteral("--max-pre-hello-per-address"), QStringLiteral("4"),
+                                            QStringLiteral("--memory-budget"), QStringLiteral("512"),
                                             QStringLiteral("--allow-plain"), QStringLiteral("--password-cost"),
                                             QStringLiteral("minimum"), QStringLiteral("--sign-on-failures"),
                                             QStringLiteral("20")});
@@ -68,6 +76,10 @@ void TestServerOptions::values()
     QCOMPARE(o.limits.maxHandles, 50);
     QCOMPARE(o.limits.maxSessions, 300);
     QCOMPARE(o.limits.maxRequestBody, 65536u);
+    QCOMPARE(o.limits.frameTimeoutMs, 5000);
+    QCOMPARE(o.limits.maxPreHello, 20);
+    QCOMPARE(o.limits.maxPreHelloPerAddress, 4);
+    QCOMPARE(o.limits.memoryBudget, qint64(512) * 1024 * 1024);
     QVERIFY(o.allowPlain);
     QCOMPARE(o.passwordCost, QStringLiteral("minimum"));
     QCOMPARE(o.signOnFailures, 20);
@@ -86,6 +98,10 @@ void TestServerOptions::outcomes_data()
     QTest::newRow("zero handles") << QStringList{QStringLiteral("--max-handles"), QStringLiteral("0")} << error;
     QTest::newRow("tiny frame limit") << QStringList{QStringLiteral("--max-frame"), QStringLiteral("10")} << error;
     QTest::newRow("zero handshake time") << QStringList{QStringLiteral("--handshake-timeout"), QStringLiteral("0")} << error;
+    QTest::newRow("tiny memory budget") << QStringList{QStringLiteral("--memory-budget"), QStringLiteral("1")} << error;
+    QTest::newRow("zero frame time") << QStringList{QStringLiteral("--frame-timeout"), QStringLiteral("0")} << error;
+    QTest::newRow("no pre-hello room") << QStringList{QStringLiteral("--max-pre-hello-per-address"), QStringLiteral("0")}
+                                       << error;
     QTest::newRow("host name as address") << QStringList{QStringLiteral("--listen"), QStringLiteral("example.org")} << error;
     QTest::newRow("localhost") << QStringList{QStringLiteral("--listen"), QStringLiteral("localhost")}
                                << ParsedCommandLine::Outcome::Run;
@@ -113,6 +129,27 @@ void TestServerOptions::outcomes()
     QCOMPARE(parsed.outcome, outcome);
     if (outcome == ParsedCommandLine::Outcome::Error)
         QVERIFY(!parsed.text.isEmpty());
+}
+
+void TestServerOptions::descriptorLimitIsRaisedToTheHardLimit()
+{
+    rlimit original{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &original), 0);
+    if (original.rlim_max != RLIM_INFINITY && original.rlim_max <= 128)
+        QFAIL("the hard limit of open files is too low for this test");
+    rlimit lowered = original;
+    lowered.rlim_cur = 128;
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+
+    QCOMPARE(korvexd::raiseDescriptorLimit(100), QString());
+    rlimit raised{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &raised), 0);
+    QCOMPARE(raised.rlim_cur, original.rlim_max);
+    if (original.rlim_max != RLIM_INFINITY) {
+        const QString warning = korvexd::raiseDescriptorLimit(qint64(original.rlim_max) + 1);
+        QVERIFY2(warning.contains(QStringLiteral("--max-sessions")), qPrintable(warning));
+    }
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &original), 0);
 }
 
 QTEST_GUILESS_MAIN(TestServerOptions)

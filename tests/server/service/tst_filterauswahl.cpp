@@ -144,6 +144,27 @@ private slots:
         QCOMPARE(m_fx->query(u"Filter.Auswahl"_s, u"KundBezeich"_s, {u"1"_s}, 3).size(), 1);
     }
 
+    // Saving creates an unknown filter, so only a number may name it.
+    void saveRefusesAFilterNumberThatIsNoNumber_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("injection") << u"' OR '1'='1"_s;
+        QTest::newRow("percent") << u"%"_s;
+        QTest::newRow("negative") << u"-1"_s;
+        QTest::newRow("hex") << u"0x10"_s;
+        QTest::newRow("blank inside") << u"1 2"_s;
+        QTest::newRow("plus") << u"+5"_s;
+    }
+
+    void saveRefusesAFilterNumberThatIsNoNumber()
+    {
+        QFETCH(QString, filter);
+        const auto before = m_fx->query(u"Filter.Auswahl"_s, u"ArtBezeich"_s, {u"1"_s}, 3);
+        QCOMPARE(errorNumber([&] { call(u"speichern"_s, {u"1"_s, filter, u"A"_s, u"100003"_s}); }), int(BadArguments));
+        QCOMPARE(m_fx->query(u"Filter.Auswahl"_s, u"ArtBezeich"_s, {u"1"_s}, 3), before);
+        QCOMPARE(numbersIn(filter), QStringList{});
+    }
+
     void saveOfAnEmptyRowStoresNothing()
     {
         call(u"speichern"_s, {u"1"_s, u"2"_s, u"A"_s, u""_s});

@@ -1,0 +1,113 @@
+// Fuzz target: one whole korvexd session fed from bytes. A real KorvexServer over the
+// SQLite service with a small demo company listens on loopback; each input is sent
+// on a fresh connection, after a valid hello unless the first byte is odd (then the
+// bytes must carry their own hello). The answers are read until the server is quiet
+// or closes; then the connection ends and the server must have let the session go.
+#include "FuzzCheck.h"
+
+#include "net/KorvexServer.h"
+#include "service/Backend.h"
+
+#include "db/protocol/Frame.h"
+#include "db/protocol/Protocol.h"
+#include "db/protocol/Request.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace korvex::protocol;
+
+namespace {
+
+struct Fixture {
+    int argc = 1;
+    char name[16] = "fuzz_session";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication app{argc, argv};
+    QTemporaryDir dir;
+    std::unique_ptr<korvexd::Service> service;
+    std::unique_ptr<korvexd::KorvexServer> server;
+
+    Fixture()
+    {
+        const QString path = dir.filePath(u"fuzz.sqlite"_s);
+        korvexd::DemoSize size;
+        size.articles = 60;
+        size.customers = 20;
+        size.suppliers = 10;
+        size.bigFilterEntries = 30;
+        korvexd::initDemoData(path, size);
+        service = korvexd::openSqliteService(path);
+        korvexd::ServerLimits limits;
+        limits.maxRequestBody = 64 * 1024;
+        limits.maxHandles = 50;
+        limits.memoryBudget = 64 * 1024 * 1024;
+        limits.frameTimeoutMs = 200;
+        limits.handshakeTimeoutMs = 200;
+        server = std::make_unique<korvexd::KorvexServer>(*service, limits, [](const QString&) {});
+        FUZZ_CHECK(server->listen(QHostAddress::LocalHost, 0));
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// Runs the event loop until `done` or the time is up.
+template <typename Done>
+bool pump(Done done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Fixture& f = fixture();
+    QByteArray bytes;
+    if (size == 0 || data[0] % 2 == 0)
+        bytes = encodeFrame(*encodeRequest(Request::hello(u"KORVEX"_s, Version)));
+    if (size > 0)
+        bytes.append(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, f.server->port());
+    FUZZ_CHECK(pump([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 2000));
+    socket.write(bytes);
+    // Read answers until none came for a little while, or the server closed.
+    FrameReader answers(MaxAnswerBody);
+    QElapsedTimer quiet;
+    quiet.start();
+    pump([&] {
+        if (socket.bytesAvailable() > 0) {
+            answers.append(socket.readAll());
+            QByteArray body;
+            while (answers.next(&body) == FrameReader::Result::Frame) {
+            }
+            quiet.restart();
+        }
+        return socket.state() != QAbstractSocket::ConnectedState || quiet.elapsed() > 30;
+    }, 3000);
+    socket.abort();
+    // The server must let the session go: nothing of it may stay behind.
+    FUZZ_CHECK(pump([&] { return f.server->sessionCount() == 0; }, 3000));
+    FUZZ_CHECK(f.server->memoryBudget().inUse() == 0);
+    return 0;
+}

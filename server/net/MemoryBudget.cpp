@@ -1,0 +1,29 @@
+#include "MemoryBudget.h"
+
+#include <algorithm>
+
+namespace korvexd {
+
+MemoryBudget::MemoryBudget(qint64 total, int maxSessions, qint64 perSessionCap)
+    : m_total(total)
+    , m_reserve(total / 2 / std::max(1, maxSessions))
+    , m_sharedLimit(total - m_reserve * std::max(1, maxSessions))
+    , m_cap(std::max(perSessionCap, m_reserve))
+{
+}
+
+bool MemoryBudget::mayGrow(qint64 held) const
+{
+    if (held < m_reserve)
+        return true;
+    return held < m_cap && m_sharedInUse < m_sharedLimit;
+}
+
+void MemoryBudget::change(qint64 before, qint64 after)
+{
+    m_inUse += after - before;
+    m_sharedInUse += sharedPart(after) - sharedPart(before);
+    m_peak = std::max(m_peak, m_inUse);
+}
+
+} // namespace korvexd

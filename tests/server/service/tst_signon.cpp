@@ -267,7 +267,8 @@ private slots:
     {
         ServiceFixture fx;
         const QString path = fx.databasePath();
-        runSql(path, {u"ALTER TABLE personal RENAME COLUMN passwort_hash TO passwort"_s,
+        runSql(path, {u"ALTER TABLE filter DROP COLUMN letzte_pos"_s, // added by a later version
+                      u"ALTER TABLE personal RENAME COLUMN passwort_hash TO passwort"_s,
                       u"UPDATE personal SET passwort = 'demo' WHERE code = 'DEM'"_s,
                       u"UPDATE personal SET passwort = 'kasse' WHERE code = 'M]L'"_s,
                       u"CREATE INDEX personal_passwort ON personal (firma, passwort)"_s, u"PRAGMA user_version = 1"_s});

@@ -40,6 +40,11 @@ const QStringList kTablesToEmpty = {u"sortiment_kassa"_s, u"filter_eintrag"_s, u
     u"partner"_s, u"kontokreis"_s, u"kundengruppe"_s, u"untergruppe"_s, u"hauptgruppe"_s, u"kassasw"_s,
     u"persbasis"_s, u"personal"_s, u"abteilung"_s, u"filiale"_s, u"firma"_s, u"einstellung"_s};
 
+// What 003_position_keys.sql does for the rows it finds: letzte_pos of every filter
+// becomes its highest key.
+const QString kRememberHighestKeys =
+    u"UPDATE filter SET letzte_pos = (SELECT COALESCE(MAX(pos), 0) FROM filter_eintrag WHERE filter_id = filter.id)"_s;
+
 // Version 2 keeps hashes: the plain passwords of a version-1 database are hashed in place.
 void hashPlainPasswords(SqliteConnection& db, const PasswordCost& cost)
 {
@@ -290,16 +295,14 @@ void SqliteStore::addFilterEntry(const QString& firma, const QString& typ, const
             m_db->run(insert, {firma, typ, filterNr});
             filterId = m_db->lastInsertId(insert);
         }
-        // The next key is above every key the filter ever had (letzte_pos) and above
-        // every key it holds now (rows written without letzte_pos, as the demo data).
-        m_db->run(m_db->prepared(u"INSERT INTO filter_eintrag (filter_id, pos, nr)"
-                                 " SELECT f.id, MAX(f.letzte_pos, COALESCE((SELECT MAX(e.pos) FROM filter_eintrag e"
-                                 " WHERE e.filter_id = f.id), 0)) + 1, ? FROM filter f WHERE f.id = ?"
-                                 " ON CONFLICT (filter_id, nr) DO NOTHING"_s),
-            {nr, *filterId});
-        m_db->run(m_db->prepared(u"UPDATE filter SET letzte_pos = MAX(letzte_pos, (SELECT COALESCE(MAX(pos), 0)"
-                                 " FROM filter_eintrag WHERE filter_id = ?)) WHERE id = ?"_s),
-            {*filterId, *filterId});
+        // A new entry takes the key after the highest the filter ever handed out, so a
+        // key is never reused (a resent deletion of an old key cannot hit a new entry).
+        QSqlQuery& insert = m_db->prepared(u"INSERT INTO filter_eintrag (filter_id, pos, nr)"
+                                           " SELECT id, letzte_pos + 1, ? FROM filter WHERE id = ?"
+                                           " ON CONFLICT (filter_id, nr) DO NOTHING"_s);
+        m_db->run(insert, {nr, *filterId});
+        if (insert.numRowsAffected() > 0)
+            m_db->run(m_db->prepared(u"UPDATE filter SET letzte_pos = letzte_pos + 1 WHERE id = ?"_s), {*filterId});
     });
 }
 
@@ -307,11 +310,6 @@ void SqliteStore::removeFilterEntry(const QString& firma, const QString& typ, co
     qint64 pos, qint64 nr)
 {
     m_db->transaction([&] {
-        // The key being removed stays counted as handed out (rows written in bulk, as the
-        // demo data, have not raised letzte_pos).
-        m_db->run(m_db->prepared(u"UPDATE filter SET letzte_pos = MAX(letzte_pos, (SELECT COALESCE(MAX(pos), 0)"
-                                 " FROM filter_eintrag WHERE filter_id = filter.id)) WHERE firma = ? AND typ = ? AND nr = ?"_s),
-            {firma, typ, filterNr});
         m_db->run(m_db->prepared(u"DELETE FROM filter_eintrag WHERE filter_id ="
                                  " (SELECT id FROM filter WHERE firma = ? AND typ = ? AND nr = ?) AND pos = ? AND nr = ?"_s),
             {firma, typ, filterNr, pos, nr});
@@ -352,6 +350,8 @@ void SqliteStore::replaceAll(const std::function<void(StoreWriter&)>& fill)
             m_db->runOnce(u"DROP INDEX \"%1\""_s.arg(name));
         SqliteStoreWriter writer(*m_db, m_cost);
         fill(writer);
+        // The writer numbers entries itself; each filter remembers its highest key.
+        m_db->runOnce(kRememberHighestKeys);
         for (const QString& definition : std::as_const(indexDefinitions))
             m_db->runOnce(definition);
     });

@@ -5,6 +5,10 @@
 #include "store/StoreWriter.h"
 #include "store/TextForm.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace korvexd::test {
@@ -180,6 +184,19 @@ int errorNumber(const std::function<void()>& work)
         return error.number();
     }
     return 0;
+}
+
+void runSql(const QString& path, const QStringList& statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"raw"_s);
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        for (const QString& statement : statements)
+            QVERIFY2(QSqlQuery(db).exec(statement), qPrintable(statement));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"raw"_s);
 }
 
 } // namespace korvexd::test

@@ -48,6 +48,9 @@ private:
 // The number of the ServiceError that work throws, 0 when it throws none.
 int errorNumber(const std::function<void()>& work);
 
+// Runs SQL on a database file behind its service's back.
+void runSql(const QString& path, const QStringList& statements);
+
 // Fills the fixture company into a store.
 void writeFixture(StoreWriter& writer);
 

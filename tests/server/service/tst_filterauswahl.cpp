@@ -1,5 +1,6 @@
 #include "ServiceFixture.h"
 
+#include "service/Backend.h"
 #include "store/SqliteStore.h"
 
 #include <QtTest>
@@ -200,6 +201,17 @@ private slots:
         QCOMPARE(readAll(u"ArtPosLesen"_s, u"1"_s).last().section(u'\n', 2, 2), u"4"_s);
         call(u"loeschen"_s, {u"1"_s, u"1"_s, u"A"_s, u"3"_s, u"100010"_s});
         QCOMPARE(numbersIn(u"1"_s), (QStringList{u"100001"_s, u"100006"_s, u"100010"_s}));
+    }
+
+    // A database filled in bulk at schema version 3 kept letzte_pos at 0 next to its
+    // entries; opened by this korvexd, a new entry still gets a key of its own.
+    void bulkRowsOfVersionThreeKeepTheirKeys()
+    {
+        test::runSql(m_fx->databasePath(), {u"UPDATE filter SET letzte_pos = 0"_s, u"PRAGMA user_version = 3"_s});
+        openSqliteService(m_fx->databasePath(), {PasswordCost::minimum(), {}}); // migrates
+        call(u"speichern"_s, {u"1"_s, u"1"_s, u"A"_s, u"100004"_s});
+        QCOMPARE(readAll(u"ArtPosLesen"_s, u"1"_s).last().section(u'\n', 2, 2), u"4"_s);
+        QCOMPARE(numbersIn(u"1"_s), (QStringList{u"100001"_s, u"100006"_s, u"100010"_s, u"100004"_s}));
     }
 
     void handOverToTillsIsRecorded()

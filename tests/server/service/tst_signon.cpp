@@ -22,20 +22,6 @@ namespace {
 
 const QString Peer = u"127.0.0.1"_s;
 
-// Runs SQL on the fixture's file behind the service's back.
-void runSql(const QString& path, const QStringList& statements)
-{
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"raw"_s);
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        for (const QString& statement : statements)
-            QVERIFY2(QSqlQuery(db).exec(statement), qPrintable(statement));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(u"raw"_s);
-}
-
 QStringList storedPasswords(const QString& path)
 {
     QStringList values;

@@ -1,8 +1,10 @@
 // Fuzz target: one whole korvexd session fed from bytes. A real KorvexServer over the
 // SQLite service with a small demo company listens on loopback; each input is sent
-// on a fresh connection, after a valid hello unless the first byte is odd (then the
-// bytes must carry their own hello). The answers are read until the server is quiet
-// or closes; then the connection ends and the server must have let the session go.
+// on a fresh connection, after a valid hello and sign-on (so the requests reach what a
+// signed-on session is served) unless the first byte is odd (then the bytes must carry
+// their own hello, and the session stays anonymous unless they sign on). The answers
+// are read until the server is quiet or closes; then the connection ends and the
+// server must have let the session go.
 #include "FuzzCheck.h"
 
 #include "net/KorvexServer.h"
@@ -19,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -43,8 +46,13 @@ struct Fixture {
         size.customers = 20;
         size.suppliers = 10;
         size.bigFilterEntries = 30;
-        korvexd::initDemoData(path, size);
-        service = korvexd::openSqliteService(path);
+        // The cheapest hashes keep a sign-on as fast as any other request; fuzzed wrong
+        // passwords must not make the address wait, or the next input's sign-on would fail.
+        korvexd::initDemoData(path, size, korvexd::PasswordCost::minimum());
+        korvexd::ServiceSettings settings;
+        settings.passwordCost = korvexd::PasswordCost::minimum();
+        settings.signOnFreeFailures = std::numeric_limits<int>::max();
+        service = korvexd::openSqliteService(path, settings);
         korvexd::ServerLimits limits;
         limits.maxRequestBody = 64 * 1024;
         limits.maxHandles = 50;
@@ -82,8 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     Fixture& f = fixture();
     QByteArray bytes;
-    if (size == 0 || data[0] % 2 == 0)
-        bytes = encodeFrame(*encodeRequest(Request::hello(u"KORVEX"_s, Version)));
+    if (size == 0 || data[0] % 2 == 0) {
+        bytes = encodeFrame(*encodeRequest(Request::hello(u"KORVEX"_s, Version)))
+            + encodeFrame(*encodeRequest(Request::signOn(u"1"_s, u"DEM"_s, u"demo"_s)));
+    }
     if (size > 0)
         bytes.append(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
 

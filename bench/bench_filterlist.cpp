@@ -7,10 +7,9 @@
 //
 // Prints, for the given count and for 10 and 100 filters, the round trips and the time
 // of one list load each way, and the batched figures as a ratio of the row-by-row ones.
-#include "ServerWorker.h"
+#include "ServerThread.h"
 
 #include "db/net/TcpDbFactory.h"
-#include "net/KorvexServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -79,10 +78,10 @@ struct Load {
 };
 
 // One list load, as FMStart::filter_typ reads it; the best of `repeats`.
-Load loadList(quint16 port, int rowBatch, int repeats)
+Load loadList(const QString& connectionString, int rowBatch, int repeats)
 {
     korvex::TcpDbFactory factory({}, {}, rowBatch);
-    factory.connect(QStringLiteral("cn_iptcp:127.0.0.1[%1]:KORVEX").arg(port));
+    factory.connect(connectionString);
     Load best{0, -1};
     for (int i = 0; i < repeats; ++i) {
         const qint64 before = factory.requestCount();
@@ -114,18 +113,14 @@ int main(int argc, char* argv[])
     }
 
     FilterService service;
-    Worker<korvexd::KorvexServer> korvexd([&service] {
-        auto* server = new korvexd::KorvexServer(service, korvexd::ServerLimits{}, [](const QString&) {});
-        server->listen(QHostAddress::LocalHost, 0);
-        return server;
-    });
+    korvex::test::ServerThread korvexd(service);
 
     std::printf("filter list load over loopback (best of 5); batched as a ratio of row by row\n");
     std::printf("%8s  %22s  %22s  %16s\n", "filters", "row by row", "batched", "ratio");
     for (const int count : {10, 100, filters}) {
         service.count = count;
-        const Load rowByRow = loadList(korvexd->port(), 0, 5);
-        const Load batched = loadList(korvexd->port(), korvex::TcpDbFactory::DefaultRowBatch, 5);
+        const Load rowByRow = loadList(korvexd.connectionString(), 0, 5);
+        const Load batched = loadList(korvexd.connectionString(), korvex::TcpDbFactory::DefaultRowBatch, 5);
         std::printf("%8d  %6lld trips %9.0f us  %6lld trips %9.0f us  x%.4f trips x%.3f time\n", count,
                     static_cast<long long>(rowByRow.roundTrips), rowByRow.micros,
                     static_cast<long long>(batched.roundTrips), batched.micros,

@@ -5,20 +5,15 @@
 //
 //   bench_overload [budget MiB]        (default 256)
 //
-// The server is the real korvexd (the one built beside this program, or the one the
+// The server is the real korvexd (the one built with this tree, or the one the
 // environment variable KORVEXD names) with the demo company on a temporary database.
-#include "db/protocol/Answer.h"
-#include "db/protocol/Frame.h"
-#include "db/protocol/Protocol.h"
-#include "db/protocol/Request.h"
+#include "KorvexdProcess.h"
+#include "RawClient.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -43,34 +38,8 @@ QByteArray frameOf(const Request& request)
     return encodeFrame(*encodeRequest(request));
 }
 
-// A blocking client for the measured session.
-class Client final {
-public:
-    explicit Client(quint16 port)
-    {
-        m_socket.connectToHost(QHostAddress::LocalHost, port);
-        m_socket.waitForConnected(5000);
-    }
-    std::optional<Answer> request(const Request& request)
-    {
-        m_socket.write(frameOf(request));
-        QByteArray body;
-        while (m_reader.next(&body) != FrameReader::Result::Frame) {
-            if (m_socket.bytesAvailable() == 0 && !m_socket.waitForReadyRead(30000))
-                return std::nullopt;
-            m_reader.append(m_socket.readAll());
-        }
-        QString reason;
-        return decodeAnswer(body, request.op, &reason);
-    }
-
-private:
-    QTcpSocket m_socket;
-    FrameReader m_reader{MaxAnswerBody};
-};
-
 // Median microseconds of one entry read (Filter.Auswahl ArtPosLesen of the long filter).
-double entryReadMicros(Client& client, qint64 filter)
+double entryReadMicros(RawClient& client, qint64 filter, const char* phase)
 {
     std::vector<double> samples;
     QElapsedTimer timer;
@@ -80,7 +49,8 @@ double entryReadMicros(Client& client, qint64 filter)
         const auto answer = client.request(Request::call(filter, u"ArtPosLesen"_s, {u"1"_s, u"1"_s, cursor}));
         samples.push_back(double(timer.nsecsElapsed()) / 1000.0);
         if (!answer || !answer->ok()) {
-            std::fprintf(stderr, "entry read failed\n");
+            std::fprintf(stderr, "entry read %d (%s) failed: %s\n", i, phase,
+                         answer ? qPrintable(answer->description) : "no answer within 5 s");
             std::exit(1);
         }
         cursor = answer->value.toString().section(u'|', 0, 0);
@@ -115,42 +85,29 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const qint64 budgetMiB = argc > 1 ? QByteArray(argv[1]).toLongLong() : 256;
-    QString binary = qEnvironmentVariable("KORVEXD");
-    if (binary.isEmpty())
-        binary = QStringLiteral(KORVEXD_BINARY);
-
-    QTemporaryDir dir;
-    QProcess server;
-    server.setProcessChannelMode(QProcess::SeparateChannels);
-    server.setStandardErrorFile(dir.filePath(u"korvexd.log"_s));
-    server.start(binary, {u"--port"_s, u"0"_s, u"--db"_s, dir.filePath(u"bench.sqlite"_s), u"--init-demo"_s,
-                          u"--memory-budget"_s, QString::number(budgetMiB), u"--max-pre-hello"_s, u"64"_s});
-    quint16 port = 0;
-    static const QRegularExpression listening(u"listening on .+:(\\d+)"_s);
-    while (port == 0 && server.waitForReadyRead(120000)) {
-        const auto match = listening.match(QString::fromUtf8(server.readLine()));
-        if (match.hasMatch())
-            port = quint16(match.captured(1).toUInt());
-    }
-    if (port == 0) {
-        std::fprintf(stderr, "korvexd did not start (%s)\n", qPrintable(binary));
+    korvex::test::KorvexdProcess::Options options;
+    options.tls = false; // the clients below speak plain TCP
+    options.extraArguments = {u"--memory-budget"_s, QString::number(budgetMiB), u"--max-pre-hello"_s, u"64"_s};
+    korvex::test::KorvexdProcess server(options);
+    if (!server.isRunning()) {
+        std::fprintf(stderr, "%s\n", qPrintable(server.errorText()));
         return 1;
     }
+    const quint16 port = server.port();
     const qint64 pid = server.processId();
 
-    Client measured(port);
-    if (!measured.request(Request::hello(u"KORVEX"_s, Version))) {
-        std::fprintf(stderr, "hello failed\n");
+    RawClient measured(port);
+    if (!measured.hello() || !measured.signOn()) {
+        std::fprintf(stderr, "hello or sign-on failed\n");
         return 1;
     }
-    const auto filterObject = measured.request(Request::newObject(u"Filter.Auswahl"_s));
-    const qint64 filter = filterObject->handle;
+    const qint64 filter = measured.newObject(u"Filter.Auswahl"_s);
     const qsizetype answerBytes = [&] {
         const auto answer = measured.request(kPiledUp);
         return answer ? encodeAnswer(*answer)->size() + 4 : 0;
     }();
     const qint64 rssIdleKiB = statusKiB(pid, "VmRSS:");
-    const double idle = entryReadMicros(measured, filter);
+    const double idle = entryReadMicros(measured, filter, "idle");
 
     // 200 clients that pipeline requests and never read an answer: Qt
     // stops reading for them at once (read buffer of one byte), so TCP pushes back.
@@ -179,7 +136,7 @@ int main(int argc, char* argv[])
         attackers.push_back(std::move(socket));
     }
     pumpFor(8000); // let the pipelines fill what the server lets them fill
-    const double loaded = entryReadMicros(measured, filter);
+    const double loaded = entryReadMicros(measured, filter, "under load");
     pumpFor(1000);
     const qint64 rssLoadedKiB = statusKiB(pid, "VmRSS:");
     const qint64 rssPeakKiB = statusKiB(pid, "VmHWM:");
@@ -194,7 +151,5 @@ int main(int argc, char* argv[])
                 double(rssLoadedKiB - rssIdleKiB) / 1024.0, double(rssLoadedKiB - rssIdleKiB) / 1024.0 / double(budgetMiB));
     std::printf("server RSS peak:         %8.1f MiB\n", double(rssPeakKiB) / 1024.0);
     attackers.clear();
-    server.terminate();
-    server.waitForFinished(10000);
     return 0;
 }

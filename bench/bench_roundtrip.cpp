@@ -3,26 +3,23 @@
 //
 //   bench_roundtrip [iterations]      (default 20000)
 //
-// The korvexd side is its network layer over a one-method service, in a thread of this
-// process; with the environment variable KORVEXD naming a korvexd binary, the real
-// server with its demo data is measured too (Filter.Auswahl GetBezeich).
+// The korvexd side is its network layer over the tests' stand-in service (Test.Echo), in
+// a thread of this process; with the environment variable KORVEXD naming a korvexd
+// binary, the real server with its demo data is measured too (Filter.Auswahl GetBezeich).
+#include "FakeService.h"
 #include "FrameEchoServer.h"
+#include "KorvexdProcess.h"
+#include "ServerThread.h"
 #include "ServerWorker.h"
 
 #include "db/net/TcpDbFactory.h"
 #include "db/protocol/Frame.h"
 #include "db/protocol/Protocol.h"
 #include "db/protocol/Request.h"
-#include "net/KorvexServer.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTcpSocket>
-#include <QThread>
 
 #include <cstdio>
 #include <functional>
@@ -30,27 +27,6 @@
 using namespace korvex::protocol;
 
 namespace {
-
-class EchoObject final : public korvexd::ServiceObject {
-public:
-    QVariant property(const QString&) override { return {}; }
-    void setProperty(const QString&, const QVariant&) override {}
-    QVariant call(const QString&, const QVariantList& args) override { return args.value(0); }
-    void save() override {}
-};
-
-class EchoSession final : public korvexd::ServiceSession {
-public:
-    std::unique_ptr<korvexd::ServiceObject> openObject(const QString&, const QString&) override { return nullptr; }
-    std::unique_ptr<korvexd::ServiceObject> newObject(const QString&) override { return std::make_unique<EchoObject>(); }
-    std::unique_ptr<korvexd::ServiceResultSet> createResultSet(const QString&, const QString&) override { return nullptr; }
-};
-
-class EchoService final : public korvexd::Service {
-public:
-    bool hasNamespace(const QString&) const override { return true; }
-    std::unique_ptr<korvexd::ServiceSession> openSession(const QString&) override { return std::make_unique<EchoSession>(); }
-};
 
 double microsecondsPerCall(int iterations, const std::function<void()>& roundTrip)
 {
@@ -70,37 +46,28 @@ void report(const char* what, double micros, double baseline)
 
 // The real korvexd named by KORVEXD, started on a free port with a temporary database
 // and the default (interactive) password cost; *signOnMicros gets the time of a sign-on.
-double measureRealServer(int iterations, const QString& binary, double* signOnMicros)
+double measureRealServer(int iterations, double* signOnMicros)
 {
-    const QString db = QDir::temp().filePath(QStringLiteral("korvex-bench-%1.sqlite").arg(QCoreApplication::applicationPid()));
-    QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(binary, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), db, QStringLiteral("--init-demo")});
-    static const QRegularExpression listening(QStringLiteral("listening on .+:(\\d+)"));
-    QString port;
-    while (port.isEmpty() && server.waitForReadyRead(60000)) {
-        const auto match = listening.match(QString::fromUtf8(server.readLine()));
-        if (match.hasMatch())
-            port = match.captured(1);
+    korvex::test::KorvexdProcess::Options options;
+    options.passwordCost = QStringLiteral("interactive");
+    options.tls = false;
+    korvex::test::KorvexdProcess server(options);
+    if (!server.isRunning()) {
+        std::fprintf(stderr, "%s\n", qPrintable(server.errorText()));
+        return -1;
     }
-    double micros = -1;
-    if (!port.isEmpty()) {
-        korvex::TcpDbFactory factory;
-        if (factory.connect(QStringLiteral("cn_iptcp:127.0.0.1[%1]:KORVEX").arg(port))) {
-            // Argon2id at the interactive cost: a few sign-ons are enough to measure.
-            *signOnMicros = microsecondsPerCall(10, [&] {
-                factory.signOn(QStringLiteral("1"), QStringLiteral("DEM"), QStringLiteral("demo"));
-            });
-            auto filter = factory.newObject(QStringLiteral("Filter.Auswahl"));
-            micros = microsecondsPerCall(iterations, [&] {
-                filter->call(QStringLiteral("GetBezeich"), {QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("100001")});
-            });
-            filter->close();
-        }
-    }
-    server.terminate();
-    server.waitForFinished(10000);
-    QFile::remove(db);
+    korvex::TcpDbFactory factory;
+    if (!factory.connect(server.connectionString()))
+        return -1;
+    // Argon2id at the interactive cost: a few sign-ons are enough to measure.
+    *signOnMicros = microsecondsPerCall(10, [&] {
+        factory.signOn(QStringLiteral("1"), QStringLiteral("DEM"), QStringLiteral("demo"));
+    });
+    auto filter = factory.newObject(QStringLiteral("Filter.Auswahl"));
+    const double micros = microsecondsPerCall(iterations, [&] {
+        filter->call(QStringLiteral("GetBezeich"), {QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("100001")});
+    });
+    filter->close();
     return micros;
 }
 
@@ -115,13 +82,9 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    EchoService service;
+    korvex::test::FakeService service;
     Worker<FrameEchoServer> echo([] { return new FrameEchoServer; });
-    Worker<korvexd::KorvexServer> korvexd([&service] {
-        auto* server = new korvexd::KorvexServer(service, korvexd::ServerLimits{}, [](const QString&) {});
-        server->listen(QHostAddress::LocalHost, 0);
-        return server;
-    });
+    korvex::test::ServerThread korvexd(service);
 
     // Baseline: the same bytes a method call sends, framed, echoed back.
     const QByteArray request = encodeFrame(*encodeRequest(Request::call(1, QStringLiteral("Echo"), {QStringLiteral("100001")})));
@@ -140,8 +103,8 @@ int main(int argc, char* argv[])
     });
 
     korvex::TcpDbFactory factory;
-    factory.connect(QStringLiteral("cn_iptcp:127.0.0.1[%1]:KORVEX").arg(korvexd->port()));
-    auto object = factory.newObject(QStringLiteral("Bench.Echo"));
+    factory.connect(korvexd.connectionString());
+    auto object = factory.newObject(QStringLiteral("Test.Echo"));
     const double callMicros = microsecondsPerCall(iterations, [&] { object->call(QStringLiteral("Echo"), {QStringLiteral("100001")}); });
 
     std::printf("loopback round trips, %d iterations each\n", iterations);
@@ -150,7 +113,7 @@ int main(int argc, char* argv[])
     const QString binary = qEnvironmentVariable("KORVEXD");
     if (!binary.isEmpty()) {
         double signOnMicros = -1;
-        const double realMicros = measureRealServer(iterations, binary, &signOnMicros);
+        const double realMicros = measureRealServer(iterations, &signOnMicros);
         if (realMicros > 0) {
             report("GetBezeich on the real korvexd (SQLite)", realMicros, echoMicros);
             report("sign-on on the real korvexd (Argon2id)", signOnMicros, echoMicros);

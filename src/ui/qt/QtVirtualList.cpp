@@ -257,14 +257,16 @@ void QtVirtualList::applyPending()
 
 bool QtVirtualList::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_view && watched == m_view && event->type() == QEvent::KeyPress) {
+    // The event type first: the viewport's destruction passes here while the view is
+    // already half destroyed, and nothing of the view may be touched then.
+    if (event->type() == QEvent::KeyPress && m_view && watched == m_view) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             emit doubleClicked();
             return true;
         }
     }
-    if (m_view && watched == m_view->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    if (event->type() == QEvent::MouseButtonDblClick && m_view && watched == m_view->viewport()) {
         emit doubleClicked();
         return true;
     }

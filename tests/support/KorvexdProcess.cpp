@@ -6,6 +6,7 @@
 
 #include <csignal>
 
+#include <sys/prctl.h>
 
 namespace korvex::test {
 
@@ -106,6 +107,9 @@ void KorvexdProcess::start(const Options& options)
     args << options.extraArguments;
 
     m_process.setStandardErrorFile(logFileName(m_dir));
+    // A test or bench that dies without its destructors (a sanitizer report, an abort,
+    // exit()) must not leave its server running: the server gets SIGTERM with it.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start(binaryPath(), args);
     if (!m_process.waitForStarted(10000)) {
         m_error = QStringLiteral("korvexd did not start: ") + m_process.errorString();

@@ -38,7 +38,8 @@ QByteArray frameOf(const Request& request)
     return encodeFrame(*encodeRequest(request));
 }
 
-// Median microseconds of one entry read (Filter.Auswahl ArtPosLesen of the long filter).
+// Median microseconds of one entry read (Filter.Auswahl ArtPosLesen of the long filter);
+// -1 when a read failed (said on stderr).
 double entryReadMicros(RawClient& client, qint64 filter, const char* phase)
 {
     std::vector<double> samples;
@@ -51,7 +52,7 @@ double entryReadMicros(RawClient& client, qint64 filter, const char* phase)
         if (!answer || !answer->ok()) {
             std::fprintf(stderr, "entry read %d (%s) failed: %s\n", i, phase,
                          answer ? qPrintable(answer->description) : "no answer within 5 s");
-            std::exit(1);
+            return -1;
         }
         cursor = answer->value.toString().section(u'|', 0, 0);
     }
@@ -108,6 +109,8 @@ int main(int argc, char* argv[])
     }();
     const qint64 rssIdleKiB = statusKiB(pid, "VmRSS:");
     const double idle = entryReadMicros(measured, filter, "idle");
+    if (idle < 0)
+        return 1;
 
     // 200 clients that pipeline requests and never read an answer: Qt
     // stops reading for them at once (read buffer of one byte), so TCP pushes back.
@@ -137,6 +140,8 @@ int main(int argc, char* argv[])
     }
     pumpFor(8000); // let the pipelines fill what the server lets them fill
     const double loaded = entryReadMicros(measured, filter, "under load");
+    if (loaded < 0)
+        return 1;
     pumpFor(1000);
     const qint64 rssLoadedKiB = statusKiB(pid, "VmRSS:");
     const qint64 rssPeakKiB = statusKiB(pid, "VmHWM:");

@@ -16,6 +16,10 @@ namespace korvexd {
 
 namespace {
 
+// Requests one session serves in a turn before the others get theirs: a client that
+// pipelines thousands of requests must not make every other session wait for all of them.
+constexpr int kRequestsPerTurn = 64;
+
 // "10 s", "200 ms": how a time limit reads in a protocol error.
 QString duration(int ms)
 {
@@ -87,6 +91,7 @@ ClientSession::~ClientSession()
 void ClientSession::processInput()
 {
     updateHeld();
+    int served = 0;
     while (m_state == State::AwaitingHello || m_state == State::Ready) {
         // Answers the client does not take pause its requests; bytesWritten resumes.
         const bool paused = holdingBack();
@@ -100,6 +105,10 @@ void ClientSession::processInput()
             m_frameTimer.stop();
             handleFrame(body);
             updateHeld();
+            if (++served == kRequestsPerTurn) { // the rest after the other sessions' turns
+                QMetaObject::invokeMethod(this, &ClientSession::processInput, Qt::QueuedConnection);
+                return;
+            }
             break;
         case FrameReader::Result::Oversized:
             violation(u"Rahmen von %1 Bytes angekündigt, Grenze %2"_s.arg(m_reader.announcedLength()).arg(m_reader.maxBody()));

@@ -53,8 +53,11 @@ public:
 
     QVariant call(const QString& method, const QVariantList& args) override
     {
+        const int calls = ++m_service.calls;
         if (method == u"Echo")
             return arg(args, 0);
+        if (method == u"Calls")
+            return calls;
         if (method == u"Describe") {
             QStringList parts;
             for (const QVariant& v : args)

@@ -13,7 +13,8 @@
 //   methods "Echo"(v) returns v; "Describe"(args...) returns "text:a,int:1,bool:true,null";
 //   "Fail"(number, text) throws ServiceError(number, text); "Crash"() throws a non-service
 //   exception; "Double"() returns 2.5, which cannot travel; "Sleep"(ms) blocks the
-//   server's thread; "Big"(n) returns n times "x"; "SetVar"(name, v) / "GetVar"(name)
+//   server's thread; "Big"(n) returns n times "x"; "Calls"() returns the number of method
+//   calls served so far, this one included; "SetVar"(name, v) / "GetVar"(name)
 //   keep values in the session. save() counts, or fails with StoreFailure when the
 //   property "fail" is true.
 // - "Test.Stored" (openObject): ids "1" and "2||ä"; property "id". Others: UnknownObject.
@@ -31,6 +32,7 @@ public:
     std::atomic<int> openedSessions{0};
     std::atomic<int> liveObjects{0};
     std::atomic<int> saves{0};
+    std::atomic<int> calls{0}; // method calls on Test.Echo objects (see "Calls")
 };
 
 } // namespace korvex::test

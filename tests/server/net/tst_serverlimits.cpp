@@ -59,6 +59,7 @@ private slots:
     void sessionLimitRefusesWithReason();
     void manySessionsAtOnce();
     void clientThatStopsReadingStallsNobody();
+    void pipelinedRequestsTakeTurns();
     void connectionsWithoutHelloHaveTheirOwnAllowance();
     void begunFrameMustCompleteInTime();
     void pipelinedFramesMeetTheDeadline();
@@ -187,6 +188,38 @@ void TestServerLimits::manySessionsAtOnce()
         QCOMPARE(clients[i]->call(1, QStringLiteral("Echo"), {qint64(i)}), QVariant(qint64(i)));
     clients.clear();
     QTRY_COMPARE(service.liveSessions.load(), 0);
+}
+
+// Clients that pipeline thousands of requests are served a few at a time, taking turns
+// with everybody else: another session's request is answered long before the flood is.
+void TestServerLimits::pipelinedRequestsTakeTurns()
+{
+    FakeService service;
+    ServerThread server(service);
+    constexpr int kFlooders = 8;
+    constexpr int kRequests = 4000; // about 100 KB each, more than one read from the socket
+    RawClient sleeper(server.port());
+    QVERIFY(sleeper.hello());
+    const qint64 sleeperHandle = sleeper.newObject();
+    std::vector<std::unique_ptr<RawClient>> flooders;
+    std::vector<qint64> handles;
+    for (int i = 0; i < kFlooders; ++i) {
+        flooders.push_back(std::make_unique<RawClient>(server.port()));
+        QVERIFY(flooders.back()->hello());
+        handles.push_back(flooders.back()->newObject());
+    }
+    RawClient other(server.port());
+    QVERIFY(other.hello());
+    const qint64 otherHandle = other.newObject();
+
+    // While the server sleeps, the floods and the other request all arrive.
+    sleeper.send(Request::call(sleeperHandle, u"Sleep"_s, {qint64(500)}));
+    QTRY_COMPARE(service.calls.load(), 1);
+    for (int i = 0; i < kFlooders; ++i)
+        flooders[i]->sendBytes(encodeFrame(*encodeRequest(Request::call(handles[i], u"Echo"_s, {true}))).repeated(kRequests));
+    const int servedBefore = other.call(otherHandle, u"Calls"_s, {}).toInt() - 2; // less the sleep and itself
+    QVERIFY2(servedBefore >= 0 && servedBefore < kFlooders * kRequests / 8, qPrintable(QString::number(servedBefore)));
+    QTRY_COMPARE_WITH_TIMEOUT(service.calls.load(), kFlooders * kRequests + 2, 30000); // the floods are served too
 }
 
 void TestServerLimits::clientThatStopsReadingStallsNobody()

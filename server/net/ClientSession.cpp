@@ -20,6 +20,10 @@ namespace {
 // pipelines thousands of requests must not make every other session wait for all of them.
 constexpr int kRequestsPerTurn = 64;
 
+// Errors one session logs line by line; beyond them it counts them only, so a client
+// sending bad requests in a loop cannot fill the disk with log lines.
+constexpr qint64 kLoggedErrorsPerSession = 20;
+
 // "10 s", "200 ms": how a time limit reads in a protocol error.
 QString duration(int ms)
 {
@@ -335,7 +339,8 @@ void ClientSession::finish()
 void ClientSession::logEnd()
 {
     const QString where = m_nameSpace.isEmpty() ? QString() : u" in "_s + m_nameSpace;
-    m_log(u"session %1 ended after %2 requests%3: %4"_s.arg(m_id).arg(m_requests).arg(where, logSafe(m_endReason)));
+    const QString errors = m_errors > kLoggedErrorsPerSession ? u" and %1 errors"_s.arg(m_errors) : QString();
+    m_log(u"session %1 ended after %2 requests%3%4: %5"_s.arg(m_id).arg(m_requests).arg(errors, where, logSafe(m_endReason)));
 }
 
 void ClientSession::onDisconnected()
@@ -352,7 +357,11 @@ void ClientSession::onDisconnected()
 
 void ClientSession::logError(const QString& text)
 {
-    m_log(u"session %1 error: %2"_s.arg(m_id).arg(logSafe(text)));
+    ++m_errors;
+    if (m_errors <= kLoggedErrorsPerSession)
+        m_log(u"session %1 error: %2"_s.arg(m_id).arg(logSafe(text)));
+    if (m_errors == kLoggedErrorsPerSession)
+        m_log(u"session %1: further errors are only counted (in the line of its end)"_s.arg(m_id));
 }
 
 } // namespace korvexd

@@ -86,6 +86,7 @@ private:
 
     QString m_nameSpace;
     qint64 m_requests = 0;
+    qint64 m_errors = 0;
     QString m_endReason;
     std::unique_ptr<ServiceSession> m_serviceSession;
     HandleTable m_handles;

@@ -60,6 +60,7 @@ private slots:
     void manySessionsAtOnce();
     void clientThatStopsReadingStallsNobody();
     void pipelinedRequestsTakeTurns();
+    void errorsOfASessionAreLoggedUpToALimit();
     void connectionsWithoutHelloHaveTheirOwnAllowance();
     void begunFrameMustCompleteInTime();
     void pipelinedFramesMeetTheDeadline();
@@ -220,6 +221,25 @@ void TestServerLimits::pipelinedRequestsTakeTurns()
     const int servedBefore = other.call(otherHandle, u"Calls"_s, {}).toInt() - 2; // less the sleep and itself
     QVERIFY2(servedBefore >= 0 && servedBefore < kFlooders * kRequests / 8, qPrintable(QString::number(servedBefore)));
     QTRY_COMPARE_WITH_TIMEOUT(service.calls.load(), kFlooders * kRequests + 2, 30000); // the floods are served too
+}
+
+// A client sending bad requests in a loop cannot fill the disk: a session logs its first
+// 20 errors line by line and counts the rest in the line of its end.
+void TestServerLimits::errorsOfASessionAreLoggedUpToALimit()
+{
+    FakeService service;
+    ServerThread server(service);
+    {
+        RawClient client(server.port());
+        QVERIFY(client.hello());
+        client.sendBytes(encodeFrame(*encodeRequest(Request::get(99, u"Name"_s))).repeated(100));
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(client.answer(Op::Get));
+    }
+    QVERIFY2(server.waitForLog(u"session 1 ended after 101 requests and 100 errors in KORVEX: client closed the connection"_s),
+             qPrintable(server.log().join(u'\n')));
+    QCOMPARE(server.log().filter(u"session 1 error: "_s).size(), 20);
+    QVERIFY(server.log().contains(u"session 1: further errors are only counted (in the line of its end)"_s));
 }
 
 void TestServerLimits::clientThatStopsReadingStallsNobody()

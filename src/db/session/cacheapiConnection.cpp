@@ -49,14 +49,20 @@ bool cacheapi::factoryConnected()
 
 bool cacheapi::attemptConnection()
 {
-    // An access started from an event during the wait may have connected meanwhile.
+    // An access started from an event during the wait may have connected meanwhile; it
+    // has set that connection's server session up.
     if (factoryConnected())
         return true;
     m_factory = m_platform.makeFactory();
     // An unreachable or silent server answers false; a server that refuses the session
     // (unknown namespace, other version) raises its error to the caller, as retrying
     // cannot help there.
-    return m_factory->connect(m_session.ConnectionString()) && m_factory->isConnected();
+    if (!m_factory->connect(m_session.ConnectionString()) || !m_factory->isConnected())
+        return false;
+    // Set up by the attempt that made the connection, and only by it: the set-up signs
+    // the user on again, and a second one would repeat the sign-on and the commands.
+    setUpServerSession();
+    return true;
 }
 
 void cacheapi::Connect(bool quiet)
@@ -102,7 +108,6 @@ void cacheapi::Connect(bool quiet)
             Wait(RetryPause, elapsed);
         }
     }
-    setUpServerSession();
     trace(name, u"Ende"_s);
 }
 

@@ -165,6 +165,32 @@ private slots:
         QVERIFY(h.api.factory().isConnected());
     }
 
+    // An access during the wait that connects sets the new server session up and signs
+    // the user on again; the series then finds that connection and sets up nothing more.
+    void accessDuringTheWaitThatConnectsSetsUpOnce()
+    {
+        SessionHarness h;
+        h.addUser(u"ABC"_s, u"geheim"_s);
+        h.session.UserCode = u"ABC"_s;
+        h.session.EnteredPassword = u"geheim"_s;
+        h.session.UserDisplay = u"ABC|Name ABC"_s;
+        h.db.connectAnswers = {false};
+        bool accessed = false;
+        h.events.onProcess = [&] {
+            if (accessed)
+                return;
+            accessed = true;
+            h.api.BeginDbAccess(false, false);
+            h.api.EndDbAccess(false);
+        };
+        h.api.Connect(false);
+        QVERIFY(accessed);
+        QCOMPARE(h.db.factoriesMade, 2);
+        QCOMPARE(h.db.lines(u"signon"_s), QStringList{u"signon 1 ABC"_s});
+        QCOMPARE(h.db.lines(u"call KX.Windows.Xecute(D ^%XTT)"_s).size(), 1);
+        QCOMPARE(h.db.openHandles, 0);
+    }
+
     void nestedAccessEnablesTheTimerOnlyAtTheOutermostEnd()
     {
         SessionHarness h;

@@ -1,6 +1,7 @@
 #include "FMArtsuWindow.h"
 
 #include "SearchWindowParts.h"
+#include "db/session/EventGuard.h"
 #include "ui/qt/QtCombo.h"
 #include "ui/qt/QtDropDown.h"
 #include "ui/qt/QtForm.h"
@@ -128,7 +129,7 @@ void FMArtsuWindow::connectEvents()
 {
     FMArtsu* logic = m_logic.get();
     m_list->setRowRequest([this, logic](int row, VirtualListRow& out) {
-        runGuardedLater(m_su.api(), u"FMArtsu.ARTSULI_GetData"_s, [&] { logic->ARTSULI_GetData(row, out); });
+        EventGuard(m_su.api()).runLater(u"FMArtsu.ARTSULI_GetData"_s, [&] { logic->ARTSULI_GetData(row, out); });
     });
     connect(m_list, &QtVirtualList::doubleClicked, this,
             [this, logic] { guarded(u"ARTSULI_DblClick"_s, [logic] { logic->ARTSULI_DblClick(); }); });
@@ -151,7 +152,7 @@ void FMArtsuWindow::load()
 
 void FMArtsuWindow::guarded(const QString& handler, const std::function<void()>& run)
 {
-    runGuarded(m_su.api(), u"FMArtsu."_s + handler, run);
+    EventGuard(m_su.api()).run(u"FMArtsu."_s + handler, run);
 }
 
 QLineEdit* FMArtsuWindow::addEdit(const QString& name)

@@ -1,6 +1,7 @@
 #include "NrSuWindow.h"
 
 #include "SearchWindowParts.h"
+#include "db/session/EventGuard.h"
 #include "ui/qt/QtCombo.h"
 #include "ui/qt/QtForm.h"
 #include "ui/qt/QtLabel.h"
@@ -70,7 +71,7 @@ NrSuWindow::NrSuWindow(KorvexSu& su, const Layout& layout, const LogicMaker& mak
     NrSuDialog* logic = m_logic.get();
     const QString listName = layout.listName;
     m_list->setRowRequest([this, logic, listName](int row, VirtualListRow& out) {
-        runGuardedLater(m_su.api(), m_name + u'.' + listName + u"_GetData"_s, [&] { logic->List_GetData(row, out); });
+        EventGuard(m_su.api()).runLater(m_name + u'.' + listName + u"_GetData"_s, [&] { logic->List_GetData(row, out); });
     });
     connect(m_list, &QtVirtualList::doubleClicked, this,
             [this, logic, listName] { guarded(listName + u"_DblClick"_s, [logic] { logic->List_DblClick(); }); });
@@ -105,7 +106,7 @@ void NrSuWindow::showEvent(QShowEvent* event)
 
 void NrSuWindow::guarded(const QString& handler, const std::function<void()>& run)
 {
-    runGuarded(m_su.api(), m_name + u'.' + handler, run);
+    EventGuard(m_su.api()).run(m_name + u'.' + handler, run);
 }
 
 FMKnrsuWindow::FMKnrsuWindow(KorvexSu& su, QWidget* parent)

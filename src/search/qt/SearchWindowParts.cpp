@@ -1,6 +1,7 @@
 #include "SearchWindowParts.h"
 
 #include <QFontMetrics>
+#include <QLabel>
 #include <QWidget>
 
 #include <algorithm>
@@ -8,8 +9,9 @@
 
 namespace korvex {
 
-TwipPlacer::TwipPlacer(const QWidget* window, const QList<Caption>& captions)
-    : m_scale(window->logicalDpiX() / 96.0)
+TwipPlacer::TwipPlacer(QWidget* window, const QList<Caption>& captions)
+    : m_window(window)
+    , m_scale(window->logicalDpiX() / 96.0)
 {
     const QFontMetrics metrics = window->fontMetrics();
     constexpr int Margin = 6; // pixels a caption keeps free at its end
@@ -27,6 +29,13 @@ int TwipPlacer::pixels(int twips) const
 void TwipPlacer::place(QWidget* widget, int left, int top, int width, int height) const
 {
     widget->setGeometry(pixels(left), pixels(top), pixels(width), pixels(height));
+}
+
+QLabel* TwipPlacer::addCaption(const QString& text, int left, int top, int width) const
+{
+    auto* label = new QLabel(text, m_window);
+    place(label, left, top, width, 300);
+    return label;
 }
 
 } // namespace korvex

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QString>
 
+class QLabel;
 class QWidget;
 
 namespace korvex {
@@ -18,13 +19,27 @@ public:
         int widthTwips;
     };
 
-    TwipPlacer(const QWidget* window, const QList<Caption>& captions);
+    TwipPlacer(QWidget* window, const QList<Caption>& captions);
 
     double scale() const { return m_scale; }
     int pixels(int twips) const;
     void place(QWidget* widget, int left, int top, int width, int height) const;
 
+    // A control of the window, named (its objectName, which the tests find it by) and
+    // placed.
+    template <typename Control>
+    Control* add(const QString& name, int left, int top, int width, int height) const
+    {
+        auto* control = new Control(m_window);
+        control->setObjectName(name);
+        place(control, left, top, width, height);
+        return control;
+    }
+    // A caption of the window, one text line high.
+    QLabel* addCaption(const QString& text, int left, int top, int width) const;
+
 private:
+    QWidget* m_window;
     double m_scale;
 };
 

@@ -1,7 +1,6 @@
 #include "cacheapi.h"
 
 #include "DialogPorts.h"
-#include "ScopedServerObject.h"
 #include "db/core/ConvertText.h"
 #include "db/core/KorvexError.h"
 #include "db/core/TraceLog.h"
@@ -147,7 +146,7 @@ void cacheapi::setUpServerSession()
                 // "nicht angemeldet" until the user signs on again.
             }
         }
-        ScopedServerObject<DbObject> windows(m_factory->newObject(u"KX.Windows"_s));
+        const std::unique_ptr<DbObject> windows = m_factory->newObject(u"KX.Windows"_s);
         windows->call(u"Xecute"_s, {CompanyBranchUserCommand(m_session)});
         windows->call(u"Xecute"_s, {u"D ^%XTT"_s});
     } catch (const KorvexError&) {

@@ -2,7 +2,6 @@
 
 #include "DialogPorts.h"
 #include "ScopedDbAccess.h"
-#include "ScopedServerObject.h"
 #include "db/core/ConvertText.h"
 #include "db/core/KorvexError.h"
 #include "db/core/TextUtil.h"
@@ -88,7 +87,7 @@ bool cacheapi::SignOn()
             const Identity& id = *accepted;
             step = u"Firma Filiale Personal Setzen"_s;
             {
-                ScopedServerObject<DbObject> windows(factory().newObject(u"KX.Windows"_s));
+                const std::unique_ptr<DbObject> windows = factory().newObject(u"KX.Windows"_s);
                 windows->call(u"Xecute"_s, {CompanyBranchUserCommand(m_session)});
             }
 

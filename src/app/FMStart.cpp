@@ -81,7 +81,7 @@ void FMStart::Form_Load()
         if (signedOn)
             break;
     }
-    m_c.form.setCaption(startCaption(session.Firma, session.Filiale, session.UserDisplay));
+    m_c.form.setCaption(startCaption(session.Firma, session.Filiale, session.identity.UserDisplay));
     vis(false);
     m_c.BuSpeich.setEnabled(false);
     m_c.Timer1.setEnabled(true);

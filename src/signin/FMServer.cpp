@@ -195,7 +195,7 @@ void FMServer::BUEdit_Click()
             MsgIcon::None);
         if (answer == MsgAnswer::Yes && !saveEntryOnServer())
             return;
-    } else if (m_api.session().UserDisplay.isEmpty()) {
+    } else if (m_api.session().identity.UserDisplay.isEmpty()) {
         // korvexd stores connection entries for signed-on sessions only: every client
         // finds its server through them.
         m_api.messages().show(u"Bitte zuerst anmelden.\r\nVerbindungseinträge können erst nach der Anmeldung "

@@ -59,6 +59,7 @@ private slots:
     void save_failingHalfway_keepsEveryChangeAndARepeatCompletesIt();
     void unsavedChanges_areAskedForOnEveryWayOut_data();
     void unsavedChanges_areAskedForOnEveryWayOut();
+    void changesGivenUp_forAFilterThatCouldNotBeShown_areNotAskedForAgain();
     void paste_addsTheGoodNumbersAndListsTheRefusedOnes();
     void hundredThousandRows_areShownEditedAndSaved();
 };
@@ -471,6 +472,29 @@ void TestFMStartGrid::unsavedChanges_areAskedForOnEveryWayOut()
     QVERIFY(!f.store.numbers(A, QStringLiteral("30")).contains(QStringLiteral("777")));
     if (!left)
         QCOMPARE(f.window.table().unsavedRows(), 1);
+}
+
+void TestFMStartGrid::changesGivenUp_forAFilterThatCouldNotBeShown_areNotAskedForAgain()
+{
+    Fixture f;
+    f.store.known.insert(QStringLiteral("A777"), QStringLiteral("Neu"));
+    f.showing(A, {"100"});
+    QVERIFY(f.typeNewRow(QStringLiteral("777")));
+    f.h.api.Disconnect();
+    f.server.failWhen(QStringLiteral("connect"), KorvexError(9003, QStringLiteral("Verbindung verloren")));
+    f.messages.answers = {MsgAnswer::No};
+
+    f.lifilter.setText(QStringLiteral("7"));
+    f.window.lifilter_Click();
+
+    QCOMPARE(f.messages.shown.size(), 2); // the question, then the connection's error
+    QCOMPARE(f.messages.shown[0].text, QStringLiteral("Änderungen speichern?"));
+    QVERIFY(!f.window.table().hasChanges());
+    QVERIFY(!f.window.table().holdsCode(QStringLiteral("777")));
+    f.window.BUSuch_Click();
+    QCOMPARE(f.messages.shown.size(), 3); // the connection's error only, no question
+    QVERIFY(f.messages.shown[2].text.startsWith(QStringLiteral("Vorgang: FMStart.filter_inh ")));
+    QVERIFY(!f.store.numbers(A, QStringLiteral("12")).contains(QStringLiteral("777")));
 }
 
 void TestFMStartGrid::paste_addsTheGoodNumbersAndListsTheRefusedOnes()

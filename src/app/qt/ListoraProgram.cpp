@@ -89,7 +89,8 @@ ListoraProgram::ListoraProgram(ListoraOptions options)
         [&p] {
             // Made on first use: most sessions never open it.
             if (!p.aboutWindow)
-                        p.aboutWindow->showModeless();
+                p.aboutWindow = std::make_unique<frmAboutWindow>(p.api, programTitle(), p.mainWindow.get());
+            p.aboutWindow->showModeless();
         },
     };
     p.search = std::make_unique<SearchDialogs>(p.api, nullptr);

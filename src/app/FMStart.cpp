@@ -27,11 +27,13 @@ QString filterQuery(const QString& typ)
 
 } // namespace
 
-FMStart::FMStart(cacheapi& api, FMStartControls controls, FMStartWindows windows, SearchLaunchers& launchers)
+FMStart::FMStart(cacheapi& api, FMStartControls controls, FMStartWindows windows, SearchLaunchers& launchers,
+                 FMStartOutput output)
     : m_api(api)
     , m_c(controls)
     , m_windows(std::move(windows))
     , m_launchers(launchers)
+    , m_out(output)
 {
     m_table.reset(3);
 }

@@ -11,8 +11,8 @@ class dbgrid;
 // of rows 1..rowCount in grid order.
 class FilterRowSource {
 public:
-    // Called after each row read from the server with the number of rows known so far;
-    // returning false stops the reading.
+    // Called as rows come from the server (after each row or each few hundred) with the
+    // number of rows known so far; returning false stops the reading.
     using Progress = std::function<bool(int rowsKnown)>;
 
     virtual ~FilterRowSource() = default;

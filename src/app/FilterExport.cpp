@@ -88,6 +88,12 @@ void FilterExport::BUExport_Click(FilterRowSource& rows)
 
 QString FilterExport::exportTo(const QString& fileName, FilterRowSource& rows)
 {
+    // The finished file is renamed over the chosen one: a device or a FIFO there would be
+    // replaced by a plain file (run as root, even /dev/null). Only plain files are replaced.
+    const QFileInfo target(fileName);
+    if (target.exists() && !target.isFile())
+        return u"Das Ziel ist keine gewöhnliche Datei (ein Gerät, eine FIFO oder ein Ordner)."_s;
+
     ProgressDialog& progress = m_ports.progress;
     progress.start(u"Die Einträge des Filters werden gelesen ..."_s, 0);
     if (!rows.readAll([&progress](int rowsKnown) { return progress.step(rowsKnown); }))

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace korvex;
 using namespace korvex::test;
 
@@ -69,6 +71,8 @@ private slots:
     void failedWrite_isReportedWithTheFileAndTheReason_data();
     void failedWrite_isReportedWithTheFileAndTheReason();
     void fullFileSystem_keepsTheOldFileUntouched();
+    void targetThatIsNoPlainFile_isRefusedAndLeftAsItIs_data();
+    void targetThatIsNoPlainFile_isRefusedAndLeftAsItIs();
 };
 
 void TestFilterExport::dialog_showsTheExportSettingsInTheHomeFolder()
@@ -297,6 +301,47 @@ void TestFilterExport::fullFileSystem_keepsTheOldFileUntouched()
     QCOMPARE(fileBytes(target), QByteArray("ALT\r\n"));
     QCOMPARE(QDir(mountPoint).entryList(QDir::Files), QStringList{QStringLiteral("filter.csv")});
     QVERIFY(f.BUExport.enabled);
+}
+
+void TestFilterExport::targetThatIsNoPlainFile_isRefusedAndLeftAsItIs_data()
+{
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("fifo") << false;
+    QTest::newRow("link to a fifo") << true;
+}
+
+void TestFilterExport::targetThatIsNoPlainFile_isRefusedAndLeftAsItIs()
+{
+    QFETCH(bool, throughLink);
+    Fixture f;
+    const QString fifo = f.path(QStringLiteral("fifo.csv"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    f.dialog.answer = fifo;
+    if (throughLink) {
+        f.dialog.answer = f.path(QStringLiteral("link.csv"));
+        QVERIFY(QFile::link(fifo, f.dialog.answer));
+    }
+    f.rows.known = numbered(1, 3);
+    f.rows.onServer = numbered(4, 3);
+
+    f.run();
+
+    QCOMPARE(f.h.messages.shown.size(), 1);
+    const FakeMessageBox::Shown& box = f.h.messages.shown.constFirst();
+    QCOMPARE(box.icon, MsgIcon::Critical);
+    QVERIFY2(
+        box.text.startsWith(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden:\n").arg(f.dialog.answer)),
+        qPrintable(box.text));
+    QVERIFY2(box.text.contains(QStringLiteral("keine gewöhnliche Datei")), qPrintable(box.text));
+    QCOMPARE(f.rows.readAllCalls, 0); // refused before the server is asked
+    struct stat status {};
+    QCOMPARE(::lstat(QFile::encodeName(fifo).constData(), &status), 0);
+    QVERIFY(S_ISFIFO(status.st_mode));
+    QCOMPARE(QDir(f.dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(),
+             throughLink ? 2 : 1); // no temporary file left behind
+    QVERIFY(f.BUExport.enabled);
+    QCOMPARE(f.h.pointer.current, Pointer::Default);
+    QVERIFY(!f.progress.open);
 }
 
 QTEST_GUILESS_MAIN(TestFilterExport)

@@ -1,9 +1,6 @@
+#include "OutputFixture.h"
 #include "app/FilterExport.h"
-#include "fakes/FakeButton.h"
 #include "fakes/FakeFileDialog.h"
-#include "fakes/FakeProgressDialog.h"
-#include "fakes/FakeRowSource.h"
-#include "fakes/SessionHarness.h"
 #include "ui/FileDialog.h"
 
 #include <QDir>
@@ -19,15 +16,13 @@ using namespace korvex::test;
 
 namespace {
 
-using Rows = QList<QPair<QString, QString>>;
-
-struct Fixture {
-    SessionHarness h;
+struct Fixture : OutputFixture {
+    Fixture()
+        : OutputFixture(QStringLiteral("Export"))
+    {
+    }
     FakeFileDialog dialog;
-    FakeProgressDialog progress;
-    FakeButton BUExport{QStringLiteral("Export")};
-    FakeRowSource rows;
-    FilterExport exporter{h.api, {dialog, progress, BUExport}};
+    FilterExport exporter{h.api, {dialog, progress, button}};
     QTemporaryDir dir;
 
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -110,7 +105,7 @@ void TestFilterExport::cancelledDialog_leavesNoFileAndReenablesExport()
     f.rows.known = numbered(100001, 3);
     f.run();
     QVERIFY(QDir(f.dir.path()).isEmpty());
-    QVERIFY(f.BUExport.enabled);
+    QCOMPARE(f.notRestored(), QStringList());
     QCOMPARE(f.rows.readAllCalls, 0);
     QVERIFY(f.h.messages.shown.isEmpty());
     QVERIFY(f.h.pointer.history.isEmpty());
@@ -144,8 +139,7 @@ void TestFilterExport::export_writesEveryRowInGridOrder()
 
     QCOMPARE(fileBytes(f.dialog.answer), expected(known + onServer));
     QVERIFY(f.h.messages.shown.isEmpty());
-    QVERIFY(f.BUExport.enabled);
-    QCOMPARE(f.h.pointer.current, Pointer::Default);
+    QCOMPARE(f.notRestored(), QStringList());
     QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("filter.csv")});
 }
 
@@ -162,7 +156,7 @@ void TestFilterExport::export_disablesTheButtonAndShowsTheHourglassWhileItRuns()
         if (eventPassesBeforeReading >= 0)
             return;
         eventPassesBeforeReading = f.h.events.count;
-        disabledWhileReading = !f.BUExport.enabled;
+        disabledWhileReading = !f.button.enabled;
         pointerWhileReading = f.h.pointer.current;
     };
 
@@ -171,9 +165,7 @@ void TestFilterExport::export_disablesTheButtonAndShowsTheHourglassWhileItRuns()
     QCOMPARE(eventPassesBeforeReading, 1);
     QVERIFY(disabledWhileReading);
     QCOMPARE(pointerWhileReading, Pointer::Hourglass);
-    QVERIFY(f.BUExport.enabled);
-    QCOMPARE(f.h.pointer.current, Pointer::Default);
-    QVERIFY(!f.progress.open);
+    QCOMPARE(f.notRestored(), QStringList());
 }
 
 void TestFilterExport::cancelledProgress_leavesNoFileAndKeepsTheOldOne_data()
@@ -211,8 +203,7 @@ void TestFilterExport::cancelledProgress_leavesNoFileAndKeepsTheOldOne()
     QCOMPARE(fileBytes(f.dialog.answer), QByteArray("ALT\r\n"));
     QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("filter.csv")});
     QVERIFY(f.h.messages.shown.isEmpty());
-    QVERIFY(f.BUExport.enabled);
-    QCOMPARE(f.h.pointer.current, Pointer::Default);
+    QCOMPARE(f.notRestored(), QStringList());
 }
 
 void TestFilterExport::lostConnection_showsTheErrorBoxAndLeavesNoFile()
@@ -230,9 +221,7 @@ void TestFilterExport::lostConnection_showsTheErrorBoxAndLeavesNoFile()
     QVERIFY2(f.h.messages.shown.constFirst().text.contains(QStringLiteral("Verbindung zum Server verloren")),
              qPrintable(f.h.messages.shown.constFirst().text));
     QVERIFY(QDir(f.dir.path()).isEmpty());
-    QVERIFY(f.BUExport.enabled);
-    QCOMPARE(f.h.pointer.current, Pointer::Default);
-    QVERIFY(!f.progress.open);
+    QCOMPARE(f.notRestored(), QStringList());
 }
 
 void TestFilterExport::failedWrite_isReportedWithTheFileAndTheReason_data()
@@ -268,8 +257,7 @@ void TestFilterExport::failedWrite_isReportedWithTheFileAndTheReason()
         qPrintable(box.text));
     QVERIFY2(box.text.contains(reason, Qt::CaseInsensitive), qPrintable(box.text));
     QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("datei")});
-    QVERIFY(f.BUExport.enabled);
-    QCOMPARE(f.h.pointer.current, Pointer::Default);
+    QCOMPARE(f.notRestored(), QStringList());
 }
 
 void TestFilterExport::fullFileSystem_keepsTheOldFileUntouched()
@@ -300,7 +288,7 @@ void TestFilterExport::fullFileSystem_keepsTheOldFileUntouched()
         qPrintable(f.h.messages.shown.constFirst().text));
     QCOMPARE(fileBytes(target), QByteArray("ALT\r\n"));
     QCOMPARE(QDir(mountPoint).entryList(QDir::Files), QStringList{QStringLiteral("filter.csv")});
-    QVERIFY(f.BUExport.enabled);
+    QCOMPARE(f.notRestored(), QStringList());
 }
 
 void TestFilterExport::targetThatIsNoPlainFile_isRefusedAndLeftAsItIs_data()
@@ -339,9 +327,7 @@ void TestFilterExport::targetThatIsNoPlainFile_isRefusedAndLeftAsItIs()
     QVERIFY(S_ISFIFO(status.st_mode));
     QCOMPARE(QDir(f.dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(),
              throughLink ? 2 : 1); // no temporary file left behind
-    QVERIFY(f.BUExport.enabled);
-    QCOMPARE(f.h.pointer.current, Pointer::Default);
-    QVERIFY(!f.progress.open);
+    QCOMPARE(f.notRestored(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestFilterExport)

@@ -35,9 +35,11 @@ bool TcpDbResultSet::fetchBatch()
     try {
         m_batch = m_handle.call(Request::rows(m_handle.id(), m_rowBatch)).rows;
     } catch (const KorvexError& error) {
-        // A korvexd from before "rows" refuses the operation: read row by row there.
+        // A korvexd from before "rows" refuses the operation: read row by row there, and
+        // let the connection's later result sets do so without asking again.
         if (error.number() != BadRequest || m_current >= 0)
             throw;
+        m_handle.connection().noteRowsRefused();
         m_rowBatch = 0;
         return next();
     }

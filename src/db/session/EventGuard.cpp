@@ -3,20 +3,42 @@
 #include "cacheapi.h"
 #include "db/core/KorvexError.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <exception>
+#include <optional>
 
 namespace korvex {
 
-void EventGuard::run(const QString& operation, const std::function<void()>& handler) const
+namespace {
+
+std::optional<KorvexError> escapedError(const std::function<void()>& handler)
 {
     try {
         handler();
     } catch (const KorvexError& error) {
-        m_api.ShowServerError(operation, error);
+        return error;
     } catch (const std::exception& error) {
-        m_api.ShowServerError(operation, KorvexError(0, QString::fromLocal8Bit(error.what())));
+        return KorvexError(0, QString::fromLocal8Bit(error.what()));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void EventGuard::run(const QString& operation, const std::function<void()>& handler) const
+{
+    if (const std::optional<KorvexError> error = escapedError(handler))
+        m_api.ShowServerError(operation, *error);
+}
+
+void EventGuard::runLater(const QString& operation, const std::function<void()>& handler) const
+{
+    if (const std::optional<KorvexError> error = escapedError(handler)) {
+        QTimer::singleShot(0, QCoreApplication::instance(),
+                           [&api = m_api, operation, error = *error] { api.ShowServerError(operation, error); });
     }
 }
 

@@ -21,6 +21,9 @@ public:
     }
 
     void run(const QString& operation, const std::function<void()>& handler) const;
+    // The same for a handler that runs while its window paints (a list's row request):
+    // the error box comes once the current event is over.
+    void runLater(const QString& operation, const std::function<void()>& handler) const;
     // The handler wrapped for connect(): the returned callable runs it through run().
     std::function<void()> wrap(QString operation, std::function<void()> handler) const;
 

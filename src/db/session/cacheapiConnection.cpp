@@ -1,7 +1,6 @@
 #include "cacheapi.h"
 
 #include "DialogPorts.h"
-#include "ScopedServerObject.h"
 #include "db/core/ConvertText.h"
 #include "db/core/KorvexError.h"
 #include "db/core/TraceLog.h"
@@ -49,14 +48,20 @@ bool cacheapi::factoryConnected()
 
 bool cacheapi::attemptConnection()
 {
-    // An access started from an event during the wait may have connected meanwhile.
+    // An access started from an event during the wait may have connected meanwhile; it
+    // has set that connection's server session up.
     if (factoryConnected())
         return true;
     m_factory = m_platform.makeFactory();
     // An unreachable or silent server answers false; a server that refuses the session
     // (unknown namespace, other version) raises its error to the caller, as retrying
     // cannot help there.
-    return m_factory->connect(m_session.ConnectionString()) && m_factory->isConnected();
+    if (!m_factory->connect(m_session.ConnectionString()) || !m_factory->isConnected())
+        return false;
+    // Set up by the attempt that made the connection, and only by it: the set-up signs
+    // the user on again, and a second one would repeat the sign-on and the commands.
+    setUpServerSession();
+    return true;
 }
 
 void cacheapi::Connect(bool quiet)
@@ -102,7 +107,6 @@ void cacheapi::Connect(bool quiet)
             Wait(RetryPause, elapsed);
         }
     }
-    setUpServerSession();
     trace(name, u"Ende"_s);
 }
 
@@ -113,7 +117,7 @@ void cacheapi::giveUpConnecting()
                              ConnectTitle, MsgButtons::Ok, MsgIcon::Critical);
     if (m_server)
         m_server->hide();
-    m_session.UserDisplay.clear();
+    m_session.identity.UserDisplay.clear();
     if (factoryConnected()) {
         try {
             m_factory->disconnect();
@@ -132,7 +136,7 @@ void cacheapi::setUpServerSession()
     try {
         // Every connection starts a new server session that serves nothing but the sign-in
         // until it signs on: after the idle release the signed-on user signs on again.
-        if (!m_session.UserDisplay.isEmpty()) {
+        if (!m_session.identity.UserDisplay.isEmpty()) {
             try {
                 m_factory->signOn(m_session.Firma, ConvertText(m_session.UserCode, u"GUIKORVEX"_s),
                                   m_session.EnteredPassword);
@@ -142,7 +146,7 @@ void cacheapi::setUpServerSession()
                 // "nicht angemeldet" until the user signs on again.
             }
         }
-        ScopedServerObject<DbObject> windows(m_factory->newObject(u"KX.Windows"_s));
+        const std::unique_ptr<DbObject> windows = m_factory->newObject(u"KX.Windows"_s);
         windows->call(u"Xecute"_s, {CompanyBranchUserCommand(m_session)});
         windows->call(u"Xecute"_s, {u"D ^%XTT"_s});
     } catch (const KorvexError&) {

@@ -1,6 +1,7 @@
 #include "FMArtsuWindow.h"
 
 #include "SearchWindowParts.h"
+#include "db/session/EventGuard.h"
 #include "ui/qt/QtCombo.h"
 #include "ui/qt/QtDropDown.h"
 #include "ui/qt/QtForm.h"
@@ -41,53 +42,39 @@ FMArtsuWindow::FMArtsuWindow(KorvexSu& su, QWidget* parent)
                                {u"Aktiv:"_s, 720},
                                {u"Gelistet:"_s, 720},
                                {u"999999"_s, 45 * 15}});
-    m_placer = std::make_unique<TwipPlacer>(at);
     setFixedSize(at.pixels(7680), at.pixels(7635));
 
     // Created in the order the Tab key visits them.
-    QLineEdit* skbez = addEdit(u"SKBEZ"_s);
-    at.place(skbez, 1560, 240, 2295, 300);
-    addLabel(u"Kurzbezeichnung::"_s, 120, 240, 1440);
-    QComboBox* aktiv = addCombo(u"SAKTIV"_s);
-    at.place(aktiv, 4920, 240, 615, 315);
-    addLabel(u"Aktiv:"_s, 4200, 240, 720);
-    QComboBox* gelistet = addCombo(u"SGEL"_s);
-    at.place(gelistet, 6360, 240, 615, 315);
-    addLabel(u"Gelistet:"_s, 5640, 240, 720);
+    auto* skbez = at.add<QLineEdit>(u"SKBEZ"_s, 1560, 240, 2295, 300);
+    at.addCaption(u"Kurzbezeichnung::"_s, 120, 240, 1440);
+    auto* aktiv = at.add<QComboBox>(u"SAKTIV"_s, 4920, 240, 615, 315);
+    at.addCaption(u"Aktiv:"_s, 4200, 240, 720);
+    auto* gelistet = at.add<QComboBox>(u"SGEL"_s, 6360, 240, 615, 315);
+    at.addCaption(u"Gelistet:"_s, 5640, 240, 720);
 
-    QLineEdit* slnr = addEdit(u"SLNR"_s);
-    at.place(slnr, 1560, 840, 855, 300);
-    addLabel(u"Lieferant:"_s, 120, 840, 1440);
-    auto* suchen = new QPushButton(this);
-    suchen->setObjectName(u"Suchen"_s);
+    auto* slnr = at.add<QLineEdit>(u"SLNR"_s, 1560, 840, 855, 300);
+    at.addCaption(u"Lieferant:"_s, 120, 840, 1440);
+    auto* suchen = at.add<QPushButton>(u"Suchen"_s, 2400, 840, 360, 315);
     suchen->setAutoDefault(false);
     suchen->setToolTip(u"Lieferant suchen (Pos1)"_s);
     suchen->setIcon(QIcon::fromTheme(u"edit-find"_s, style()->standardIcon(QStyle::SP_FileDialogContentsView)));
     suchen->setIconSize(QSize(16, 16));
-    at.place(suchen, 2400, 840, 360, 315);
-    QLineEdit* lbez = addEdit(u"LBEZ"_s);
+    auto* lbez = at.add<QLineEdit>(u"LBEZ"_s, 2760, 840, 2295, 300);
     lbez->setReadOnly(true); // shows the supplier's name; typing there would mean nothing
     lbez->setFocusPolicy(Qt::NoFocus);
-    at.place(lbez, 2760, 840, 2295, 300);
 
-    QComboBox* hgrp = addCombo(u"SHGRP"_s);
-    at.place(hgrp, 1560, 1320, 3495, 300);
-    addLabel(u"Hauptgruppe:"_s, 120, 1320, 1440);
-    QComboBox* ugrp = addCombo(u"SUGRP"_s);
-    at.place(ugrp, 1560, 1800, 3495, 300);
-    addLabel(u"Untergruppe:"_s, 120, 1800, 1440);
-    QComboBox* abtnr = addCombo(u"SABTNR"_s);
-    at.place(abtnr, 1560, 2280, 3495, 300);
-    addLabel(u"Abteilung:"_s, 120, 2280, 1440);
+    auto* hgrp = at.add<QComboBox>(u"SHGRP"_s, 1560, 1320, 3495, 300);
+    at.addCaption(u"Hauptgruppe:"_s, 120, 1320, 1440);
+    auto* ugrp = at.add<QComboBox>(u"SUGRP"_s, 1560, 1800, 3495, 300);
+    at.addCaption(u"Untergruppe:"_s, 120, 1800, 1440);
+    auto* abtnr = at.add<QComboBox>(u"SABTNR"_s, 1560, 2280, 3495, 300);
+    at.addCaption(u"Abteilung:"_s, 120, 2280, 1440);
 
-    auto* buSuch = new QPushButton(u"Suchen"_s, this);
-    buSuch->setObjectName(u"BUSuch"_s);
+    auto* buSuch = at.add<QPushButton>(u"BUSuch"_s, 6120, 2160, 1335, 375);
+    buSuch->setText(u"Suchen"_s);
     buSuch->setAutoDefault(false);
-    at.place(buSuch, 6120, 2160, 1335, 375);
 
-    auto* view = new QTableView(this);
-    view->setObjectName(u"ARTSULI"_s);
-    at.place(view, 120, 2760, 7455, 4815);
+    auto* view = at.add<QTableView>(u"ARTSULI"_s, 120, 2760, 7455, 4815);
 
     m_form = std::make_unique<QtForm>(this);
     m_aktiv = std::make_unique<QtDropDown>(aktiv);
@@ -128,7 +115,7 @@ void FMArtsuWindow::connectEvents()
 {
     FMArtsu* logic = m_logic.get();
     m_list->setRowRequest([this, logic](int row, VirtualListRow& out) {
-        runGuardedLater(m_su.api(), u"FMArtsu.ARTSULI_GetData"_s, [&] { logic->ARTSULI_GetData(row, out); });
+        EventGuard(m_su.api()).runLater(u"FMArtsu.ARTSULI_GetData"_s, [&] { logic->ARTSULI_GetData(row, out); });
     });
     connect(m_list, &QtVirtualList::doubleClicked, this,
             [this, logic] { guarded(u"ARTSULI_DblClick"_s, [logic] { logic->ARTSULI_DblClick(); }); });
@@ -151,28 +138,7 @@ void FMArtsuWindow::load()
 
 void FMArtsuWindow::guarded(const QString& handler, const std::function<void()>& run)
 {
-    runGuarded(m_su.api(), u"FMArtsu."_s + handler, run);
-}
-
-QLineEdit* FMArtsuWindow::addEdit(const QString& name)
-{
-    auto* edit = new QLineEdit(this);
-    edit->setObjectName(name);
-    return edit;
-}
-
-QComboBox* FMArtsuWindow::addCombo(const QString& name)
-{
-    auto* box = new QComboBox(this);
-    box->setObjectName(name);
-    return box;
-}
-
-void FMArtsuWindow::addLabel(const QString& text, int left, int top, int width)
-{
-    auto* label = new QLabel(text, this);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_placer->place(label, left, top, width, 300);
+    EventGuard(m_su.api()).run(u"FMArtsu."_s + handler, run);
 }
 
 } // namespace korvex

@@ -13,9 +13,6 @@
 
 #include <memory>
 
-class QComboBox;
-class QLineEdit;
-
 namespace korvex {
 
 class QtCombo;
@@ -23,7 +20,6 @@ class QtDropDown;
 class QtForm;
 class QtMaskedTextBox;
 class QtVirtualList;
-class TwipPlacer;
 
 class FMArtsuWindow final : public QDialog {
     Q_OBJECT
@@ -35,14 +31,10 @@ public:
     FMArtsu& logic() { return *m_logic; }
 
 private:
-    QLineEdit* addEdit(const QString& name);
-    QComboBox* addCombo(const QString& name);
-    void addLabel(const QString& text, int left, int top, int width);
     void connectEvents();
     void guarded(const QString& handler, const std::function<void()>& run);
 
     KorvexSu& m_su;
-    std::unique_ptr<TwipPlacer> m_placer;
     std::unique_ptr<QtForm> m_form;
     std::unique_ptr<QtDropDown> m_aktiv;
     std::unique_ptr<QtDropDown> m_gelistet;

@@ -1,6 +1,7 @@
 #include "NrSuWindow.h"
 
 #include "SearchWindowParts.h"
+#include "db/session/EventGuard.h"
 #include "ui/qt/QtCombo.h"
 #include "ui/qt/QtForm.h"
 #include "ui/qt/QtLabel.h"
@@ -27,31 +28,20 @@ NrSuWindow::NrSuWindow(KorvexSu& su, const Layout& layout, const LogicMaker& mak
     const TwipPlacer at(this, {{layout.textLabel, 1440}, {layout.comboLabel, layout.comboLeft - 3840}});
     setFixedSize(at.pixels(7650), at.pixels(layout.clientHeight));
 
-    auto* skbez = new QLineEdit(this);
-    skbez->setObjectName(u"SKBEZ"_s);
-    at.place(skbez, 1560, 120, 2175, 300);
-    auto* textLabel = new QLabel(layout.textLabel, this);
-    at.place(textLabel, 120, 120, 1440, 300);
+    auto* skbez = at.add<QLineEdit>(u"SKBEZ"_s, 1560, 120, 2175, 300);
+    at.addCaption(layout.textLabel, 120, 120, 1440);
 
-    auto* group = new QComboBox(this);
-    group->setObjectName(layout.comboName);
-    at.place(group, layout.comboLeft, 120, 1695, 300);
-    auto* groupLabel = new QLabel(layout.comboLabel, this);
-    at.place(groupLabel, 3840, 120, layout.comboLeft - 3840, 300);
+    auto* group = at.add<QComboBox>(layout.comboName, layout.comboLeft, 120, 1695, 300);
+    at.addCaption(layout.comboLabel, 3840, 120, layout.comboLeft - 3840);
 
-    auto* buSuch = new QPushButton(u"Suchen"_s, this);
-    buSuch->setObjectName(u"BUSuch"_s);
+    auto* buSuch = at.add<QPushButton>(u"BUSuch"_s, 6480, 120, 1095, 375);
+    buSuch->setText(u"Suchen"_s);
     buSuch->setAutoDefault(false);
-    at.place(buSuch, 6480, 120, 1095, 375);
 
-    auto* view = new QTableView(this);
-    view->setObjectName(layout.listName);
-    at.place(view, 120, 600, 7455, 5055);
+    auto* view = at.add<QTableView>(layout.listName, 120, 600, 7455, 5055);
 
     // One quiet line under the list, for a search cut at the table's end.
-    auto* note = new QLabel(this);
-    note->setObjectName(u"Hinweis"_s);
-    at.place(note, 120, 5680, 7455, 270);
+    auto* note = at.add<QLabel>(u"Hinweis"_s, 120, 5680, 7455, 270);
 
     m_form = std::make_unique<QtForm>(this);
     m_group = std::make_unique<QtCombo>(group, QStringList{u"Code"_s, u"Bezeichnung"_s});
@@ -70,7 +60,7 @@ NrSuWindow::NrSuWindow(KorvexSu& su, const Layout& layout, const LogicMaker& mak
     NrSuDialog* logic = m_logic.get();
     const QString listName = layout.listName;
     m_list->setRowRequest([this, logic, listName](int row, VirtualListRow& out) {
-        runGuardedLater(m_su.api(), m_name + u'.' + listName + u"_GetData"_s, [&] { logic->List_GetData(row, out); });
+        EventGuard(m_su.api()).runLater(m_name + u'.' + listName + u"_GetData"_s, [&] { logic->List_GetData(row, out); });
     });
     connect(m_list, &QtVirtualList::doubleClicked, this,
             [this, logic, listName] { guarded(listName + u"_DblClick"_s, [logic] { logic->List_DblClick(); }); });
@@ -105,7 +95,7 @@ void NrSuWindow::showEvent(QShowEvent* event)
 
 void NrSuWindow::guarded(const QString& handler, const std::function<void()>& run)
 {
-    runGuarded(m_su.api(), m_name + u'.' + handler, run);
+    EventGuard(m_su.api()).run(m_name + u'.' + handler, run);
 }
 
 FMKnrsuWindow::FMKnrsuWindow(KorvexSu& su, QWidget* parent)

@@ -1,37 +1,17 @@
 #include "SearchWindowParts.h"
 
-#include "db/core/KorvexError.h"
-#include "db/session/cacheapi.h"
-
-#include <QCoreApplication>
 #include <QFontMetrics>
-#include <QTimer>
+#include <QLabel>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace korvex {
 
-namespace {
-
-std::optional<KorvexError> escapedError(const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (const KorvexError& error) {
-        return error;
-    } catch (const std::exception& error) {
-        return KorvexError(0, QString::fromLocal8Bit(error.what()));
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
-TwipPlacer::TwipPlacer(const QWidget* window, const QList<Caption>& captions)
-    : m_scale(window->logicalDpiX() / 96.0)
+TwipPlacer::TwipPlacer(QWidget* window, const QList<Caption>& captions)
+    : m_window(window)
+    , m_scale(window->logicalDpiX() / 96.0)
 {
     const QFontMetrics metrics = window->fontMetrics();
     constexpr int Margin = 6; // pixels a caption keeps free at its end
@@ -51,18 +31,11 @@ void TwipPlacer::place(QWidget* widget, int left, int top, int width, int height
     widget->setGeometry(pixels(left), pixels(top), pixels(width), pixels(height));
 }
 
-void runGuarded(cacheapi& api, const QString& operation, const std::function<void()>& handler)
+QLabel* TwipPlacer::addCaption(const QString& text, int left, int top, int width) const
 {
-    if (const std::optional<KorvexError> error = escapedError(handler))
-        api.ShowServerError(operation, *error);
-}
-
-void runGuardedLater(cacheapi& api, const QString& operation, const std::function<void()>& handler)
-{
-    if (const std::optional<KorvexError> error = escapedError(handler)) {
-        QTimer::singleShot(0, QCoreApplication::instance(),
-                           [&api, operation, error = *error] { api.ShowServerError(operation, error); });
-    }
+    auto* label = new QLabel(text, m_window);
+    place(label, left, top, width, 300);
+    return label;
 }
 
 } // namespace korvex

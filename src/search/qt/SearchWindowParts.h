@@ -4,13 +4,10 @@
 #include <QRect>
 #include <QString>
 
-#include <functional>
-
+class QLabel;
 class QWidget;
 
 namespace korvex {
-
-class cacheapi;
 
 // Places controls from twip positions: 15 twips a pixel at 96 dpi, scaled with the
 // window's logical DPI, and further where the window's font needs more room than the
@@ -22,22 +19,28 @@ public:
         int widthTwips;
     };
 
-    TwipPlacer(const QWidget* window, const QList<Caption>& captions);
+    TwipPlacer(QWidget* window, const QList<Caption>& captions);
 
     double scale() const { return m_scale; }
     int pixels(int twips) const;
     void place(QWidget* widget, int left, int top, int width, int height) const;
 
+    // A control of the window, named (its objectName, which the tests find it by) and
+    // placed.
+    template <typename Control>
+    Control* add(const QString& name, int left, int top, int width, int height) const
+    {
+        auto* control = new Control(m_window);
+        control->setObjectName(name);
+        place(control, left, top, width, height);
+        return control;
+    }
+    // A caption of the window, one text line high.
+    QLabel* addCaption(const QString& text, int left, int top, int width) const;
+
 private:
+    QWidget* m_window;
     double m_scale;
 };
-
-// Runs one event handler of a search window: an error that escapes it goes to the
-// error box under `operation` and never out of the Qt slot.
-void runGuarded(cacheapi& api, const QString& operation, const std::function<void()>& handler);
-
-// The same for a handler that runs while the window paints (a list's row request):
-// the error box comes once painting is over.
-void runGuardedLater(cacheapi& api, const QString& operation, const std::function<void()>& handler);
 
 } // namespace korvex

@@ -51,7 +51,7 @@ private slots:
     {
         SessionHarness h;
         h.db.reachable = false;
-        h.session.UserDisplay = u"ABC|Name"_s;
+        h.session.identity.UserDisplay = u"ABC|Name"_s;
         QList<int> dialogShowsAtMessage;
         h.messages.onShow = [&](const FakeMessageBox::Shown&) { dialogShowsAtMessage.append(h.server.showCount); };
         const double start = h.clock.now;
@@ -72,7 +72,7 @@ private slots:
         QCOMPARE(h.messages.shown.at(1).icon, MsgIcon::Critical);
         QCOMPARE(dialogShowsAtMessage, (QList<int>{0, 1})); // the dialog between the two messages
         QCOMPARE(h.server.hideCount, 1);
-        QCOMPARE(h.session.UserDisplay, u""_s);
+        QCOMPARE(h.session.identity.UserDisplay, u""_s);
         QCOMPARE(h.signIn.exitCount, 1);
         QCOMPARE(h.program.unloadCount, 1);
         QCOMPARE(h.program.endCount, 1);
@@ -163,6 +163,32 @@ private slots:
         QCOMPARE(h.session.AccessDepth, 0);
         QCOMPARE(h.pointer.current, Pointer::Default);
         QVERIFY(h.api.factory().isConnected());
+    }
+
+    // An access during the wait that connects sets the new server session up and signs
+    // the user on again; the series then finds that connection and sets up nothing more.
+    void accessDuringTheWaitThatConnectsSetsUpOnce()
+    {
+        SessionHarness h;
+        h.addUser(u"ABC"_s, u"geheim"_s);
+        h.session.UserCode = u"ABC"_s;
+        h.session.EnteredPassword = u"geheim"_s;
+        h.session.identity.UserDisplay = u"ABC|Name ABC"_s;
+        h.db.connectAnswers = {false};
+        bool accessed = false;
+        h.events.onProcess = [&] {
+            if (accessed)
+                return;
+            accessed = true;
+            h.api.BeginDbAccess(false, false);
+            h.api.EndDbAccess(false);
+        };
+        h.api.Connect(false);
+        QVERIFY(accessed);
+        QCOMPARE(h.db.factoriesMade, 2);
+        QCOMPARE(h.db.lines(u"signon"_s), QStringList{u"signon 1 ABC"_s});
+        QCOMPARE(h.db.lines(u"call KX.Windows.Xecute(D ^%XTT)"_s).size(), 1);
+        QCOMPARE(h.db.openHandles, 0);
     }
 
     void nestedAccessEnablesTheTimerOnlyAtTheOutermostEnd()

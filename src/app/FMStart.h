@@ -136,7 +136,8 @@ private:
     // The shown filter's rows for print and export, read to the end on demand.
     TableRowSource allRows();
     // Reads the remaining entries in steps, calling `progress` after each; false when the
-    // server failed (the error box has been shown) or `progress` stopped the reading.
+    // server failed (the error box has been shown), `progress` stopped the reading, or
+    // another filter was shown while its events ran.
     bool readRemainingRows(const FilterRowSource::Progress& progress);
     void announceRowCount();
     // "" when the server does not know the number.

@@ -23,6 +23,8 @@ bool FMStart::readRemainingRows(const FilterRowSource::Progress& progress)
     // A click asks for the whole filter: a read that failed before is tried once more
     // (scrolling does not retry, so that a lost server is reported only once).
     m_readFailed = false;
+    const QString type = m_filterType;
+    const QString number = m_shownNumber;
     bool read = true;
     while (!m_table.allFetched) {
         const qint32 before = m_table.rowCount;
@@ -30,7 +32,15 @@ bool FMStart::readRemainingRows(const FilterRowSource::Progress& progress)
         // No filter shown: nothing to read.
         if (!read || m_table.rowCount == before)
             break;
-        if (progress && !progress(m_table.rowCount)) {
+        const qint32 after = m_table.rowCount;
+        if (progress && !progress(after)) {
+            read = false;
+            break;
+        }
+        // The window's events ran in that step: had the user shown another filter, or
+        // this one afresh, the table would now hold rows of a filter the work did not
+        // begin with. Then nothing is written or printed.
+        if (m_filterType != type || m_shownNumber != number || m_table.rowCount < after) {
             read = false;
             break;
         }

@@ -96,6 +96,8 @@ private slots:
     void export_afterAFailedRead_triesTheServerAgain();
     void export_losingTheServerMidRead_showsTheErrorBoxAndKeepsTheOldFile();
     void print_ofAPartlyReadFilter_showsEveryRowUnderTheFilterHeader();
+    void output_whenAnotherFilterIsShownMeanwhile_stopsAndGivesNothing_data();
+    void output_whenAnotherFilterIsShownMeanwhile_stopsAndGivesNothing();
 };
 
 void TestFMStartGrid::readRows_servesRowsAndReadsOnlyAsFarAsAsked_data()
@@ -709,6 +711,53 @@ void TestFMStartGrid::print_ofAPartlyReadFilter_showsEveryRowUnderTheFilterHeade
     QCOMPARE(f.window.table().rowCount, 300);
     QVERIFY(f.BUDruck.enabled);
     QVERIFY(f.messages.shown.isEmpty());
+}
+
+void TestFMStartGrid::output_whenAnotherFilterIsShownMeanwhile_stopsAndGivesNothing_data()
+{
+    QTest::addColumn<bool>("print");
+    QTest::addColumn<QString>("other"); // the filter shown while the rows are read
+    QTest::newRow("export, another filter") << false << "7";
+    QTest::newRow("print, another filter") << true << "7";
+    QTest::newRow("export, the same filter shown afresh") << false << "12";
+}
+
+void TestFMStartGrid::output_whenAnotherFilterIsShownMeanwhile_stopsAndGivesNothing()
+{
+    QFETCH(bool, print);
+    QFETCH(QString, other);
+    Fixture f;
+    for (int i = 0; i < 3; ++i)
+        f.store.add(QStringLiteral("A"), QStringLiteral("7"), QString::number(9000 + i));
+    showingFirstScreen(f, 1000);
+    QTemporaryDir dir;
+    f.CommonDialog1.answer = dir.filePath(QStringLiteral("filter.csv"));
+    // The window's events run during a progress step: there the user shows a filter.
+    f.progress.onStep = [&f, other] {
+        if (f.progress.steps != 1)
+            return;
+        f.lifilter.setText(other);
+        f.window.lifilter_Click();
+    };
+
+    if (print)
+        f.window.BUDruck_Click();
+    else
+        f.window.BUExport_Click();
+
+    // The rows read are not all of the filter the work began with: nothing is written or
+    // printed, and the reading stopped at once.
+    QCOMPARE(f.progress.steps, 1);
+    QVERIFY(!QFile::exists(f.CommonDialog1.answer));
+    QVERIFY(f.preview.previews.isEmpty());
+    QVERIFY(f.messages.shown.isEmpty());
+    QVERIFY(f.BUExport.enabled);
+    QVERIFY(f.BUDruck.enabled);
+    QCOMPARE(f.h.pointer.current, Pointer::Default);
+    QVERIFY(!f.progress.open);
+    // The grid shows the other filter as the user asked, only as far as it was read.
+    QCOMPARE(f.lifilter.text(), other);
+    QVERIFY(f.window.table().rowCount <= 64);
 }
 
 QTEST_GUILESS_MAIN(TestFMStartGrid)

@@ -98,6 +98,7 @@ private slots:
     void print_ofAPartlyReadFilter_showsEveryRowUnderTheFilterHeader();
     void output_whenAnotherFilterIsShownMeanwhile_stopsAndGivesNothing_data();
     void output_whenAnotherFilterIsShownMeanwhile_stopsAndGivesNothing();
+    void export_whenAnotherFilterIsShownWhileWriting_writesTheFilterAsItWas();
 };
 
 void TestFMStartGrid::readRows_servesRowsAndReadsOnlyAsFarAsAsked_data()
@@ -758,6 +759,31 @@ void TestFMStartGrid::output_whenAnotherFilterIsShownMeanwhile_stopsAndGivesNoth
     // The grid shows the other filter as the user asked, only as far as it was read.
     QCOMPARE(f.lifilter.text(), other);
     QVERIFY(f.window.table().rowCount <= 64);
+}
+
+void TestFMStartGrid::export_whenAnotherFilterIsShownWhileWriting_writesTheFilterAsItWas()
+{
+    Fixture f;
+    f.store.add(QStringLiteral("A"), QStringLiteral("7"), QStringLiteral("9000"));
+    showingFirstScreen(f, 1200);
+    QVERIFY(f.window.fetchAllRows());
+    QTemporaryDir dir;
+    f.CommonDialog1.answer = dir.filePath(QStringLiteral("filter.csv"));
+    // Every row is read: the steps are those of the writing, and in the first one the
+    // user shows filter 7.
+    f.progress.onStep = [&f] {
+        if (f.progress.steps != 1)
+            return;
+        QCOMPARE(f.progress.labels.constLast(), QStringLiteral("Die Datei wird geschrieben ..."));
+        f.lifilter.setText(QStringLiteral("7"));
+        f.window.lifilter_Click();
+    };
+
+    f.window.BUExport_Click();
+
+    QVERIFY(f.progress.steps > 1);
+    QCOMPARE(fileBytes(f.CommonDialog1.answer), exportOf(f, numberList(500, 1200)));
+    QVERIFY(f.messages.shown.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestFMStartGrid)

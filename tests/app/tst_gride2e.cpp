@@ -31,7 +31,9 @@
 #include <QTimer>
 
 #include <csignal>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <cstdlib>
 
 using namespace korvex;
@@ -430,20 +432,31 @@ void TestGridEndToEnd::export_losingTheServerMidRead_showsTheErrorBoxAndWritesNo
     const QString path = p.dir.filePath(QStringLiteral("Kassensortiment.csv"));
     DialogAnswer<QFileDialog> save(saveAs(path));
 
-    // The server dies while the export reads: at the second pass of window events with
-    // "Export" disabled (the first comes before the reading starts).
+    // The server dies while the export waits for an answer. At the second pass of window
+    // events with "Export" disabled (the first comes before the reading starts) it is
+    // stopped, so the next call waits; half a second later it is killed, which closes the
+    // connection under that call. (Killed between two calls, it would be found gone
+    // before the next one, and the program would try to connect again, as any access does.)
     int passes = 0;
     bool hourglassWhileReading = false;
+    std::thread delayedKill;
     QTimer killer;
     QObject::connect(&killer, &QTimer::timeout, &killer, [&] {
         if (p.button("BUExport")->isEnabled() || ++passes < 2)
             return;
         hourglassWhileReading = hourglass();
-        ::kill(pid_t(server.processId()), SIGKILL);
+        const auto pid = pid_t(server.processId());
+        ::kill(pid, SIGSTOP);
+        delayedKill = std::thread([pid] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            ::kill(pid, SIGKILL);
+        });
         killer.stop();
     });
     killer.start(0);
     QTest::mouseClick(p.button("BUExport"), Qt::LeftButton);
+    if (delayedKill.joinable())
+        delayedKill.join();
 
     QCOMPARE(passes, 2);
     QVERIFY(hourglassWhileReading);

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDate>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -166,14 +167,59 @@ QStringList articlesNotIn(const QStringList& numbers, int count)
     return result;
 }
 
+// Uses the article search as a user does once it is up: a search text, Enter, then the
+// first hit not in `taken`, chosen with Enter. `chosen` is that hit's number.
+class ArticleSearchUser final : public QObject {
+public:
+    explicit ArticleSearchUser(QStringList taken)
+        : m_taken(std::move(taken))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { answer(); });
+        m_timer.start(20);
+    }
+    QString chosen;
+    QString failure;
+
+private:
+    void answer()
+    {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != QStringLiteral("FMArtsu") || !dialog->isVisible())
+            return;
+        m_timer.stop();
+        dialog->activateWindow();
+        auto* text = dialog->findChild<QLineEdit*>(QStringLiteral("SKBEZ"));
+        auto* hits = dialog->findChild<QTableView*>(QStringLiteral("ARTSULI"));
+        text->setFocus();
+        QTest::keyClicks(text, QStringLiteral("G"));
+        QTest::keyClick(text, Qt::Key_Return);
+        if (!QTest::qWaitFor([hits] { return hits->model()->rowCount() > 0; }, 10000))
+            failure = QStringLiteral("the article search found nothing");
+        for (int row = 0; row < hits->model()->rowCount() && chosen.isEmpty(); ++row) {
+            const QString number = hits->model()->index(row, 0).data().toString();
+            if (!m_taken.contains(number)) {
+                hits->selectRow(row);
+                chosen = number;
+            }
+        }
+        if (chosen.isEmpty())
+            failure = QStringLiteral("every hit of the first page is in the filter");
+        QTest::keyClick(hits, Qt::Key_Return);
+    }
+
+    QStringList m_taken;
+    QTimer m_timer;
+};
+
 struct Program {
-    Program(const KorvexdProcess& server, SearchLaunchers& launchers)
+    // Without launchers the program's own search dialogs open.
+    Program(const KorvexdProcess& server, SearchLaunchers* launchers)
     {
         ListoraOptions options;
         options.settingsFolder = dir.path();
         options.tracePath = dir.filePath(QStringLiteral("trace.nlt"));
         options.programControl = &noEnd;
-        options.launchers = &launchers;
+        options.launchers = launchers;
         options.commandLine =
             QStringLiteral("1 0 DEM demo %1 %2 KORVEX").arg(server.host()).arg(server.port());
         program = std::make_unique<ListoraProgram>(std::move(options));
@@ -251,24 +297,23 @@ void TestGridEndToEnd::typeSearchRemoveAndSave()
     QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
     const QStringList before = serverEntries(server, QStringLiteral("3"));
     QCOMPARE(before.size(), 12);
-    const QStringList fresh = articlesNotIn(before, 2);
-    // The search dialogs may not be part of the program yet: a launcher that answers
-    // as the article search does when the user picks a hit.
-    FakeSearchLaunchers launchers;
-    launchers.answer = fresh[1];
+    const QString typed = articlesNotIn(before, 1).constFirst();
+    ArticleSearchUser search(before + QStringList{typed});
     BoxCloser boxes;
-    Program p(server, launchers);
+    Program p(server, nullptr);
     QVERIFY(p.pickFilter(QStringLiteral("3")));
     QTRY_COMPARE(p.gridNumbers(), before);
 
-    p.typeNumber(fresh[0]);
+    p.typeNumber(typed);
     QTRY_COMPARE(p.model()->newRowLine(), 13);
-    // F4 in "Code" opens the article search; its choice becomes a row.
+    // F4 in "Code" opens the article search (modal: the key returns once it is closed);
+    // its choice becomes a row.
     // (Enter has opened "Code" of the fresh new-row line; the key goes to its box.)
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : p.grid(), Qt::Key_F4);
+    QVERIFY2(search.failure.isEmpty(), qPrintable(search.failure));
     QTRY_COMPARE(p.model()->newRowLine(), 14);
-    QCOMPARE(launchers.searches, QStringList{QStringLiteral("ar")});
+    const QStringList fresh{typed, search.chosen};
     QCOMPARE(p.model()->headerData(13, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("neu"));
     // Remove the first read entry.
     p.grid()->selectRow(0);
@@ -294,7 +339,7 @@ void TestGridEndToEnd::failedSave_repeated_leavesExactlyTheGridOnTheServer()
     const QStringList fresh = articlesNotIn(before, 300);
     FakeSearchLaunchers launchers;
     BoxCloser boxes;
-    Program p(first, launchers);
+    Program p(first, &launchers);
     QVERIFY(p.pickFilter(QStringLiteral("2")));
     QTRY_COMPARE(p.gridNumbers(), before);
     p.window().logic().pasteCodes(fresh);
@@ -362,7 +407,7 @@ void TestGridEndToEnd::exportAndPrint_ofTheLongFilter_holdTheServersEntries()
 
     // Export from a program that has read only the first screen of the filter.
     {
-        Program p(server, launchers);
+        Program p(server, &launchers);
         QVERIFY(p.showFirstScreenOf(QStringLiteral("1"), entries.size()));
         const QString path = p.dir.filePath(QStringLiteral("Kassensortiment.csv"));
         DialogAnswer<QFileDialog> save(saveAs(path));
@@ -384,7 +429,7 @@ void TestGridEndToEnd::exportAndPrint_ofTheLongFilter_holdTheServersEntries()
 
     // Print to a PDF from another such program: printing reads the rest itself.
     {
-        Program p(server, launchers);
+        Program p(server, &launchers);
         QVERIFY(p.showFirstScreenOf(QStringLiteral("1"), entries.size()));
         const QString description = p.window().findChild<QLineEdit*>(QStringLiteral("filtbez"))->text();
         QVERIFY(!description.isEmpty());
@@ -426,7 +471,7 @@ void TestGridEndToEnd::export_losingTheServerMidRead_showsTheErrorBoxAndWritesNo
     QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
     FakeSearchLaunchers launchers;
     BoxCloser boxes;
-    Program p(server, launchers);
+    Program p(server, &launchers);
     QVERIFY(p.showFirstScreenOf(QStringLiteral("1"), 20000));
     const int firstScreen = p.model()->knownRows();
     const QString path = p.dir.filePath(QStringLiteral("Kassensortiment.csv"));

@@ -156,8 +156,8 @@ PackedTexts::Handle dbgrid::store(const QString& row, bool sw, const QVariant& u
     quint32 tag = sw ? quint32(NewRow) : 0;
     if (!uid.isValid()) {
         tag |= NoKey;
-    } else if (uid.typeId() == QMetaType::QString &&
-               uid.toString() == FieldOf(row, LineFeed, 3) + LineFeed + FieldOf(row, LineFeed, 1)) {
+    } else if (uid.typeId() == QMetaType::QString
+               && uid.toString() == FieldOf(row, LineFeed, 3) + LineFeed + FieldOf(row, LineFeed, 1)) {
         tag |= OwnKey;
     } else {
         tag |= StoredKey | quint32(m_keys.size() << KeyShift);

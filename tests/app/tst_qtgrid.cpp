@@ -62,6 +62,7 @@ private slots:
     void scannedNumbers_becomeRowsAndTheNextLineOpens_data();
     void scannedNumbers_becomeRowsAndTheNextLineOpens();
     void rebindWhileEditing_dropsTheEditorQuietly();
+    void rebind_readsTheRowsOnScreenOnly();
 };
 
 void TestQtGrid::scannedNumbers_becomeRowsAndTheNextLineOpens_data()
@@ -125,6 +126,21 @@ void TestQtGrid::rebindWhileEditing_dropsTheEditorQuietly()
     QCOMPARE(f.rows.rows.size(), 3);
     QCOMPARE(f.model.rowCount(), 4);
     QVERIFY(!f.openEditor() || !f.openEditor()->isVisible());
+}
+
+void TestQtGrid::rebind_readsTheRowsOnScreenOnly()
+{
+    Fixture f(100000);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    f.rows.reload();
+
+    f.grid.rebind();
+
+    const int lastShown = f.view.rowAt(f.view.viewport()->height() - 1);
+    QVERIFY(lastShown > 3);
+    QCOMPARE(f.rows.serverReads, lastShown + 1);
+    QVERIFY(!f.model.isPlaceholder(lastShown));
+    QVERIFY(f.model.isPlaceholder(lastShown + 1)); // the estimate goes on below
 }
 
 QTEST_MAIN(TestQtGrid)

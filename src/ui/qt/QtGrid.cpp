@@ -223,7 +223,14 @@ void QtGrid::setEnabled(bool enabled)
 
 void QtGrid::rebind()
 {
-    m_model->rebind();
+    // Only the rows that fit on the screen are read now (a partly shown one counts); the
+    // rest come as the view scrolls to them. A view not shown yet has no height to go by.
+    if (!m_view || !m_view->isVisible()) {
+        m_model->rebind();
+        return;
+    }
+    const int rowHeight = qMax(1, m_view->verticalHeader()->defaultSectionSize());
+    m_model->rebind(qMax(1, (m_view->viewport()->height() + rowHeight - 1) / rowHeight));
 }
 
 void QtGrid::refresh()

@@ -14,7 +14,6 @@ namespace korvex {
 namespace {
 
 constexpr int BlockRows = 128;   // rows served from one request to the window
-constexpr int FirstRows = 64;    // read at once when a filter is shown: a screen and more
 constexpr int ReadStepRows = 250; // rows read per pass of the event loop while scrolling on
 
 } // namespace
@@ -30,7 +29,7 @@ void QtGridModel::setHandlers(GridRows* rows)
     m_rows = rows;
 }
 
-void QtGridModel::rebind()
+void QtGridModel::rebind(int screenRows)
 {
     beginResetModel();
     m_shown = 0;
@@ -48,7 +47,7 @@ void QtGridModel::rebind()
         return;
     // The first screen is read now, outside the reset: an error box it may show must
     // find the view in a consistent state.
-    GridRowBuffer buffer = GridRowBuffer::ofSize(FirstRows, columnCount());
+    GridRowBuffer buffer = GridRowBuffer::ofSize(qMax(1, screenRows), columnCount());
     qint32 position = 0;
     ++m_busy;
     m_rows->ReadRows(buffer, QVariant(), 1, position);

@@ -22,12 +22,14 @@ class QtGridModel final : public QAbstractTableModel {
     Q_OBJECT
 
 public:
+    static constexpr int DefaultScreenRows = 64; // a screen and more, for a view not shown yet
+
     QtGridModel(const QStringList& captions, QObject* parent = nullptr);
 
     void setHandlers(GridRows* rows);
 
-    // Grid operations.
-    void rebind();
+    // Grid operations. Rebinding reads `screenRows` rows at once: those the view shows.
+    void rebind(int screenRows = DefaultScreenRows);
     void refresh();
     void setApproxCount(double rows, qint32 knownRows);
     void setCurrentRow(int row);

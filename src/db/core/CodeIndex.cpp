@@ -1,5 +1,7 @@
 #include "CodeIndex.h"
 
+#include <limits>
+
 namespace korvex {
 
 std::optional<qint64> CodeIndex::numberKey(const QString& code)
@@ -15,17 +17,23 @@ std::optional<qint64> CodeIndex::numberKey(const QString& code)
     return value * 32 + code.size();
 }
 
+bool CodeIndex::holdsNumber(qint64 key) const
+{
+    return key <= std::numeric_limits<quint32>::max() ? m_shortNumbers.contains(quint32(key)) : m_numbers.contains(key);
+}
+
 void CodeIndex::add(const QString& code)
 {
     const auto key = numberKey(code);
     if (!key) {
         ++m_others[code];
-        return;
-    }
-    if (!m_numbers.contains(*key))
-        m_numbers.insert(*key);
-    else
+    } else if (holdsNumber(*key)) {
         ++m_repeats[*key];
+    } else if (*key <= std::numeric_limits<quint32>::max()) {
+        m_shortNumbers.insert(quint32(*key));
+    } else {
+        m_numbers.insert(*key);
+    }
 }
 
 void CodeIndex::remove(const QString& code)
@@ -38,21 +46,25 @@ void CodeIndex::remove(const QString& code)
         return;
     }
     const auto more = m_repeats.find(*key);
-    if (more == m_repeats.end()) {
+    if (more != m_repeats.end()) {
+        if (--*more <= 0)
+            m_repeats.erase(more);
+    } else if (*key <= std::numeric_limits<quint32>::max()) {
+        m_shortNumbers.remove(quint32(*key));
+    } else {
         m_numbers.remove(*key);
-    } else if (--*more <= 0) {
-        m_repeats.erase(more);
     }
 }
 
 bool CodeIndex::contains(const QString& code) const
 {
     const auto key = numberKey(code);
-    return key ? m_numbers.contains(*key) : m_others.contains(code);
+    return key ? holdsNumber(*key) : m_others.contains(code);
 }
 
 void CodeIndex::clear()
 {
+    m_shortNumbers.clear();
     m_numbers.clear();
     m_repeats.clear();
     m_others.clear();

@@ -20,8 +20,12 @@ public:
 private:
     // Up to 17 digits, leading zeros included, as one number: value * 32 + length.
     static std::optional<qint64> numberKey(const QString& code);
+    bool holdsNumber(qint64 key) const;
 
-    QSet<qint64> m_numbers;       // held by one row at least
+    // Held by one row at least: keys that fit 32 bits (numbers of up to 8 digits, the
+    // usual case) in half the room of the others.
+    QSet<quint32> m_shortNumbers;
+    QSet<qint64> m_numbers;
     QHash<qint64, int> m_repeats; // held by more than one row: how many rows more
     QHash<QString, int> m_others; // codes that are no such number: how many rows
 };

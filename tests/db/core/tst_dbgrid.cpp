@@ -211,6 +211,8 @@ private slots:
         QTest::newRow("its prefix") << "12345678901234567890" << false;
         QTest::newRow("removed") << "815" << false;
         QTest::newRow("twice, one removed") << "42" << true;
+        QTest::newRow("long number twice, one removed") << "12345678901" << true;
+        QTest::newRow("long number removed") << "98765432109" << false;
     }
     void holdsCode()
     {
@@ -218,12 +220,15 @@ private slots:
         QFETCH(bool, held);
         dbgrid grid;
         grid.columnCount = 2;
-        for (const char* row : {"4711\n", "007\n", "A-17\n", "123456789012345678901\n", "815\n", "42\n", "42\n"})
+        for (const char* row : {"4711\n", "007\n", "A-17\n", "123456789012345678901\n", "815\n", "42\n", "42\n",
+                                "12345678901\n", "12345678901\n", "98765432109\n"})
             grid.DatenTabAdd(QString::fromLatin1(row), true, QVariant());
+        grid.DeleteTabAdd(10);
+        grid.DeleteTabAdd(8);
         grid.DeleteTabAdd(5);
         grid.DeleteTabAdd(6);
         QCOMPARE(grid.holdsCode(code), held);
-        QCOMPARE(grid.unsavedRows(), 5);
+        QCOMPARE(grid.unsavedRows(), 6);
     }
 
     // Many removals free the space of their texts; the rows left are unchanged.

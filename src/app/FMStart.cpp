@@ -3,7 +3,6 @@
 #include "db/core/ConvertText.h"
 #include "db/core/KorvexError.h"
 #include "db/core/TextUtil.h"
-#include "db/session/ScopedServerObject.h"
 #include "db/session/cacheapi.h"
 #include "ui/Button.h"
 #include "ui/Combo.h"
@@ -82,7 +81,7 @@ void FMStart::Form_Load()
         if (signedOn)
             break;
     }
-    m_c.form.setCaption(startCaption(session.Firma, session.Filiale, session.UserDisplay));
+    m_c.form.setCaption(startCaption(session.Firma, session.Filiale, session.identity.UserDisplay));
     vis(false);
     m_c.BuSpeich.setEnabled(false);
     m_c.Timer1.setEnabled(true);
@@ -129,7 +128,7 @@ void FMStart::filter_typ(const QString& typ)
     trapped(u"FMStart.filter_typ Filterliste lesen"_s, [&] {
         m_api.Connect(false);
         m_c.lifilter.clear();
-        ScopedServerObject<DbResultSet> rows(m_api.factory().createResultSet(u"Filter.Auswahl"_s, filterQuery(typ)));
+        const std::unique_ptr<DbResultSet> rows = m_api.factory().createResultSet(u"Filter.Auswahl"_s, filterQuery(typ));
         rows->execute({m_api.session().Firma});
         for (int counter = 0; rows->next(); ++counter) {
             const QString number = rows->column(2).toString();

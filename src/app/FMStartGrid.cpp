@@ -5,7 +5,6 @@
 #include "db/core/KorvexError.h"
 #include "db/core/TextUtil.h"
 #include "db/session/ScopedDbAccess.h"
-#include "db/session/ScopedServerObject.h"
 #include "db/session/cacheapi.h"
 #include "ui/Button.h"
 #include "ui/Grid.h"
@@ -74,7 +73,7 @@ bool FMStart::readUpTo(qint32 target)
     const bool read = trapped(u"FMStart.TDBGrid1_ReadRows Filtereinträge lesen"_s, [&] {
         // One access for the whole work: the idle release must not end it halfway.
         ScopedDbAccess access(m_api, false, false);
-        ScopedServerObject<DbObject> filter(m_api.factory().newObject(u"Filter.Auswahl"_s));
+        const std::unique_ptr<DbObject> filter = m_api.factory().newObject(u"Filter.Auswahl"_s);
         const QString method = readMethod(m_filterType);
         int sinceProgress = 0;
         while (m_table.rowCount < target && !m_table.allFetched) {
@@ -185,7 +184,7 @@ void FMStart::TDBGrid1_BeforeEdit(int column, bool& cancel)
 QString FMStart::describe(const QString& code)
 {
     ScopedDbAccess access(m_api, false, false);
-    ScopedServerObject<DbObject> filter(m_api.factory().newObject(u"Filter.Auswahl"_s));
+    const std::unique_ptr<DbObject> filter = m_api.factory().newObject(u"Filter.Auswahl"_s);
     return filter->call(u"GetBezeich"_s, {m_api.session().Firma, m_filterType, code}).toString();
 }
 
@@ -266,7 +265,7 @@ void FMStart::pasteCodes(const QStringList& lines)
     const bool checked = trapped(u"FMStart.pasteCodes Bezeichnungen lesen"_s, [&] {
         // One access for the whole work: the idle release must not end it halfway.
         ScopedDbAccess access(m_api, false, false);
-        ScopedServerObject<DbObject> filter(m_api.factory().newObject(u"Filter.Auswahl"_s));
+        const std::unique_ptr<DbObject> filter = m_api.factory().newObject(u"Filter.Auswahl"_s);
         for (int i = 0; i < codes.size(); ++i) {
             const QString& code = codes.at(i);
             if (i % ProgressStep == 0) {

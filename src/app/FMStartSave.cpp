@@ -5,7 +5,6 @@
 #include "db/core/KorvexError.h"
 #include "db/core/TextUtil.h"
 #include "db/session/ScopedDbAccess.h"
-#include "db/session/ScopedServerObject.h"
 #include "db/session/cacheapi.h"
 #include "ui/Button.h"
 #include "ui/Combo.h"
@@ -37,7 +36,7 @@ bool FMStart::sendChanges(int& added, int& removed)
     try {
         // One access for the whole work: the idle release must not end it halfway.
         ScopedDbAccess access(m_api, false, false);
-        ScopedServerObject<DbObject> filter(m_api.factory().newObject(u"Filter.Auswahl"_s));
+        const std::unique_ptr<DbObject> filter = m_api.factory().newObject(u"Filter.Auswahl"_s);
         const QString& firma = m_api.session().Firma;
         for (int i = 1; i <= m_table.deletedCount; ++i) {
             const QString key = m_table.DeleteTab(i).toString();

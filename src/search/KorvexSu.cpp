@@ -6,7 +6,6 @@
 #include "db/core/TextUtil.h"
 #include "db/core/TraceLog.h"
 #include "db/session/ScopedDbAccess.h"
-#include "db/session/ScopedServerObject.h"
 #include "db/session/cacheapi.h"
 #include "ui/ModalShow.h"
 #include "ui/MousePointer.h"
@@ -168,7 +167,7 @@ void KorvexSu::partnerSearch(const QString& procedure, const QString& type, cons
     try {
         // The scopes close the result set and end the server operation on an error as well.
         ScopedDbAccess access(m_api, false, false);
-        ScopedServerObject<DbResultSet> hits(m_api.factory().createResultSet(u"KX.Windows"_s, u"KkrSuche"_s));
+        std::unique_ptr<DbResultSet> hits = m_api.factory().createResultSet(u"KX.Windows"_s, u"KkrSuche"_s);
         hits->execute({m_api.session().Firma, type, searchText, group});
         while (hits->next()) {
             if (n == PartnerTableEnd) {
@@ -181,7 +180,7 @@ void KorvexSu::partnerSearch(const QString& procedure, const QString& type, cons
                                 hits->column(4).toString(),
                                 ConvertText(hits->column(5).toString(), u"KORVEX"_s, false)};
         }
-        hits.close();
+        hits.reset(); // closed before the access ends
         access.release();
     } catch (const KorvexError& error) {
         m_api.ShowServerError(errorContext, error);

@@ -6,7 +6,6 @@
 #include "db/core/KorvexError.h"
 #include "db/core/TraceLog.h"
 #include "db/session/ScopedDbAccess.h"
-#include "db/session/ScopedServerObject.h"
 #include "db/session/cacheapi.h"
 #include "ui/Combo.h"
 #include "ui/Form.h"
@@ -68,12 +67,12 @@ void NrSuDialog::load(const QString& className, const QString& query, const QVar
         // The scopes close the query and end the server operation on an error as well;
         // the entries read so far stay.
         ScopedDbAccess access(m_su.api(), false, false);
-        ScopedServerObject<DbResultSet> rows(m_su.api().factory().createResultSet(className, query));
+        std::unique_ptr<DbResultSet> rows = m_su.api().factory().createResultSet(className, query);
         rows->execute(params);
         while (rows->next())
             m_c.group.addEntry(ConvertText(rows->column(1).toString(), u"KORVEX"_s, false) + u'\n'
                                + ConvertText(rows->column(2).toString(), u"KORVEX"_s, false));
-        rows.close();
+        rows.reset(); // closed before the access ends
         access.release();
     } catch (const KorvexError& error) {
         m_su.api().ShowServerError(errorContext, error);

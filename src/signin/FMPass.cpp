@@ -112,7 +112,7 @@ void FMPass::BUSpeich_Click()
             m_api.EndDbAccess(false);
             m_api.Disconnect();
             m_api.SignOn();
-            m_mainWindow->setCaption(signedOnCaption(m_mainWindow->caption(), session.UserDisplay));
+            m_mainWindow->setCaption(signedOnCaption(m_mainWindow->caption(), session.identity.UserDisplay));
         }
     } catch (const KorvexError& error) {
         // A password too long to store (the box limits typing, not what the database
@@ -130,7 +130,7 @@ void FMPass::BUSpeich_Click()
 void FMPass::BuAusst_Click()
 {
     trace(u"FMPass.BuAusst_Click"_s, u"Start"_s);
-    m_api.session().UserDisplay.clear();
+    m_api.session().identity.UserDisplay.clear();
     trace(u"FMPass.BuAusst_Click"_s, u"Ende End folgt"_s, {}, 0);
     m_api.EndProgram();
 }

@@ -6,7 +6,6 @@
 #include "db/core/SettingsStore.h"
 #include "db/core/TraceLog.h"
 #include "db/session/ScopedDbAccess.h"
-#include "db/session/ScopedServerObject.h"
 #include "db/session/cacheapi.h"
 #include "ui/Button.h"
 #include "ui/DialogWindow.h"
@@ -71,7 +70,7 @@ void FMServer::Form_Load()
 
     try {
         ScopedDbAccess access(m_api, false, false);
-        ScopedServerObject<DbResultSet> entries(m_api.factory().createResultSet(EntryClass, u"ConnStrg"_s));
+        const std::unique_ptr<DbResultSet> entries = m_api.factory().createResultSet(EntryClass, u"ConnStrg"_s);
         entries->execute({qint64(0), QString()});
         // The name is free text in the server's 7-bit form; the id stays as it is,
         // because the pick opens the entry by it.
@@ -120,7 +119,7 @@ void FMServer::ctList_Click()
     try {
         ScopedDbAccess access(m_api, false, false);
         const QString id = m_c.ctList.rowText(picked).section(u';', 0, 0);
-        ScopedServerObject<DbObject> entry(m_api.factory().openObject(EntryClass, id));
+        const std::unique_ptr<DbObject> entry = m_api.factory().openObject(EntryClass, id);
         m_c.BFIRMA.setText(entry->property(u"Firma"_s).toString());
         m_c.BFIL.setText(entry->property(u"FIL"_s).toString());
         m_c.BSERVERIP.setText(entry->property(u"ip"_s).toString());
@@ -196,7 +195,7 @@ void FMServer::BUEdit_Click()
             MsgIcon::None);
         if (answer == MsgAnswer::Yes && !saveEntryOnServer())
             return;
-    } else if (m_api.session().UserDisplay.isEmpty()) {
+    } else if (m_api.session().identity.UserDisplay.isEmpty()) {
         // korvexd stores connection entries for signed-on sessions only: every client
         // finds its server through them.
         m_api.messages().show(u"Bitte zuerst anmelden.\r\nVerbindungseinträge können erst nach der Anmeldung "
@@ -226,8 +225,7 @@ bool FMServer::saveEntryOnServer()
         m_api.ReadLoginSettings(true);
         setConnection(edited);
         ScopedDbAccess access(m_api, false, false);
-        ScopedServerObject<DbObject> entry(
-            m_api.factory().openObject(EntryClass, QString::number(m_serverObjektID)));
+        const std::unique_ptr<DbObject> entry = m_api.factory().openObject(EntryClass, QString::number(m_serverObjektID));
         entry->setProperty(u"Firma"_s, edited.firma);
         entry->setProperty(u"FIL"_s, edited.filiale);
         entry->setProperty(u"ip"_s, edited.serverAddress);

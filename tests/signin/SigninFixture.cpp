@@ -40,7 +40,7 @@ void SigninFixture::signedOn()
     h.addUser(QStringLiteral("ABC"), QStringLiteral("geheim"));
     h.session.UserCode = QStringLiteral("ABC");
     h.session.EnteredPassword = QStringLiteral("geheim");
-    h.session.UserDisplay = QStringLiteral("ABC|Name ABC");
+    h.session.identity.UserDisplay = QStringLiteral("ABC|Name ABC");
 }
 
 QString SigninFixture::setting(const QString& key) const

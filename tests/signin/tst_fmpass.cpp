@@ -181,7 +181,7 @@ void TestFMPass::anmeldenFromTheMainWindowSignsOnAndRewritesTheCaption()
     f.pass.BUSpeich_Click();
 
     QVERIFY(!f.h.trace.entries(u"cacheapi.SignOn"_s).isEmpty());
-    QCOMPARE(f.h.session.UserDisplay, u"ABC|Name ABC"_s);
+    QCOMPARE(f.h.session.identity.UserDisplay, u"ABC|Name ABC"_s);
     QCOMPARE(f.mainWindow.title, u"KORVEX Listora              Firma: 1     Filiale: 0     Benutzer: ABC|Name ABC"_s);
     QCOMPARE(f.passForm.modalCount, 0); // already shown: signed on without showing it again
     QVERIFY(!f.passForm.isVisible());
@@ -230,11 +230,11 @@ void TestFMPass::signedOnCaption()
 void TestFMPass::abbruchEndsTheProgram()
 {
     SigninFixture f;
-    f.h.session.UserDisplay = u"ABC|Name ABC"_s;
+    f.h.session.identity.UserDisplay = u"ABC|Name ABC"_s;
 
     QVERIFY_THROWS_EXCEPTION(ProgramEnded, f.pass.BuAusst_Click());
 
-    QVERIFY(f.h.session.UserDisplay.isEmpty());
+    QVERIFY(f.h.session.identity.UserDisplay.isEmpty());
     QCOMPARE(f.h.program.unloadCount, 1);
     QCOMPARE(f.h.trace.entries(u"FMPass.BuAusst_Click"_s), QStringList({u"Start;;40"_s, u"Ende End folgt;;0"_s}));
     QCOMPARE(f.h.trace.entries(u"cacheapi.Ende"_s), QStringList({u"Start ENDE;;0"_s, u"Ende ENDE;es folgt end;0"_s}));

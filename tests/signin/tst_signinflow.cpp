@@ -172,7 +172,7 @@ void TestSigninFlow::firstStartChoosesAStandardServerAndSignsIn()
     QVERIFY(api.SignOn());
 
     QVERIFY2(robot.done(), qPrintable(robot.waitingFor()));
-    QCOMPARE(session.UserDisplay, u"DEM|Jürgen Weiß"_s);
+    QCOMPARE(session.identity.UserDisplay, u"DEM|Jürgen Weiß"_s);
     QCOMPARE(localRow, u"1;Zentrale München (lokal)"_s);
     QVERIFY(!passWindow.isVisible());
     QVERIFY(!serverWindow.isVisible());

@@ -143,7 +143,7 @@ void TestSigninWindows::serverDialogIsOwnedByTheSignInDialog()
 void TestSigninWindows::editButtonLatchesThroughTheLogic()
 {
     SessionHarness h;
-    h.session.UserDisplay = u"ABC|Name ABC"_s; // entries can be changed after the sign-on only
+    h.session.identity.UserDisplay = u"ABC|Name ABC"_s; // entries can be changed after the sign-on only
     FMServerWindow window(h.api);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -10,7 +10,9 @@
 
 // The database client as the windows and the session use it: a factory that connects
 // and hands out server objects and result sets. Values are QVariant holding null,
-// QString, qint64 or bool. Every operation may throw korvex::KorvexError.
+// QString, qint64 or bool. Every operation may throw korvex::KorvexError. An object or
+// result set dropped while open is closed on the way ("sys_close", errors ignored), so
+// its owner's scope decides how long the server keeps it.
 namespace korvex {
 
 class DbObject {

@@ -6,6 +6,20 @@
 
 namespace korvex {
 
+// The signed-on user as the server's sign-on answers it, set as a whole.
+struct UserIdentity {
+    QString UserDisplay; // UserCode "|" name; empty while nobody is signed on
+    QString UserName;
+    QString PersonnelNumber;
+    QString DepartmentNumber;
+    QString DepartmentName;
+    QString MainDepartmentNumber;
+    QString UserDW;
+    QString UserGroup;
+    QString UserFax;
+    QString UserEmail;
+};
+
 // The process-wide session: connection data and the signed-on user's identity.
 // The program owns one and hands it to the windows.
 struct SessionState {
@@ -29,17 +43,8 @@ struct SessionState {
     bool SignOnFailed = false;
     bool SkipStoredPassword = false;
 
-    // Identity, filled by a successful sign-on.
-    QString UserDisplay; // UserCode "|" name
-    QString UserName;
-    QString PersonnelNumber;
-    QString DepartmentNumber;
-    QString DepartmentName;
-    QString MainDepartmentNumber;
-    QString UserDW;
-    QString UserGroup;
-    QString UserFax;
-    QString UserEmail;
+    // Filled by a successful sign-on.
+    UserIdentity identity;
 
     // "cn_iptcp:" host "[" port "]:" namespace, always from the current parts.
     QString ConnectionString() const { return connection().connectionString(); }

@@ -80,16 +80,6 @@ public:
     QString ServerCall(const QString& command);
     // fields[0] is unused; fields.size() - 1 is the upper bound (10, 20, ...). Returns the count.
     int ServerCallSplit(const QString& command, const QString& delimiter, QStringList& fields);
-    template <typename T> static void CloseServerObject(std::unique_ptr<T>& object)
-    {
-        if (!object)
-            return;
-        try {
-            object->close();
-        } catch (...) {
-        }
-        object.reset();
-    }
     void ShowServerError(const QString& operation, const KorvexError& error);
 
     // Sign-on.

@@ -1,7 +1,6 @@
 #include "cacheapi.h"
 
 #include "ScopedDbAccess.h"
-#include "ScopedServerObject.h"
 #include "ServerOutputSplit.h"
 #include "db/core/KorvexError.h"
 #include "db/core/TraceLog.h"
@@ -28,7 +27,7 @@ std::optional<QString> cacheapi::xecuteTrapped(const QString& command, const QSt
 {
     try {
         ScopedDbAccess access(*this, false, false);
-        ScopedServerObject<DbObject> windows(factory().newObject(u"KX.Windows"_s));
+        const std::unique_ptr<DbObject> windows = factory().newObject(u"KX.Windows"_s);
         return windows->call(u"Xecute"_s, {command}).toString();
     } catch (const KorvexError& error) {
         ShowServerError(operation, error);

@@ -1,7 +1,6 @@
 #include "cacheapi.h"
 
 #include "DialogPorts.h"
-#include "ScopedServerObject.h"
 #include "db/core/ConvertText.h"
 #include "db/core/KorvexError.h"
 #include "db/core/TraceLog.h"
@@ -118,7 +117,7 @@ void cacheapi::giveUpConnecting()
                              ConnectTitle, MsgButtons::Ok, MsgIcon::Critical);
     if (m_server)
         m_server->hide();
-    m_session.UserDisplay.clear();
+    m_session.identity.UserDisplay.clear();
     if (factoryConnected()) {
         try {
             m_factory->disconnect();
@@ -137,7 +136,7 @@ void cacheapi::setUpServerSession()
     try {
         // Every connection starts a new server session that serves nothing but the sign-in
         // until it signs on: after the idle release the signed-on user signs on again.
-        if (!m_session.UserDisplay.isEmpty()) {
+        if (!m_session.identity.UserDisplay.isEmpty()) {
             try {
                 m_factory->signOn(m_session.Firma, ConvertText(m_session.UserCode, u"GUIKORVEX"_s),
                                   m_session.EnteredPassword);
@@ -147,7 +146,7 @@ void cacheapi::setUpServerSession()
                 // "nicht angemeldet" until the user signs on again.
             }
         }
-        ScopedServerObject<DbObject> windows(m_factory->newObject(u"KX.Windows"_s));
+        const std::unique_ptr<DbObject> windows = m_factory->newObject(u"KX.Windows"_s);
         windows->call(u"Xecute"_s, {CompanyBranchUserCommand(m_session)});
         windows->call(u"Xecute"_s, {u"D ^%XTT"_s});
     } catch (const KorvexError&) {

@@ -2,7 +2,6 @@
 
 #include "DialogPorts.h"
 #include "ScopedDbAccess.h"
-#include "ScopedServerObject.h"
 #include "db/core/ConvertText.h"
 #include "db/core/KorvexError.h"
 #include "db/core/TextUtil.h"
@@ -19,36 +18,21 @@ namespace korvex {
 
 namespace {
 
-// Loaded completely before any of it reaches the session, so a step that fails
-// leaves the identity of an earlier sign-on intact.
-struct Identity {
-    QString display;
-    QString name;
-    QString personnelNumber;
-    QString departmentNumber;
-    QString departmentName;
-    QString mainDepartmentNumber;
-    QString dw;
-    QString group;
-    QString fax;
-    QString email;
-};
-
 // The identity the server's sign-on answer carries, by the names of docs/protocol.md.
-Identity identityOf(const QVariantMap& answer, const QString& userCode)
+UserIdentity identityOf(const QVariantMap& answer, const QString& userCode)
 {
     const auto text = [&answer](const char16_t* name) { return answer.value(QString::fromUtf16(name)).toString(); };
-    Identity id;
-    id.name = text(u"name");
-    id.display = userCode + u'|' + id.name;
-    id.personnelNumber = text(u"personnelNumber");
-    id.departmentNumber = text(u"departmentNumber");
-    id.departmentName = text(u"departmentName");
-    id.mainDepartmentNumber = text(u"mainDepartmentNumber");
-    id.dw = text(u"dw");
-    id.group = text(u"group");
-    id.fax = text(u"fax");
-    id.email = text(u"email");
+    UserIdentity id;
+    id.UserName = text(u"name");
+    id.UserDisplay = userCode + u'|' + id.UserName;
+    id.PersonnelNumber = text(u"personnelNumber");
+    id.DepartmentNumber = text(u"departmentNumber");
+    id.DepartmentName = text(u"departmentName");
+    id.MainDepartmentNumber = text(u"mainDepartmentNumber");
+    id.UserDW = text(u"dw");
+    id.UserGroup = text(u"group");
+    id.UserFax = text(u"fax");
+    id.UserEmail = text(u"email");
     return id;
 }
 
@@ -58,7 +42,7 @@ bool cacheapi::SignOn()
 {
     const QString name = u"cacheapi.SignOn"_s;
     trace(name, u"Start"_s);
-    m_session.UserDisplay.clear();
+    m_session.identity.UserDisplay.clear();
 
     QString step;
     bool signedOn = false;
@@ -69,7 +53,9 @@ bool cacheapi::SignOn()
         // The server compares the password and loads the identity in one request; it
         // answers a wrong password and an unknown code alike, with a refusal.
         step = u"Anmeldung mit nicht existierendem Personalcode"_s;
-        std::optional<Identity> accepted;
+        // Loaded completely before any of it reaches the session, so a step that fails
+        // leaves the identity of an earlier sign-on intact.
+        std::optional<UserIdentity> accepted;
         try {
             const QVariantMap answer = factory().signOn(
                 m_session.Firma, ConvertText(m_session.UserCode, u"GUIKORVEX"_s), m_session.EnteredPassword);
@@ -85,23 +71,13 @@ bool cacheapi::SignOn()
             m_session.SignOnFailed = true;
             selectPasswordForRetyping();
         } else {
-            const Identity& id = *accepted;
             step = u"Firma Filiale Personal Setzen"_s;
             {
-                ScopedServerObject<DbObject> windows(factory().newObject(u"KX.Windows"_s));
+                const std::unique_ptr<DbObject> windows = factory().newObject(u"KX.Windows"_s);
                 windows->call(u"Xecute"_s, {CompanyBranchUserCommand(m_session)});
             }
 
-            m_session.UserDisplay = id.display;
-            m_session.UserName = id.name;
-            m_session.PersonnelNumber = id.personnelNumber;
-            m_session.DepartmentNumber = id.departmentNumber;
-            m_session.DepartmentName = id.departmentName;
-            m_session.MainDepartmentNumber = id.mainDepartmentNumber;
-            m_session.UserDW = id.dw;
-            m_session.UserGroup = id.group;
-            m_session.UserFax = id.fax;
-            m_session.UserEmail = id.email;
+            m_session.identity = *accepted;
             m_session.SignOnFailed = false;
             signedOn = true;
         }
@@ -109,7 +85,7 @@ bool cacheapi::SignOn()
         // The next attempt shows the sign-in dialog and ignores the stored password.
         m_session.SignOnFailed = true;
         m_session.SkipStoredPassword = true;
-        m_session.UserDisplay.clear();
+        m_session.identity.UserDisplay.clear();
         signedOn = false;
         ShowServerError(u"cacheapi.user_anmeld "_s + step, error);
     }

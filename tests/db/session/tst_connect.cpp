@@ -51,7 +51,7 @@ private slots:
     {
         SessionHarness h;
         h.db.reachable = false;
-        h.session.UserDisplay = u"ABC|Name"_s;
+        h.session.identity.UserDisplay = u"ABC|Name"_s;
         QList<int> dialogShowsAtMessage;
         h.messages.onShow = [&](const FakeMessageBox::Shown&) { dialogShowsAtMessage.append(h.server.showCount); };
         const double start = h.clock.now;
@@ -72,7 +72,7 @@ private slots:
         QCOMPARE(h.messages.shown.at(1).icon, MsgIcon::Critical);
         QCOMPARE(dialogShowsAtMessage, (QList<int>{0, 1})); // the dialog between the two messages
         QCOMPARE(h.server.hideCount, 1);
-        QCOMPARE(h.session.UserDisplay, u""_s);
+        QCOMPARE(h.session.identity.UserDisplay, u""_s);
         QCOMPARE(h.signIn.exitCount, 1);
         QCOMPARE(h.program.unloadCount, 1);
         QCOMPARE(h.program.endCount, 1);
@@ -173,7 +173,7 @@ private slots:
         h.addUser(u"ABC"_s, u"geheim"_s);
         h.session.UserCode = u"ABC"_s;
         h.session.EnteredPassword = u"geheim"_s;
-        h.session.UserDisplay = u"ABC|Name ABC"_s;
+        h.session.identity.UserDisplay = u"ABC|Name ABC"_s;
         h.db.connectAnswers = {false};
         bool accessed = false;
         h.events.onProcess = [&] {

@@ -83,15 +83,18 @@ private slots:
         QVERIFY(h.messages.shown.isEmpty());
     }
 
-    void closeServerObjectDropsTheReference()
+    void aServerObjectIsClosedOnceWhenDropped()
     {
         SessionHarness h;
         h.api.BeginDbAccess(false, false);
         std::unique_ptr<DbObject> object = h.api.factory().newObject(u"Filter.Auswahl"_s);
-        cacheapi::CloseServerObject(object);
-        QVERIFY(!object);
-        cacheapi::CloseServerObject(object); // nothing left to close
+        object.reset();
         QCOMPARE(h.db.lines(u"close Filter.Auswahl"_s).size(), 1);
+        object = h.api.factory().newObject(u"Filter.Auswahl"_s);
+        object->close();
+        object.reset(); // nothing left to close
+        QCOMPARE(h.db.lines(u"close Filter.Auswahl"_s).size(), 2);
+        QCOMPARE(h.db.openHandles, 0);
     }
 
     // A dead connection: the error reaches the box once, the pointer is back and the

@@ -35,16 +35,16 @@ private slots:
         QVERIFY(h.api.SignOn());
 
         const SessionState& s = h.session;
-        QCOMPARE(s.UserDisplay, u"abc|Name ABC"_s);
-        QCOMPARE(s.UserName, u"Name ABC"_s);
-        QCOMPARE(s.PersonnelNumber, u"9ABC"_s);
-        QCOMPARE(s.DepartmentNumber, u"10"_s);
-        QCOMPARE(s.DepartmentName, u"Einkauf"_s);
-        QCOMPARE(s.MainDepartmentNumber, u"1"_s);
-        QCOMPARE(s.UserDW, u"21"_s);
-        QCOMPARE(s.UserGroup, u"3"_s);
-        QCOMPARE(s.UserFax, u"0711 4711"_s);
-        QCOMPARE(s.UserEmail, u"abc@example.com"_s);
+        QCOMPARE(s.identity.UserDisplay, u"abc|Name ABC"_s);
+        QCOMPARE(s.identity.UserName, u"Name ABC"_s);
+        QCOMPARE(s.identity.PersonnelNumber, u"9ABC"_s);
+        QCOMPARE(s.identity.DepartmentNumber, u"10"_s);
+        QCOMPARE(s.identity.DepartmentName, u"Einkauf"_s);
+        QCOMPARE(s.identity.MainDepartmentNumber, u"1"_s);
+        QCOMPARE(s.identity.UserDW, u"21"_s);
+        QCOMPARE(s.identity.UserGroup, u"3"_s);
+        QCOMPARE(s.identity.UserFax, u"0711 4711"_s);
+        QCOMPARE(s.identity.UserEmail, u"abc@example.com"_s);
         QVERIFY(!s.SignOnFailed);
         QVERIFY(h.messages.shown.isEmpty());
         // One request: the server compares the password; no personnel record is read.
@@ -99,7 +99,7 @@ private slots:
         QCOMPARE(h.messages.shown.first().text, Refusal);
         QCOMPARE(h.messages.shown.first().title, u"Anmeldung an Caché."_s);
         QCOMPARE(h.messages.shown.first().icon, MsgIcon::Information);
-        QCOMPARE(h.session.UserDisplay, u""_s);
+        QCOMPARE(h.session.identity.UserDisplay, u""_s);
         QCOMPARE(h.signIn.password.selectionStart, 0);
         QCOMPARE(h.signIn.password.selectionLength, 10);
         QVERIFY(h.db.lines(u"call KX.Windows.Xecute(S FIRMA"_s).size() == 1); // only the connect's
@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(h.messages.shown.first().title, u"Caché Zugriffsfehler"_s);
         QVERIFY(h.session.SignOnFailed);
         QVERIFY(h.session.SkipStoredPassword);
-        QCOMPARE(h.session.UserDisplay, u""_s);
+        QCOMPARE(h.session.identity.UserDisplay, u""_s);
         QCOMPARE(h.db.openHandles, 0);
         QCOMPARE(h.session.AccessDepth, 0);
         QVERIFY(h.server.lockTimerEnabled);
@@ -177,9 +177,9 @@ private slots:
         h.signIn.onShowModal = [&h] { h.signIn.password.setText(u"geheim"_s); };
 
         QVERIFY(!h.api.SignOn());
-        QCOMPARE(h.session.UserName, u"Name ABC"_s);
-        QCOMPARE(h.session.UserFax, u"0711 4711"_s);
-        QCOMPARE(h.session.UserDisplay, u""_s);
+        QCOMPARE(h.session.identity.UserName, u"Name ABC"_s);
+        QCOMPARE(h.session.identity.UserFax, u"0711 4711"_s);
+        QCOMPARE(h.session.identity.UserDisplay, u""_s);
     }
 
     // User and password from the command line are refused: the next attempt asks in the
@@ -204,7 +204,7 @@ private slots:
         QCOMPARE(h.signIn.showCount, 1);
         QCOMPARE(h.messages.texts(), QStringList{Refusal});
         QCOMPARE(h.session.ServerAddress, u"10.0.0.7"_s);
-        QCOMPARE(h.session.UserDisplay, u"ABC|Name ABC"_s);
+        QCOMPARE(h.session.identity.UserDisplay, u"ABC|Name ABC"_s);
         QVERIFY(h.db.lines(u"call KX.Windows.Xecute(S P0"_s).isEmpty()); // stored settings not read
     }
 

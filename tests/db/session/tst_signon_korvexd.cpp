@@ -81,16 +81,16 @@ private slots:
         QVERIFY2(h.api.SignOn(), qPrintable(h.messages.texts().join(u'\n')));
 
         const SessionState& s = h.session;
-        QCOMPARE(s.UserDisplay, u"DEM|Jürgen Weiß"_s);
-        QCOMPARE(s.UserName, u"Jürgen Weiß"_s);
-        QCOMPARE(s.PersonnelNumber, u"1001"_s);
-        QCOMPARE(s.DepartmentNumber, u"90"_s);
-        QCOMPARE(s.DepartmentName, u"Verwaltung"_s);
-        QCOMPARE(s.MainDepartmentNumber, u"9"_s);
-        QCOMPARE(s.UserDW, u"1"_s);
-        QCOMPARE(s.UserGroup, u"ADMIN"_s);
-        QCOMPARE(s.UserFax, u"089 4711-190"_s);
-        QCOMPARE(s.UserEmail, u"j.weiss@korvex-demo.de"_s);
+        QCOMPARE(s.identity.UserDisplay, u"DEM|Jürgen Weiß"_s);
+        QCOMPARE(s.identity.UserName, u"Jürgen Weiß"_s);
+        QCOMPARE(s.identity.PersonnelNumber, u"1001"_s);
+        QCOMPARE(s.identity.DepartmentNumber, u"90"_s);
+        QCOMPARE(s.identity.DepartmentName, u"Verwaltung"_s);
+        QCOMPARE(s.identity.MainDepartmentNumber, u"9"_s);
+        QCOMPARE(s.identity.UserDW, u"1"_s);
+        QCOMPARE(s.identity.UserGroup, u"ADMIN"_s);
+        QCOMPARE(s.identity.UserFax, u"089 4711-190"_s);
+        QCOMPARE(s.identity.UserEmail, u"j.weiss@korvex-demo.de"_s);
         QVERIFY(!s.SignOnFailed);
         QVERIFY(h.messages.shown.isEmpty());
         QCOMPARE(s.AccessDepth, 0);
@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(h.messages.shown.first().title, u"Anmeldung an Caché."_s);
         QVERIFY(h.session.SignOnFailed);
         QVERIFY(!h.session.SkipStoredPassword);
-        QCOMPARE(h.session.UserDisplay, u""_s);
+        QCOMPARE(h.session.identity.UserDisplay, u""_s);
         QCOMPARE(h.session.AccessDepth, 0);
     }
 
@@ -153,7 +153,7 @@ private slots:
         QVERIFY2(h.api.SignOn(), qPrintable(h.messages.texts().join(u'\n')));
         QCOMPARE(h.signIn.showCount, 0);
         QCOMPARE(h.session.UserCode, u"MÜL"_s);
-        QCOMPARE(h.session.UserDisplay, u"MÜL|Björn Müller"_s);
+        QCOMPARE(h.session.identity.UserDisplay, u"MÜL|Björn Müller"_s);
         QCOMPARE(h.session.WJ, u"2025"_s);
         QCOMPARE(h.server.wj.text(), u"2025"_s);
         QCOMPARE(h.api.UserViaPasswort(u"demo"_s), u"DEM"_s);

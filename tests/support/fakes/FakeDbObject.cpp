@@ -1,5 +1,7 @@
 #include "FakeDbObject.h"
 
+#include "db/core/KorvexError.h"
+
 namespace korvex::test {
 
 FakeDbObject::FakeDbObject(FakeDbServer& server, QString className, QString id)
@@ -8,6 +10,17 @@ FakeDbObject::FakeDbObject(FakeDbServer& server, QString className, QString id)
     , m_id(std::move(id))
 {
     ++m_server.openHandles;
+}
+
+FakeDbObject::~FakeDbObject()
+{
+    if (!m_open)
+        return;
+    try {
+        close();
+    } catch (const KorvexError&) {
+        // A failing close is ignored, as everywhere.
+    }
 }
 
 QVariantMap& FakeDbObject::properties()

@@ -10,6 +10,9 @@ namespace korvex::test {
 class FakeDbObject final : public DbObject {
 public:
     FakeDbObject(FakeDbServer& server, QString className, QString id);
+    // One dropped while open is closed, as the real client does.
+    ~FakeDbObject() override;
+    Q_DISABLE_COPY_MOVE(FakeDbObject)
 
     QVariant property(const QString& name) override;
     void setProperty(const QString& name, const QVariant& value) override;

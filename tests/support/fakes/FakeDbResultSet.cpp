@@ -1,5 +1,7 @@
 #include "FakeDbResultSet.h"
 
+#include "db/core/KorvexError.h"
+
 namespace korvex::test {
 
 FakeDbResultSet::FakeDbResultSet(FakeDbServer& server, QString className, QString query)
@@ -8,6 +10,17 @@ FakeDbResultSet::FakeDbResultSet(FakeDbServer& server, QString className, QStrin
     , m_query(std::move(query))
 {
     ++m_server.openHandles;
+}
+
+FakeDbResultSet::~FakeDbResultSet()
+{
+    if (!m_open)
+        return;
+    try {
+        close();
+    } catch (const KorvexError&) {
+        // A failing close is ignored, as everywhere.
+    }
 }
 
 QString FakeDbResultSet::name() const

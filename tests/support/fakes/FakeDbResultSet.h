@@ -10,6 +10,9 @@ namespace korvex::test {
 class FakeDbResultSet final : public DbResultSet {
 public:
     FakeDbResultSet(FakeDbServer& server, QString className, QString query);
+    // One dropped while open is closed, as the real client does.
+    ~FakeDbResultSet() override;
+    Q_DISABLE_COPY_MOVE(FakeDbResultSet)
 
     void execute(const QVariantList& params) override;
     bool next() override;

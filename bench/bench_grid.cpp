@@ -100,8 +100,6 @@ public:
         m_factory.signOn(QStringLiteral("1"), QStringLiteral("DEM"), QStringLiteral("demo"));
         m_object = m_factory.newObject(QStringLiteral("Filter.Auswahl"));
     }
-    ~BareReads() { m_object->close(); }
-
     // Milliseconds for the next `count` calls of filter `number`.
     double read(const QString& number, int count)
     {
@@ -124,7 +122,7 @@ public:
 
 private:
     TcpDbFactory m_factory;
-    std::unique_ptr<DbObject> m_object;
+    std::unique_ptr<DbObject> m_object; // closed when dropped, before the factory goes
     QString m_cursor;
 };
 

@@ -93,6 +93,7 @@ private:
     mutable Block m_block;
     mutable qint32 m_readTarget = 0; // rows wanted: read on until the window holds them
     mutable bool m_readQueued = false;
+    int m_stepRows = 0; // rows per step of reading on, sized by the last step's speed
 };
 
 } // namespace korvex

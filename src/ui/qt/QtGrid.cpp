@@ -138,8 +138,11 @@ public:
                     // Committed and closed now, not queued as the delegate does it: digits
                     // and Enter that follow at once (a scanner) belong to the next row, and
                     // a second queued commit would find an editor the view has let go.
+                    const QPointer<CodeEditor> alive(code);
                     code->committing = true;
                     emit commitData(code);
+                    if (!alive)
+                        return true; // the check's message box let the view drop it
                     code->committing = false;
                     if (!code->closed)
                         emit closeEditor(code, QAbstractItemDelegate::SubmitModelCache);

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 namespace korvex::test {
 
 // A window's side of the grid over a list of numbers "on the server": reads on demand,
@@ -64,6 +66,8 @@ public:
     {
         const QString code = model->value(model->currentRow(), 0);
         cancel = code.endsWith(u'9');
+        if (cancel && whileRefusing)
+            whileRefusing(); // where the window shows its message box
         if (!cancel)
             model->setValue(model->currentRow(), 1, QStringLiteral("Geprüft"));
     }
@@ -82,6 +86,7 @@ public:
     void announce() { model->setApproxCount(all ? double(rows.size()) : rows.size() * 1.2, qint32(rows.size())); }
 
     QtGridModel* model = nullptr;
+    std::function<void()> whileRefusing;
     QStringList server;
     qsizetype next = 0;
     bool all = false;

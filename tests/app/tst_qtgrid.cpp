@@ -54,9 +54,10 @@ class TestQtGrid : public QObject {
 private slots:
     void init()
     {
-        // An editor that the view has already let go of must not be committed or closed
-        // again: Qt says so with these warnings.
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("does not belong to this view")));
+        // Editors the view has let go must not be committed, closed or filtered again: Qt
+        // warns of each ("does not belong to this view", "Cannot filter events ..."), so
+        // any warning fails.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     }
 
     void scannedNumbers_becomeRowsAndTheNextLineOpens_data();
@@ -69,22 +70,38 @@ void TestQtGrid::scannedNumbers_becomeRowsAndTheNextLineOpens_data()
 {
     QTest::addColumn<QStringList>("scanned");
     QTest::addColumn<bool>("atOnce");
+    QTest::addColumn<bool>("messageBox"); // a refusal takes the focus to a window of its own
     QTest::addColumn<QStringList>("added");
     const QStringList three{QStringLiteral("1"), QStringLiteral("22"), QStringLiteral("333")};
-    QTest::newRow("one") << QStringList{QStringLiteral("777")} << false << QStringList{QStringLiteral("777")};
-    QTest::newRow("three") << three << false << three;
-    QTest::newRow("three at once") << three << true << three;
-    QTest::newRow("a refused one between")
-        << QStringList{QStringLiteral("5"), QStringLiteral("19"), QStringLiteral("6")} << false
-        << QStringList{QStringLiteral("5"), QStringLiteral("6")};
+    const QStringList refusedBetween{QStringLiteral("5"), QStringLiteral("19"), QStringLiteral("6")};
+    const QStringList accepted{QStringLiteral("5"), QStringLiteral("6")};
+    QTest::newRow("one") << QStringList{QStringLiteral("777")} << false << false << QStringList{QStringLiteral("777")};
+    QTest::newRow("three") << three << false << false << three;
+    QTest::newRow("three at once") << three << true << false << three;
+    QTest::newRow("a refused one between") << refusedBetween << false << false << accepted;
+    QTest::newRow("a refused one with a message box") << refusedBetween << false << true << accepted;
 }
 
 void TestQtGrid::scannedNumbers_becomeRowsAndTheNextLineOpens()
 {
     QFETCH(QStringList, scanned);
     QFETCH(bool, atOnce);
+    QFETCH(bool, messageBox);
     QFETCH(QStringList, added);
     Fixture f;
+    if (messageBox) {
+        f.rows.whileRefusing = [&f] {
+            QLineEdit box;
+            box.show();
+            box.activateWindow();
+            box.setFocus();
+            QVERIFY(QTest::qWaitForWindowActive(&box));
+            QTRY_VERIFY(box.hasFocus());
+            box.hide();
+            f.view.activateWindow(); // as a closing message box hands back to its window
+            QVERIFY(QTest::qWaitForWindowActive(&f.view));
+        };
+    }
     QVERIFY(QTest::qWaitForWindowActive(&f.view));
     QVERIFY(f.grid.setFocus());
     f.view.setCurrentIndex(f.model.index(f.model.newRowLine(), 0));

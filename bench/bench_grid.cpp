@@ -218,20 +218,28 @@ int main(int argc, char** argv)
                 "%.1f MB as UTF-8 (ratio %.2f)\n",
                 heap / 1e6, utf16 / 1e6, heap / utf16, utf8 / 1e6, heap / utf8);
 
-    // Pasting 1,000 numbers: into the long filter, and into the empty filter 5.
+    // Pasting 1,000 numbers: into the long filter, and into the empty filter 5; the best
+    // of three each, the pasted rows (new, so no server call) removed in between.
     QStringList numbers;
     for (int i = 0; i < 1000; ++i)
         numbers.append(QString::number(100001 + entries + i % 2000));
-    timer.restart();
-    logic.pasteCodes(numbers);
-    const double pasteLong = timer.nsecsElapsed() / 1e6;
+    const auto bestPaste = [&] {
+        double best = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            const int before = logic.table().rowCount;
+            timer.restart();
+            logic.pasteCodes(numbers);
+            best = qMin(best, timer.nsecsElapsed() / 1e6);
+            while (logic.table().rowCount > before)
+                logic.table().DeleteTabAdd(logic.table().rowCount);
+            bench.model()->setApproxCount(before, before);
+        }
+        return best;
+    };
+    const double pasteLong = bestPaste();
     bench.program->mainWindow().findChild<QPushButton*>(QStringLiteral("BuSpeich"))->setEnabled(false);
-    logic.table().reset(3); // give the pasted rows up without asking
     bench.open(QStringLiteral("5"));
-    timer.restart();
-    logic.pasteCodes(numbers);
-    const double pasteEmpty = timer.nsecsElapsed() / 1e6;
-    logic.table().reset(3);
+    const double pasteEmpty = bestPaste();
     std::printf("paste 1,000 numbers: into %d entries %.0f ms, into an empty filter %.0f ms, ratio %.2f\n", entries,
                 pasteLong, pasteEmpty, pasteLong / pasteEmpty);
     return 0;

@@ -160,13 +160,14 @@ int main(int argc, char** argv)
     }
     Bench bench(server);
 
-    // Opening: the long filter 1 against the short one; the best of five each, so a cold
-    // cache does not count.
+    // Opening: the long filter 1 against the short one, in turns; the best of 30 each, so
+    // neither a cold cache nor the other programs on a shared machine count (an opening
+    // takes a few milliseconds, and the best of five still swung from x0.95 to x1.40).
     double shortOpen = 1e9;
     double longOpen = 1e9;
     int shortRead = 0;
     int longRead = 0;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 30; ++i) {
         shortOpen = qMin(shortOpen, bench.open(shortFilter));
         shortRead = bench.model()->knownRows();
         longOpen = qMin(longOpen, bench.open(QStringLiteral("1")));

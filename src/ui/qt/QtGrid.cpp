@@ -1,5 +1,6 @@
 #include "QtGrid.h"
 
+#include "QtFocus.h"
 #include "QtGridModel.h"
 
 #include <QApplication>
@@ -243,10 +244,7 @@ void QtGrid::refresh()
 
 bool QtGrid::setFocus()
 {
-    if (!m_view || !m_view->isVisible() || !m_view->isEnabled())
-        return false;
-    m_view->setFocus(Qt::OtherFocusReason);
-    return true;
+    return takeFocus(m_view);
 }
 
 void QtGrid::setApproxCount(double rows, qint32 knownRows)

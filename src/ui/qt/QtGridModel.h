@@ -22,12 +22,14 @@ class QtGridModel final : public QAbstractTableModel {
     Q_OBJECT
 
 public:
+    static constexpr int DefaultScreenRows = 64; // a screen and more, for a view not shown yet
+
     QtGridModel(const QStringList& captions, QObject* parent = nullptr);
 
     void setHandlers(GridRows* rows);
 
-    // Grid operations.
-    void rebind();
+    // Grid operations. Rebinding reads `screenRows` rows at once: those the view shows.
+    void rebind(int screenRows = DefaultScreenRows);
     void refresh();
     void setApproxCount(double rows, qint32 knownRows);
     void setCurrentRow(int row);
@@ -91,6 +93,7 @@ private:
     mutable Block m_block;
     mutable qint32 m_readTarget = 0; // rows wanted: read on until the window holds them
     mutable bool m_readQueued = false;
+    int m_stepRows = 0; // rows per step of reading on, sized by the last step's speed
 };
 
 } // namespace korvex

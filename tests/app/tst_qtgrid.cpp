@@ -64,6 +64,7 @@ private slots:
     void scannedNumbers_becomeRowsAndTheNextLineOpens();
     void rebindWhileEditing_dropsTheEditorQuietly();
     void rebind_readsTheRowsOnScreenOnly();
+    void ctrlEnd_readsToTheEndAndGoesToTheNewRowLine();
 };
 
 void TestQtGrid::scannedNumbers_becomeRowsAndTheNextLineOpens_data()
@@ -158,6 +159,22 @@ void TestQtGrid::rebind_readsTheRowsOnScreenOnly()
     QCOMPARE(f.rows.serverReads, lastShown + 1);
     QVERIFY(!f.model.isPlaceholder(lastShown));
     QVERIFY(f.model.isPlaceholder(lastShown + 1)); // the estimate goes on below
+}
+
+void TestQtGrid::ctrlEnd_readsToTheEndAndGoesToTheNewRowLine()
+{
+    Fixture f(5000);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    f.view.setFocus();
+    QVERIFY(!f.model.endKnown());
+
+    QTest::keyClick(&f.view, Qt::Key_End, Qt::ControlModifier);
+
+    QTRY_VERIFY(f.model.endKnown());
+    QCOMPARE(f.model.newRowLine(), 5000);
+    QTRY_COMPARE(f.view.currentIndex().row(), 5000);
+    const QRect line = f.view.visualRect(f.view.currentIndex());
+    QVERIFY(f.view.viewport()->rect().contains(line.center())); // scrolled to it
 }
 
 QTEST_MAIN(TestQtGrid)

@@ -196,6 +196,13 @@ QtGrid::QtGrid(QTableView* view, QtGridModel* model)
     view->installEventFilter(this);
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { m_model->setCurrentRow(current.isValid() ? current.row() : -1); });
+    connect(model, &QtGridModel::readProgress, this, [this](qint32, bool done) {
+        // Read to the end, or stopped (a failed read): the new-row line either way.
+        if (done && m_goingToEnd) {
+            m_goingToEnd = false;
+            showNewRowLine();
+        }
+    });
     connect(model, &QtGridModel::rowAdded, this, [this] { QTimer::singleShot(0, this, [this] { editNewRowLine(); }); });
     connect(model, &QtGridModel::editRefused, this, [this](const QModelIndex& index) {
         const QPersistentModelIndex cell(index);
@@ -316,6 +323,29 @@ void QtGrid::editNewRowLine()
         m_view->edit(cell);
 }
 
+// The view's own Ctrl+End would land on the new-row line below the placeholder rows,
+// which then move it further down as they are read.
+void QtGrid::goToEnd()
+{
+    if (!m_view)
+        return;
+    if (!m_model->endKnown()) {
+        m_goingToEnd = true;
+        m_model->readToEnd();
+        return;
+    }
+    showNewRowLine();
+}
+
+void QtGrid::showNewRowLine()
+{
+    if (!m_view)
+        return;
+    const QModelIndex cell = m_model->index(m_model->newRowLine(), 0);
+    m_view->setCurrentIndex(cell);
+    m_view->scrollTo(cell);
+}
+
 bool QtGrid::eventFilter(QObject* watched, QEvent* event)
 {
     // Only keys for the view itself: an open editor keeps Delete and Ctrl+V for its text.
@@ -329,6 +359,10 @@ bool QtGrid::eventFilter(QObject* watched, QEvent* event)
         }
         if (key->key() == Qt::Key_Delete) {
             emit deleteRequested();
+            return true;
+        }
+        if (key->matches(QKeySequence::MoveToEndOfDocument)) {
+            goToEnd();
             return true;
         }
         if (key->matches(QKeySequence::Paste)) {

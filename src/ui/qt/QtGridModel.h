@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <limits>
+
 namespace korvex {
 
 // The rows of an unbound grid as a table model. It keeps no rows of its own beyond one
@@ -41,6 +43,10 @@ public:
     bool commitRow(int row);
     // Deletes the rows (indexes of the model) the window holds; the count deleted.
     int deleteRows(QList<int> rows);
+
+    // Reads on, step by step from the event loop, until the window holds every row
+    // (readProgress tells the steps and the end).
+    void readToEnd() const { scheduleRead(std::numeric_limits<int>::max() - 1); }
 
     int newRowLine() const { return m_shown; }
     bool isPlaceholder(int row) const { return row >= m_known && row < m_shown; }

@@ -5,9 +5,10 @@
 //   QT_QPA_PLATFORM=offscreen KORVEXD=build/server/korvexd bench_grid [entries]   (default 100000)
 //
 // Figures: opening until the first screen shows (100,000 entries / 100 entries); reading
-// to the end through the grid (grid / the same number of bare read calls); the client
-// memory those rows take (heap growth / bytes of their text); pasting 1,000 numbers into
-// the long filter / into an empty one.
+// to the end through the grid (grid / the same number of bare read calls, the two taken
+// in turns so that the machine's load weighs on both alike); the client memory those rows
+// take (heap growth / bytes of their text); pasting 1,000 numbers into the long filter /
+// into an empty one.
 #include "KorvexdProcess.h"
 #include "NoProgramEnd.h"
 #include "app/qt/FMStartWindow.h"
@@ -44,9 +45,11 @@ public:
     QString kx_lnr_su() override { return {}; }
 };
 
+// Blocks in use, those the allocator maps on their own (large arrays) included.
 size_t heapInUse()
 {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 struct Bench {
@@ -88,24 +91,40 @@ struct Bench {
     QTableView* grid = nullptr;
 };
 
-double bareReads(const KorvexdProcess& server, int count)
-{
-    TcpDbFactory factory;
-    factory.connect(server.connectionString());
-    factory.signOn(QStringLiteral("1"), QStringLiteral("DEM"), QStringLiteral("demo"));
-    auto object = factory.newObject(QStringLiteral("Filter.Auswahl"));
-    QElapsedTimer timer;
-    timer.start();
-    QString cursor;
-    for (int i = 0; i < count; ++i) {
-        const QString answer =
-            object->call(QStringLiteral("ArtPosLesen"), {QStringLiteral("1"), QStringLiteral("1"), cursor}).toString();
-        cursor = answer.section(u'|', 0, 0);
+// The article filter's read calls without the grid: one object, one call per entry.
+class BareReads {
+public:
+    explicit BareReads(const KorvexdProcess& server)
+    {
+        m_factory.connect(server.connectionString());
+        m_factory.signOn(QStringLiteral("1"), QStringLiteral("DEM"), QStringLiteral("demo"));
+        m_object = m_factory.newObject(QStringLiteral("Filter.Auswahl"));
     }
-    const double ms = timer.nsecsElapsed() / 1e6;
-    object->close();
-    return ms;
-}
+    // Milliseconds for the next `count` calls of filter `number`.
+    double read(const QString& number, int count)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < count; ++i) {
+            const QString answer =
+                m_object->call(QStringLiteral("ArtPosLesen"), {QStringLiteral("1"), number, m_cursor}).toString();
+            m_cursor = answer.section(u'|', 0, 0);
+        }
+        return timer.nsecsElapsed() / 1e6;
+    }
+
+    // Adds `numbers` to article filter `number` (made when missing).
+    void fill(const QString& number, const QStringList& numbers)
+    {
+        for (const QString& entry : numbers)
+            m_object->call(QStringLiteral("speichern"), {QStringLiteral("1"), number, QStringLiteral("A"), entry});
+    }
+
+private:
+    TcpDbFactory m_factory;
+    std::unique_ptr<DbObject> m_object; // closed when dropped, before the factory goes
+    QString m_cursor;
+};
 
 } // namespace
 
@@ -130,36 +149,61 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(server.errorText()));
         return 1;
     }
+    // A filter of 100 entries beside the long filter 1: filter 6, numbers past filter 1's.
+    const QString shortFilter = QStringLiteral("6");
+    BareReads bare(server);
+    {
+        QStringList hundred;
+        for (int i = 0; i < 100; ++i)
+            hundred.append(QString::number(100001 + entries + 1000 + i));
+        bare.fill(shortFilter, hundred);
+    }
     Bench bench(server);
 
-    // Opening: the long filter 1 against filter 4 (25 entries) and filter 2 (40); the
-    // best of five each, so a cold cache does not count.
+    // Opening: the long filter 1 against the short one, in turns; the best of 30 each, so
+    // neither a cold cache nor the other programs on a shared machine count (an opening
+    // takes a few milliseconds, and the best of five still swung from x0.95 to x1.40).
     double shortOpen = 1e9;
     double longOpen = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        shortOpen = qMin(shortOpen, bench.open(QStringLiteral("2")));
+    int shortRead = 0;
+    int longRead = 0;
+    for (int i = 0; i < 30; ++i) {
+        shortOpen = qMin(shortOpen, bench.open(shortFilter));
+        shortRead = bench.model()->knownRows();
         longOpen = qMin(longOpen, bench.open(QStringLiteral("1")));
+        longRead = bench.model()->knownRows();
     }
-    std::printf("open until the first screen: %d entries %.1f ms, 40 entries %.1f ms, ratio %.2f\n", entries,
-                longOpen, shortOpen, longOpen / shortOpen);
+    std::printf("open until the first screen: %d entries %.1f ms (%d rows read), 100 entries %.1f ms (%d rows "
+                "read), ratio %.2f\n",
+                entries, longOpen, longRead, shortOpen, shortRead, longOpen / shortOpen);
 
-    // Scrolling to the end, as a user holding Ctrl+End: the view stays at the bottom.
+    // Scrolling to the end, as a user holding Ctrl+End: the view stays at the bottom. The
+    // bare reads of the same rows are taken in turns with it, a slice at a time.
+    constexpr int Slice = 5000;
     const size_t heapBefore = heapInUse();
-    QElapsedTimer timer;
-    timer.start();
+    double scrollMs = 0;
+    double bareMs = 0;
     int paints = 0;
+    int bareCount = 0;
+    QElapsedTimer timer;
     while (!bench.model()->endKnown()) {
-        bench.grid->scrollToBottom();
-        bench.grid->viewport()->repaint();
-        ++paints;
-        QCoreApplication::processEvents();
+        const int sliceEnd = bench.model()->knownRows() + Slice;
+        timer.start();
+        while (!bench.model()->endKnown() && bench.model()->knownRows() < sliceEnd) {
+            bench.grid->scrollToBottom();
+            bench.grid->viewport()->repaint();
+            ++paints;
+            QCoreApplication::processEvents();
+        }
+        scrollMs += timer.nsecsElapsed() / 1e6;
+        // The grid's calls so far, and the one that found the end.
+        const int calls = bench.model()->knownRows() + (bench.model()->endKnown() ? 1 : 0);
+        bareMs += bare.read(QStringLiteral("1"), calls - bareCount);
+        bareCount = calls;
     }
-    const double scrollMs = timer.nsecsElapsed() / 1e6;
     const size_t heapAfter = heapInUse();
-    const double bareMs = bareReads(server, bench.model()->knownRows() + 1);
     std::printf("scroll to the end: %.0f ms for %d rows (%d repaints), %d bare reads %.0f ms, ratio %.2f\n",
-                scrollMs, bench.model()->knownRows(), paints, bench.model()->knownRows() + 1, bareMs,
-                scrollMs / bareMs);
+                scrollMs, bench.model()->knownRows(), paints, bareCount, bareMs, scrollMs / bareMs);
     qint64 utf8 = 0;
     qint64 utf16 = 0;
     FMStart& logic = bench.program->mainWindow().logic();
@@ -175,20 +219,28 @@ int main(int argc, char** argv)
                 "%.1f MB as UTF-8 (ratio %.2f)\n",
                 heap / 1e6, utf16 / 1e6, heap / utf16, utf8 / 1e6, heap / utf8);
 
-    // Pasting 1,000 numbers: into the long filter, and into the empty filter 5.
+    // Pasting 1,000 numbers: into the long filter, and into the empty filter 5; the best
+    // of three each, the pasted rows (new, so no server call) removed in between.
     QStringList numbers;
     for (int i = 0; i < 1000; ++i)
         numbers.append(QString::number(100001 + entries + i % 2000));
-    timer.restart();
-    logic.pasteCodes(numbers);
-    const double pasteLong = timer.nsecsElapsed() / 1e6;
+    const auto bestPaste = [&] {
+        double best = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            const int before = logic.table().rowCount;
+            timer.restart();
+            logic.pasteCodes(numbers);
+            best = qMin(best, timer.nsecsElapsed() / 1e6);
+            while (logic.table().rowCount > before)
+                logic.table().DeleteTabAdd(logic.table().rowCount);
+            bench.model()->setApproxCount(before, before);
+        }
+        return best;
+    };
+    const double pasteLong = bestPaste();
     bench.program->mainWindow().findChild<QPushButton*>(QStringLiteral("BuSpeich"))->setEnabled(false);
-    logic.table().reset(3); // give the pasted rows up without asking
     bench.open(QStringLiteral("5"));
-    timer.restart();
-    logic.pasteCodes(numbers);
-    const double pasteEmpty = timer.nsecsElapsed() / 1e6;
-    logic.table().reset(3);
+    const double pasteEmpty = bestPaste();
     std::printf("paste 1,000 numbers: into %d entries %.0f ms, into an empty filter %.0f ms, ratio %.2f\n", entries,
                 pasteLong, pasteEmpty, pasteLong / pasteEmpty);
     return 0;

@@ -1,6 +1,9 @@
 # One place for the settings every target shares: link korvex_cfg and get them.
 add_library(korvex_cfg INTERFACE)
-target_compile_options(korvex_cfg INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_options(korvex_cfg INTERFACE -Wall -Wextra -Wpedantic -Wold-style-cast)
+if(KORVEX_WERROR)
+  target_compile_options(korvex_cfg INTERFACE -Werror)
+endif()
 target_compile_definitions(korvex_cfg INTERFACE
   QT_NO_CAST_TO_ASCII
   QT_NO_URL_CAST_FROM_STRING

@@ -26,11 +26,13 @@ QString filterQuery(const QString& typ)
 
 } // namespace
 
-FMStart::FMStart(cacheapi& api, FMStartControls controls, FMStartWindows windows, SearchLaunchers& launchers)
+FMStart::FMStart(cacheapi& api, FMStartControls controls, FMStartWindows windows, SearchLaunchers& launchers,
+                 FMStartOutput output)
     : m_api(api)
     , m_c(controls)
     , m_windows(std::move(windows))
     , m_launchers(launchers)
+    , m_out(output)
 {
     m_table.reset(3);
 }
@@ -146,10 +148,10 @@ void FMStart::filter_inh(const QString& NR)
         // The combo already names the new filter: the old one must not stay on screen
         // under it. Nothing is shown until the user picks again.
         m_c.filtbez.setText(QString());
-        m_table.rowCount = 0;
-        m_table.deletedCount = 0;
+        // The old filter's rows and changes go with it (given up when the user was asked).
+        m_table.reset(3);
         m_table.allFetched = true;
-        m_table.readCursor = QString();
+        m_shownNumber.clear();
         m_c.TDBGrid1.setEnabled(false);
         trapped(u"FMStart.filter_inh Filter lesen"_s, [&] {
             m_c.TDBGrid1.rebind();

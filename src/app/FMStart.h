@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FilterRowSource.h"
 #include "db/core/dbgrid.h"
 #include "ui/Grid.h"
 
@@ -13,9 +14,12 @@ namespace korvex {
 class Button;
 class cacheapi;
 class Combo;
+class FileDialog;
 class Form;
 class Grid;
 class KorvexError;
+class PrintPreview;
+class ProgressDialog;
 class SearchLaunchers;
 class TextBox;
 class Timer;
@@ -42,12 +46,20 @@ struct FMStartWindows {
     std::function<void()> showAbout;  // frmAbout
 };
 
+// The dialogs of "Export" and "Drucken".
+struct FMStartOutput {
+    FileDialog& CommonDialog1; // the export's save dialog
+    ProgressDialog& progress;
+    PrintPreview& preview;
+};
+
 // The main window: sign-on at start-up, the filter type, the filter list, the shown
-// filter's grid (FMStartGrid.cpp) and its save (FMStartSave.cpp). The Qt window only
-// forwards its events to the handlers below.
+// filter's grid (FMStartGrid.cpp), its save (FMStartSave.cpp), and its export and print
+// (FMStartOutput.cpp). The Qt window only forwards its events to the handlers below.
 class FMStart final {
 public:
-    FMStart(cacheapi& api, FMStartControls controls, FMStartWindows windows, SearchLaunchers& launchers);
+    FMStart(cacheapi& api, FMStartControls controls, FMStartWindows windows, SearchLaunchers& launchers,
+            FMStartOutput output);
     FMStart(const FMStart&) = delete;
     FMStart& operator=(const FMStart&) = delete;
 
@@ -81,6 +93,10 @@ public:
     // Saving and deleting.
     void BULoe_Click();
     void BuSpeich_Click();
+
+    // Export and print of every row of the shown filter, in grid order.
+    void BUExport_Click();
+    void BUDruck_Click();
 
     // Reads the shown filter's remaining entries from the server (print, export). False
     // when the server failed; the error box has been shown and the rows read so far stay.
@@ -117,6 +133,12 @@ private:
     // Reads server entries into the table until it holds `target` rows or all of them;
     // false when the server failed (then nothing more is read until the next load).
     bool readUpTo(qint32 target);
+    // The shown filter's rows for print and export, read to the end on demand.
+    TableRowSource allRows();
+    // Reads the remaining entries in steps, calling `progress` after each; false when the
+    // server failed (the error box has been shown), `progress` stopped the reading, or
+    // another filter was shown while its events ran.
+    bool readRemainingRows(const FilterRowSource::Progress& progress);
     void announceRowCount();
     // "" when the server does not know the number.
     QString describe(const QString& code);
@@ -129,6 +151,7 @@ private:
     FMStartControls m_c;
     FMStartWindows m_windows;
     SearchLaunchers& m_launchers;
+    FMStartOutput m_out;
     QString m_filterType;
     QString m_shownNumber; // the filter number the grid shows
     dbgrid m_table;

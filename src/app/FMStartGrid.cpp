@@ -38,13 +38,7 @@ QString readMethod(const QString& typ)
 // What the "Code" cell accepts: one to six digits.
 bool isEntryNumber(const QString& text)
 {
-    if (text.isEmpty() || text.size() > 6)
-        return false;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    return true;
+    return text.size() <= 6 && IsDigits(text);
 }
 
 } // namespace

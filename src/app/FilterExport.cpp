@@ -88,29 +88,40 @@ void FilterExport::BUExport_Click(FilterRowSource& rows)
 
 QString FilterExport::exportTo(const QString& fileName, FilterRowSource& rows)
 {
+    // The finished file is renamed over the chosen one: a device or a FIFO there would be
+    // replaced by a plain file (run as root, even /dev/null). Only plain files are replaced.
+    const QFileInfo target(fileName);
+    if (target.exists() && !target.isFile())
+        return u"Das Ziel ist keine gewöhnliche Datei (ein Gerät, eine FIFO oder ein Ordner)."_s;
+
     ProgressDialog& progress = m_ports.progress;
     progress.start(u"Die Einträge des Filters werden gelesen ..."_s, 0);
     if (!rows.readAll([&progress](int rowsKnown) { return progress.step(rowsKnown); }))
         return {};
 
+    // The lines are taken from the rows at once, in blocks of WriteStep rows: the window's
+    // events run in the progress steps of the writing and may show another filter, whose
+    // rows must not end up in this file.
     const int count = rows.rowCount();
+    QList<QByteArray> blocks{fileStart()};
+    for (int row = 1; row <= count; ++row) {
+        blocks.last() += line(rows.code(row), rows.description(row));
+        if (row % WriteStep == 0)
+            blocks.append(QByteArray());
+    }
+
     progress.start(u"Die Datei wird geschrieben ..."_s, count);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    QByteArray chunk = fileStart();
-    for (int row = 1; row <= count; ++row) {
-        chunk += line(rows.code(row), rows.description(row));
-        if (row % WriteStep == 0) {
-            file.write(chunk);
-            chunk.clear();
-            if (!progress.step(row)) {
-                file.cancelWriting();
-                return {};
-            }
+    for (qsizetype block = 0; block < blocks.size(); ++block) {
+        file.write(blocks.at(block));
+        // A step after each full block.
+        if (block + 1 < blocks.size() && !progress.step(int(block + 1) * WriteStep)) {
+            file.cancelWriting();
+            return {};
         }
     }
-    file.write(chunk);
     // A failed write shows here at the latest; the chosen file is then left as it was.
     if (!file.commit())
         return file.errorString();

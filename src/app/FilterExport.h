@@ -26,7 +26,8 @@ struct FilterExportPorts {
 // (LibreOffice Calc, Excel) then open it with umlauts intact and ";" as the separator.
 // It is written through a temporary file that replaces the chosen one only when complete,
 // so a failed or cancelled export never leaves a partial file and keeps an old file as it
-// was; a failure is reported with the file's name and the reason.
+// was; a failure is reported with the file's name and the reason. An existing target
+// that is no plain file (a device, a FIFO) is refused before anything is read.
 class FilterExport final {
 public:
     // The settings store's place for the folder of the last export: the program's own

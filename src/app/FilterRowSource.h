@@ -11,14 +11,15 @@ class dbgrid;
 // of rows 1..rowCount in grid order.
 class FilterRowSource {
 public:
-    // Called after each row read from the server with the number of rows known so far;
-    // returning false stops the reading.
+    // Called as rows come from the server (after each row or each few hundred) with the
+    // number of rows known so far; returning false stops the reading.
     using Progress = std::function<bool(int rowsKnown)>;
 
     virtual ~FilterRowSource() = default;
-    // Reads every row the server has not sent yet. False when progress stopped it, or when
-    // the reading failed and has shown its error itself: nothing is printed or written
-    // then. A failed server call may also throw korvex::KorvexError, which print and
+    // Reads every row the server has not sent yet. False when progress stopped it, when
+    // the rows were replaced meanwhile (another filter shown while progress let events
+    // run), or when the reading failed and has shown its error itself: nothing is printed
+    // or written then. A failed server call may also throw korvex::KorvexError, which print and
     // export show in the error box. The rows read stay in the table either way.
     virtual bool readAll(const Progress& progress) = 0;
     virtual int rowCount() const = 0;

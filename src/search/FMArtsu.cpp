@@ -21,17 +21,6 @@ namespace {
 const QString Start = u"Start"_s;
 const QString Ende = u"Ende"_s;
 
-bool isNumber(const QString& text)
-{
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 FMArtsu::FMArtsu(KorvexSu& su, FMArtsuControls controls)
@@ -127,7 +116,7 @@ void FMArtsu::SHGRP_Click()
         trace(u"SHGRP_Click"_s, u"Ende Abbruch HGRP leer"_s);
         return;
     }
-    if (!isNumber(code)) {
+    if (!IsDigits(code)) {
         // A typed code that is no group number has no subgroups to ask for.
         m_c.SUGRP.clear();
         m_c.SUGRP.addEntry(QString());
@@ -156,7 +145,7 @@ void FMArtsu::SKBEZ_KeyUp(int keyCode, int /*shift*/)
 QString FMArtsu::supplierName(const QString& number)
 {
     // The box takes digits only; anything else could name no supplier.
-    if (!isNumber(number))
+    if (!IsDigits(number))
         return QString();
     return m_su.api().ServerCall(u"S P0=$$ASCIANSI^%UML($P($G(^B(FIRMA,\"L\","_s + number
                                  + u",1)),%,2)) W:$F($ZV,\"MSM\") P0"_s);

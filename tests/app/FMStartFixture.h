@@ -3,8 +3,11 @@
 #include "app/FMStart.h"
 #include "fakes/FakeButton.h"
 #include "fakes/FakeCombo.h"
+#include "fakes/FakeFileDialog.h"
 #include "fakes/FakeForm.h"
 #include "fakes/FakeGrid.h"
+#include "fakes/FakePrintPreview.h"
+#include "fakes/FakeProgressDialog.h"
 #include "fakes/FakeSearchLaunchers.h"
 #include "fakes/FakeTextBox.h"
 #include "fakes/FakeTimer.h"
@@ -103,12 +106,16 @@ struct Fixture {
     FakeTimer Timer1;
     FakeTextBox status;
     FakeSearchLaunchers launchers;
+    FakeFileDialog CommonDialog1;
+    FakeProgressDialog progress;
+    FakePrintPreview preview;
     int signInShown = 0;
     int aboutShown = 0;
     FMStart window{h.api,
                    {form, filttyp, lifilter, filtbez, grid, BUSuch, BULoe, BUExport, BUDruck, BuSpeich, Timer1, status},
                    {[this] { ++signInShown; }, [this] { ++aboutShown; }},
-                   launchers};
+                   launchers,
+                   {CommonDialog1, progress, preview}};
 
     Fixture()
     {
@@ -129,8 +136,11 @@ struct Fixture {
                 return std::nullopt;
             return store.answer(method, args);
         };
-        // The grid raises AddRow and DeleteRow with its current row, as the real one does.
+        // The grid raises AddRow and DeleteRow with its current row, as the real one does
+        // (a row without a number is no entry).
         grid.onCommit = [this] {
+            if (grid.current.value(0).isEmpty())
+                return;
             GridRowBuffer row = GridRowBuffer::ofRow(grid.current);
             QVariant bookmark;
             window.TDBGrid1_AddRow(row, bookmark);

@@ -1,9 +1,6 @@
+#include "OutputFixture.h"
 #include "app/FilterExport.h"
-#include "fakes/FakeButton.h"
 #include "fakes/FakeFileDialog.h"
-#include "fakes/FakeProgressDialog.h"
-#include "fakes/FakeRowSource.h"
-#include "fakes/SessionHarness.h"
 #include "ui/FileDialog.h"
 
 #include <QDir>
@@ -12,20 +9,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace korvex;
 using namespace korvex::test;
 
 namespace {
 
-using Rows = QList<QPair<QString, QString>>;
-
-struct Fixture {
-    SessionHarness h;
+struct Fixture : OutputFixture {
+    Fixture()
+        : OutputFixture(QStringLiteral("Export"))
+    {
+    }
     FakeFileDialog dialog;
-    FakeProgressDialog progress;
-    FakeButton BUExport{QStringLiteral("Export")};
-    FakeRowSource rows;
-    FilterExport exporter{h.api, {dialog, progress, BUExport}};
+    FilterExport exporter{h.api, {dialog, progress, button}};
     QTemporaryDir dir;
 
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -69,6 +66,8 @@ private slots:
     void failedWrite_isReportedWithTheFileAndTheReason_data();
     void failedWrite_isReportedWithTheFileAndTheReason();
     void fullFileSystem_keepsTheOldFileUntouched();
+    void targetThatIsNoPlainFile_isRefusedAndLeftAsItIs_data();
+    void targetThatIsNoPlainFile_isRefusedAndLeftAsItIs();
 };
 
 void TestFilterExport::dialog_showsTheExportSettingsInTheHomeFolder()
@@ -106,7 +105,7 @@ void TestFilterExport::cancelledDialog_leavesNoFileAndReenablesExport()
     f.rows.known = numbered(100001, 3);
     f.run();
     QVERIFY(QDir(f.dir.path()).isEmpty());
-    QVERIFY(f.BUExport.enabled);
+    QCOMPARE(f.notRestored(), QStringList());
     QCOMPARE(f.rows.readAllCalls, 0);
     QVERIFY(f.h.messages.shown.isEmpty());
     QVERIFY(f.h.pointer.history.isEmpty());
@@ -140,8 +139,7 @@ void TestFilterExport::export_writesEveryRowInGridOrder()
 
     QCOMPARE(fileBytes(f.dialog.answer), expected(known + onServer));
     QVERIFY(f.h.messages.shown.isEmpty());
-    QVERIFY(f.BUExport.enabled);
-    QCOMPARE(f.h.pointer.current, Pointer::Default);
+    QCOMPARE(f.notRestored(), QStringList());
     QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("filter.csv")});
 }
 
@@ -158,7 +156,7 @@ void TestFilterExport::export_disablesTheButtonAndShowsTheHourglassWhileItRuns()
         if (eventPassesBeforeReading >= 0)
             return;
         eventPassesBeforeReading = f.h.events.count;
-        disabledWhileReading = !f.BUExport.enabled;
+        disabledWhileReading = !f.button.enabled;
         pointerWhileReading = f.h.pointer.current;
     };
 
@@ -167,9 +165,7 @@ void TestFilterExport::export_disablesTheButtonAndShowsTheHourglassWhileItRuns()
     QCOMPARE(eventPassesBeforeReading, 1);
     QVERIFY(disabledWhileReading);
     QCOMPARE(pointerWhileReading, Pointer::Hourglass);
-    QVERIFY(f.BUExport.enabled);
-    QCOMPARE(f.h.pointer.current, Pointer::Default);
-    QVERIFY(!f.progress.open);
+    QCOMPARE(f.notRestored(), QStringList());
 }
 
 void TestFilterExport::cancelledProgress_leavesNoFileAndKeepsTheOldOne_data()
@@ -207,8 +203,7 @@ void TestFilterExport::cancelledProgress_leavesNoFileAndKeepsTheOldOne()
     QCOMPARE(fileBytes(f.dialog.answer), QByteArray("ALT\r\n"));
     QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("filter.csv")});
     QVERIFY(f.h.messages.shown.isEmpty());
-    QVERIFY(f.BUExport.enabled);
-    QCOMPARE(f.h.pointer.current, Pointer::Default);
+    QCOMPARE(f.notRestored(), QStringList());
 }
 
 void TestFilterExport::lostConnection_showsTheErrorBoxAndLeavesNoFile()
@@ -226,9 +221,7 @@ void TestFilterExport::lostConnection_showsTheErrorBoxAndLeavesNoFile()
     QVERIFY2(f.h.messages.shown.constFirst().text.contains(QStringLiteral("Verbindung zum Server verloren")),
              qPrintable(f.h.messages.shown.constFirst().text));
     QVERIFY(QDir(f.dir.path()).isEmpty());
-    QVERIFY(f.BUExport.enabled);
-    QCOMPARE(f.h.pointer.current, Pointer::Default);
-    QVERIFY(!f.progress.open);
+    QCOMPARE(f.notRestored(), QStringList());
 }
 
 void TestFilterExport::failedWrite_isReportedWithTheFileAndTheReason_data()
@@ -264,8 +257,7 @@ void TestFilterExport::failedWrite_isReportedWithTheFileAndTheReason()
         qPrintable(box.text));
     QVERIFY2(box.text.contains(reason, Qt::CaseInsensitive), qPrintable(box.text));
     QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("datei")});
-    QVERIFY(f.BUExport.enabled);
-    QCOMPARE(f.h.pointer.current, Pointer::Default);
+    QCOMPARE(f.notRestored(), QStringList());
 }
 
 void TestFilterExport::fullFileSystem_keepsTheOldFileUntouched()
@@ -296,7 +288,46 @@ void TestFilterExport::fullFileSystem_keepsTheOldFileUntouched()
         qPrintable(f.h.messages.shown.constFirst().text));
     QCOMPARE(fileBytes(target), QByteArray("ALT\r\n"));
     QCOMPARE(QDir(mountPoint).entryList(QDir::Files), QStringList{QStringLiteral("filter.csv")});
-    QVERIFY(f.BUExport.enabled);
+    QCOMPARE(f.notRestored(), QStringList());
+}
+
+void TestFilterExport::targetThatIsNoPlainFile_isRefusedAndLeftAsItIs_data()
+{
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("fifo") << false;
+    QTest::newRow("link to a fifo") << true;
+}
+
+void TestFilterExport::targetThatIsNoPlainFile_isRefusedAndLeftAsItIs()
+{
+    QFETCH(bool, throughLink);
+    Fixture f;
+    const QString fifo = f.path(QStringLiteral("fifo.csv"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    f.dialog.answer = fifo;
+    if (throughLink) {
+        f.dialog.answer = f.path(QStringLiteral("link.csv"));
+        QVERIFY(QFile::link(fifo, f.dialog.answer));
+    }
+    f.rows.known = numbered(1, 3);
+    f.rows.onServer = numbered(4, 3);
+
+    f.run();
+
+    QCOMPARE(f.h.messages.shown.size(), 1);
+    const FakeMessageBox::Shown& box = f.h.messages.shown.constFirst();
+    QCOMPARE(box.icon, MsgIcon::Critical);
+    QVERIFY2(
+        box.text.startsWith(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden:\n").arg(f.dialog.answer)),
+        qPrintable(box.text));
+    QVERIFY2(box.text.contains(QStringLiteral("keine gewöhnliche Datei")), qPrintable(box.text));
+    QCOMPARE(f.rows.readAllCalls, 0); // refused before the server is asked
+    struct stat status {};
+    QCOMPARE(::lstat(QFile::encodeName(fifo).constData(), &status), 0);
+    QVERIFY(S_ISFIFO(status.st_mode));
+    QCOMPARE(QDir(f.dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(),
+             throughLink ? 2 : 1); // no temporary file left behind
+    QCOMPARE(f.notRestored(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestFilterExport)

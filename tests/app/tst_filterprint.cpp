@@ -1,9 +1,6 @@
+#include "OutputFixture.h"
 #include "app/FilterPrint.h"
-#include "fakes/FakeButton.h"
 #include "fakes/FakePrintPreview.h"
-#include "fakes/FakeProgressDialog.h"
-#include "fakes/FakeRowSource.h"
-#include "fakes/SessionHarness.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -14,15 +11,13 @@ using namespace korvex::test;
 
 namespace {
 
-using Rows = QList<QPair<QString, QString>>;
-
-struct Fixture {
-    SessionHarness h;
+struct Fixture : OutputFixture {
+    Fixture()
+        : OutputFixture(QStringLiteral("Drucken"))
+    {
+    }
     FakePrintPreview preview;
-    FakeProgressDialog progress;
-    FakeButton BUDruck{QStringLiteral("Drucken")};
-    FakeRowSource rows;
-    FilterPrint printer{h.api, {preview, progress, BUDruck}};
+    FilterPrint printer{h.api, {preview, progress, button}};
 
     void run() { printer.BUDruck_Click(rows, QStringLiteral("Kundenfilter"), QStringLiteral("STAMMKUNDEN MÜNCHEN")); }
 };
@@ -116,9 +111,7 @@ void TestFilterPrint::print_readsEveryRowAndShowsThePreview()
     QVERIFY(shown.header.size() > start.size());
     QCOMPARE(shown.columns, (QStringList{QStringLiteral("Code"), QStringLiteral("Bezeichnung")}));
     QCOMPARE(shown.rows, cells(known + onServer));
-    QVERIFY(f.BUDruck.enabled);
-    QCOMPARE(f.h.pointer.current, Pointer::Default);
-    QVERIFY(!f.progress.open);
+    QCOMPARE(f.notRestored(), QStringList());
     QVERIFY(f.h.messages.shown.isEmpty());
 }
 
@@ -130,8 +123,7 @@ void TestFilterPrint::cancelledReading_showsNoPreview()
     f.run();
     QVERIFY(f.preview.previews.isEmpty());
     QVERIFY(f.h.messages.shown.isEmpty());
-    QVERIFY(f.BUDruck.enabled);
-    QCOMPARE(f.h.pointer.current, Pointer::Default);
+    QCOMPARE(f.notRestored(), QStringList());
 }
 
 void TestFilterPrint::lostConnection_showsTheErrorBoxAndNoPreview()
@@ -143,9 +135,7 @@ void TestFilterPrint::lostConnection_showsTheErrorBoxAndNoPreview()
     QVERIFY(f.preview.previews.isEmpty());
     QCOMPARE(f.h.messages.shown.size(), 1);
     QCOMPARE(f.h.messages.shown.constFirst().title, QStringLiteral("Caché Zugriffsfehler"));
-    QVERIFY(f.BUDruck.enabled);
-    QCOMPARE(f.h.pointer.current, Pointer::Default);
-    QVERIFY(!f.progress.open);
+    QCOMPARE(f.notRestored(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestFilterPrint)

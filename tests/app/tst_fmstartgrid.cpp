@@ -1,7 +1,10 @@
 #include "FMStartFixture.h"
 #include "ui/MousePointer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace korvex;
@@ -28,6 +31,32 @@ QStringList numbersIn(const GridRowBuffer& buffer)
     for (int i = 0; i < buffer.rowCount; ++i)
         result.append(buffer.values[i][0] + u'@' + buffer.bookmarks[i].toString());
     return result;
+}
+
+// Started with `entries` article numbers from 500 on in filter 12, each with a
+// description the server knows, shown and its first screen (64 rows) read.
+void showingFirstScreen(Fixture& f, int entries)
+{
+    for (int i = 0; i < entries; ++i)
+        f.store.known.insert(A + QString::number(500 + i), QStringLiteral("Gießkanne %1 l").arg(500 + i));
+    f.showingUnread(entries);
+    readRows(f, QVariant(), 1, 64);
+    QCOMPARE(f.window.table().rowCount, 64);
+}
+
+// The export file of these article numbers, each with its description.
+QByteArray exportOf(const Fixture& f, const QStringList& numbers)
+{
+    QByteArray bytes("\xEF\xBB\xBF");
+    for (const QString& number : numbers)
+        bytes += (number + u';' + f.store.known.value(A + number) + QStringLiteral("\r\n")).toUtf8();
+    return bytes;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 QStringList numberList(int first, int count)
@@ -59,8 +88,17 @@ private slots:
     void save_failingHalfway_keepsEveryChangeAndARepeatCompletesIt();
     void unsavedChanges_areAskedForOnEveryWayOut_data();
     void unsavedChanges_areAskedForOnEveryWayOut();
+    void changesGivenUp_forAFilterThatCouldNotBeShown_areNotAskedForAgain();
     void paste_addsTheGoodNumbersAndListsTheRefusedOnes();
     void hundredThousandRows_areShownEditedAndSaved();
+    void export_ofAPartlyReadFilter_writesEveryRowInGridOrder();
+    void export_cancelledWhileReading_stopsReadingAndWritesNothing();
+    void export_afterAFailedRead_triesTheServerAgain();
+    void export_losingTheServerMidRead_showsTheErrorBoxAndKeepsTheOldFile();
+    void print_ofAPartlyReadFilter_showsEveryRowUnderTheFilterHeader();
+    void output_whenAnotherFilterIsShownMeanwhile_stopsAndGivesNothing_data();
+    void output_whenAnotherFilterIsShownMeanwhile_stopsAndGivesNothing();
+    void export_whenAnotherFilterIsShownWhileWriting_writesTheFilterAsItWas();
 };
 
 void TestFMStartGrid::readRows_servesRowsAndReadsOnlyAsFarAsAsked_data()
@@ -473,6 +511,29 @@ void TestFMStartGrid::unsavedChanges_areAskedForOnEveryWayOut()
         QCOMPARE(f.window.table().unsavedRows(), 1);
 }
 
+void TestFMStartGrid::changesGivenUp_forAFilterThatCouldNotBeShown_areNotAskedForAgain()
+{
+    Fixture f;
+    f.store.known.insert(QStringLiteral("A777"), QStringLiteral("Neu"));
+    f.showing(A, {"100"});
+    QVERIFY(f.typeNewRow(QStringLiteral("777")));
+    f.h.api.Disconnect();
+    f.server.failWhen(QStringLiteral("connect"), KorvexError(9003, QStringLiteral("Verbindung verloren")));
+    f.messages.answers = {MsgAnswer::No};
+
+    f.lifilter.setText(QStringLiteral("7"));
+    f.window.lifilter_Click();
+
+    QCOMPARE(f.messages.shown.size(), 2); // the question, then the connection's error
+    QCOMPARE(f.messages.shown[0].text, QStringLiteral("Änderungen speichern?"));
+    QVERIFY(!f.window.table().hasChanges());
+    QVERIFY(!f.window.table().holdsCode(QStringLiteral("777")));
+    f.window.BUSuch_Click();
+    QCOMPARE(f.messages.shown.size(), 3); // the connection's error only, no question
+    QVERIFY(f.messages.shown[2].text.startsWith(QStringLiteral("Vorgang: FMStart.filter_inh ")));
+    QVERIFY(!f.store.numbers(A, QStringLiteral("12")).contains(QStringLiteral("777")));
+}
+
 void TestFMStartGrid::paste_addsTheGoodNumbersAndListsTheRefusedOnes()
 {
     Fixture f;
@@ -516,6 +577,213 @@ void TestFMStartGrid::hundredThousandRows_areShownEditedAndSaved()
     QCOMPARE(f.server.lines(QStringLiteral("call Filter.Auswahl.speichern")),
              QStringList{QStringLiteral("call Filter.Auswahl.speichern(1, 12, A, 99999)")});
     QCOMPARE(f.store.numbers(A, QStringLiteral("12")).size(), 100000);
+}
+
+void TestFMStartGrid::export_ofAPartlyReadFilter_writesEveryRowInGridOrder()
+{
+    constexpr int Entries = 1234;
+    Fixture f;
+    showingFirstScreen(f, Entries);
+    f.store.known.insert(QStringLiteral("A99999"), QStringLiteral("Weiß & Söhne"));
+    QVERIFY(f.typeNewRow(QStringLiteral("99999"))); // added after the rows read, not saved
+    f.gridRow = 2;
+    QVERIFY(f.grid.deleteSelectedRows()); // 501 goes
+    QTemporaryDir dir;
+    f.CommonDialog1.answer = dir.filePath(QStringLiteral("filter.csv"));
+    f.server.log.clear();
+    f.grid.calls.clear();
+
+    f.window.BUExport_Click();
+
+    const QStringList inGridOrder =
+        QStringList{QStringLiteral("500")} + numberList(502, 62) + QStringList{QStringLiteral("99999")}
+        + numberList(564, Entries - 64);
+    QCOMPARE(fileBytes(f.CommonDialog1.answer), exportOf(f, inGridOrder));
+    QCOMPARE(f.tableNumbers(), inGridOrder);
+    // Only the rows not read yet were asked for, each once, and the grid shows them all.
+    QCOMPARE(f.server.lines(QStringLiteral("call Filter.Auswahl.ArtPosLesen")).size(), Entries - 64 + 1);
+    QVERIFY(f.window.table().allFetched);
+    QCOMPARE(f.grid.knownRows, Entries);
+    QCOMPARE(f.grid.calls, QStringList{QStringLiteral("refresh")});
+    QCOMPARE(f.progress.labels.value(0), QStringLiteral("Die Einträge des Filters werden gelesen ..."));
+    QVERIFY(!f.progress.open);
+    QVERIFY(f.messages.shown.isEmpty());
+    QVERIFY(f.BUExport.enabled);
+    // The export saves nothing: the changes still wait for "Speichern".
+    QCOMPARE(f.window.table().unsavedRows(), 1);
+    QCOMPARE(f.window.table().deletedCount, 1);
+    QVERIFY(f.server.lines(QStringLiteral("call Filter.Auswahl.speichern")).isEmpty());
+}
+
+void TestFMStartGrid::export_cancelledWhileReading_stopsReadingAndWritesNothing()
+{
+    Fixture f;
+    showingFirstScreen(f, 1000);
+    QTemporaryDir dir;
+    f.CommonDialog1.answer = dir.filePath(QStringLiteral("filter.csv"));
+    f.progress.cancelAtStep = 2;
+    f.server.log.clear();
+
+    f.window.BUExport_Click();
+
+    QVERIFY(!QFile::exists(f.CommonDialog1.answer));
+    // The reading stopped at the cancelled step, long before the end.
+    const int read = f.window.table().rowCount;
+    QVERIFY2(read > 64 && read < 1000, qPrintable(QString::number(read)));
+    QCOMPARE(f.server.lines(QStringLiteral("call Filter.Auswahl.ArtPosLesen")).size(), read - 64);
+    QCOMPARE(f.progress.steps, 2);
+    QVERIFY(!f.window.table().allFetched);
+    QVERIFY(f.messages.shown.isEmpty());
+    QVERIFY(f.BUExport.enabled);
+    QCOMPARE(f.server.openHandles, 0);
+    // A cancel is no failure: scrolling reads on.
+    QCOMPARE(numbersIn(readRows(f, QVariant(), read + 1, 2)),
+             (QStringList{QStringLiteral("%1@%2").arg(500 + read).arg(read + 1),
+                          QStringLiteral("%1@%2").arg(501 + read).arg(read + 2)}));
+}
+
+void TestFMStartGrid::export_losingTheServerMidRead_showsTheErrorBoxAndKeepsTheOldFile()
+{
+    Fixture f;
+    showingFirstScreen(f, 1000);
+    QTemporaryDir dir;
+    f.CommonDialog1.answer = dir.filePath(QStringLiteral("filter.csv"));
+    {
+        QFile old(f.CommonDialog1.answer);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("ALT\r\n");
+    }
+    // The connection goes after the first step of rows.
+    f.progress.onStep = [&f] {
+        if (f.progress.steps == 1)
+            f.server.failWhen(QStringLiteral("call Filter.Auswahl.ArtPosLesen"),
+                              KorvexError(KorvexError::ConnectionLost, QStringLiteral("Verbindung zum Server verloren")));
+    };
+
+    f.window.BUExport_Click();
+
+    QCOMPARE(f.messages.shown.size(), 1);
+    const FakeMessageBox::Shown& box = f.messages.shown.constFirst();
+    QCOMPARE(box.title, QStringLiteral("Caché Zugriffsfehler"));
+    QVERIFY2(box.text.contains(QStringLiteral("Verbindung zum Server verloren")), qPrintable(box.text));
+    QCOMPARE(fileBytes(f.CommonDialog1.answer), QByteArray("ALT\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("filter.csv")});
+    QVERIFY(f.window.table().rowCount > 64);
+    QVERIFY(!f.window.table().allFetched);
+    QVERIFY(f.BUExport.enabled);
+    QCOMPARE(f.h.pointer.current, Pointer::Default);
+    QVERIFY(!f.progress.open);
+    QCOMPARE(f.server.openHandles, 0);
+}
+
+void TestFMStartGrid::export_afterAFailedRead_triesTheServerAgain()
+{
+    Fixture f;
+    showingFirstScreen(f, 100);
+    f.server.failWhen(QStringLiteral("call Filter.Auswahl.ArtPosLesen"), KorvexError(9003, QStringLiteral("weg")), 1);
+    readRows(f, QVariant(), 65, 5); // scrolling meets the lost server once
+    QCOMPARE(f.messages.shown.size(), 1);
+    QTemporaryDir dir;
+    f.CommonDialog1.answer = dir.filePath(QStringLiteral("filter.csv"));
+
+    f.window.BUExport_Click();
+
+    QCOMPARE(fileBytes(f.CommonDialog1.answer), exportOf(f, numberList(500, 100)));
+    QCOMPARE(f.messages.shown.size(), 1);
+}
+
+void TestFMStartGrid::print_ofAPartlyReadFilter_showsEveryRowUnderTheFilterHeader()
+{
+    Fixture f;
+    showingFirstScreen(f, 300);
+    f.grid.calls.clear();
+
+    f.window.BUDruck_Click();
+
+    QCOMPARE(f.preview.previews.size(), 1);
+    const FakePrintPreview::Shown& shown = f.preview.previews.constFirst();
+    QVERIFY2(shown.header.startsWith(QStringLiteral("KORVEX   Artikelfilter      KASSE                 Datum: ")),
+             qPrintable(shown.header));
+    QCOMPARE(shown.rows.size(), 300);
+    QCOMPARE(shown.rows.value(0), (QStringList{QStringLiteral("500"), QStringLiteral("Gießkanne 500 l")}));
+    QCOMPARE(shown.rows.value(299), (QStringList{QStringLiteral("799"), QStringLiteral("Gießkanne 799 l")}));
+    // The current row is handed over first (an empty new-row line adds nothing).
+    QCOMPARE(f.grid.calls, (QStringList{QStringLiteral("commit"), QStringLiteral("refresh")}));
+    QCOMPARE(f.window.table().rowCount, 300);
+    QVERIFY(f.BUDruck.enabled);
+    QVERIFY(f.messages.shown.isEmpty());
+}
+
+void TestFMStartGrid::output_whenAnotherFilterIsShownMeanwhile_stopsAndGivesNothing_data()
+{
+    QTest::addColumn<bool>("print");
+    QTest::addColumn<QString>("other"); // the filter shown while the rows are read
+    QTest::newRow("export, another filter") << false << "7";
+    QTest::newRow("print, another filter") << true << "7";
+    QTest::newRow("export, the same filter shown afresh") << false << "12";
+}
+
+void TestFMStartGrid::output_whenAnotherFilterIsShownMeanwhile_stopsAndGivesNothing()
+{
+    QFETCH(bool, print);
+    QFETCH(QString, other);
+    Fixture f;
+    for (int i = 0; i < 3; ++i)
+        f.store.add(QStringLiteral("A"), QStringLiteral("7"), QString::number(9000 + i));
+    showingFirstScreen(f, 1000);
+    QTemporaryDir dir;
+    f.CommonDialog1.answer = dir.filePath(QStringLiteral("filter.csv"));
+    // The window's events run during a progress step: there the user shows a filter.
+    f.progress.onStep = [&f, other] {
+        if (f.progress.steps != 1)
+            return;
+        f.lifilter.setText(other);
+        f.window.lifilter_Click();
+    };
+
+    if (print)
+        f.window.BUDruck_Click();
+    else
+        f.window.BUExport_Click();
+
+    // The rows read are not all of the filter the work began with: nothing is written or
+    // printed, and the reading stopped at once.
+    QCOMPARE(f.progress.steps, 1);
+    QVERIFY(!QFile::exists(f.CommonDialog1.answer));
+    QVERIFY(f.preview.previews.isEmpty());
+    QVERIFY(f.messages.shown.isEmpty());
+    QVERIFY(f.BUExport.enabled);
+    QVERIFY(f.BUDruck.enabled);
+    QCOMPARE(f.h.pointer.current, Pointer::Default);
+    QVERIFY(!f.progress.open);
+    // The grid shows the other filter as the user asked, only as far as it was read.
+    QCOMPARE(f.lifilter.text(), other);
+    QVERIFY(f.window.table().rowCount <= 64);
+}
+
+void TestFMStartGrid::export_whenAnotherFilterIsShownWhileWriting_writesTheFilterAsItWas()
+{
+    Fixture f;
+    f.store.add(QStringLiteral("A"), QStringLiteral("7"), QStringLiteral("9000"));
+    showingFirstScreen(f, 1200);
+    QVERIFY(f.window.fetchAllRows());
+    QTemporaryDir dir;
+    f.CommonDialog1.answer = dir.filePath(QStringLiteral("filter.csv"));
+    // Every row is read: the steps are those of the writing, and in the first one the
+    // user shows filter 7.
+    f.progress.onStep = [&f] {
+        if (f.progress.steps != 1)
+            return;
+        QCOMPARE(f.progress.labels.constLast(), QStringLiteral("Die Datei wird geschrieben ..."));
+        f.lifilter.setText(QStringLiteral("7"));
+        f.window.lifilter_Click();
+    };
+
+    f.window.BUExport_Click();
+
+    QVERIFY(f.progress.steps > 1);
+    QCOMPARE(fileBytes(f.CommonDialog1.answer), exportOf(f, numberList(500, 1200)));
+    QVERIFY(f.messages.shown.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestFMStartGrid)

@@ -4,14 +4,17 @@
 #include "signin/MainWindowPort.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -60,6 +63,7 @@ private slots:
     void pick_showsTheFilterAndItsDescription();
     void typedNumber_listedIsLoadedOnEnter_unlistedBySuchen();
     void caption_isReachableForTheSignInDialog();
+    void drucken_readsTheFilterAndOpensThePrintPreview();
 };
 
 void TestFMStartWindow::controls_carryTheirCaptions()
@@ -187,6 +191,44 @@ void TestFMStartWindow::caption_isReachableForTheSignInDialog()
     QCOMPARE(port.caption(), f.window.windowTitle());
     f.window.show();
     QVERIFY(port.isVisible());
+}
+
+void TestFMStartWindow::drucken_readsTheFilterAndOpensThePrintPreview()
+{
+    Fixture f;
+    // Filter 12 holds 300 articles from 500 on.
+    f.h.db.onCall = [](const QString&, const QString& method, const QVariantList& args) -> std::optional<QVariant> {
+        if (method != QStringLiteral("ArtPosLesen"))
+            return std::nullopt;
+        const int next = args.value(2).toString().isEmpty() ? 500 : args.value(2).toInt() + 1;
+        if (next >= 800)
+            return QVariant(QStringLiteral("|"));
+        const QString number = QString::number(next);
+        return QVariant(number + u'|' + number + QStringLiteral("\nGießkanne\n") + number);
+    };
+    f.window.load();
+    f.window.show();
+    QTRY_COMPARE(f.combo()->count(), 2);
+    f.combo()->setCurrentIndex(1);
+    emit f.combo()->activated(1);
+    auto* grid = f.child<QTableView>("TDBGrid1");
+    QVERIFY(grid->model()->rowCount() < 300);
+
+    QStringList previews;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, &closer, [&previews] {
+        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+            previews.append(preview->windowTitle());
+            preview->reject();
+        }
+    });
+    closer.start(20);
+    QTest::mouseClick(f.child<QPushButton>("BUDruck"), Qt::LeftButton);
+
+    QCOMPARE(previews, QStringList{QStringLiteral("Druckvorschau - KORVEX Listora")});
+    QCOMPARE(grid->model()->rowCount(), 301); // every row, and the new-row line
+    QVERIFY(f.child<QPushButton>("BUDruck")->isEnabled());
+    QVERIFY(f.h.messages.shown.isEmpty());
 }
 
 QTEST_MAIN(TestFMStartWindow)

@@ -10,15 +10,31 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
+#include <QDate>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <csignal>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <cstdlib>
 
 using namespace korvex;
@@ -46,8 +62,77 @@ private:
     QTimer m_timer;
 };
 
-// The entries of an article filter as korvexd holds them, read over a connection of its own.
-QStringList serverEntries(const KorvexdProcess& server, const QString& filter)
+// Runs `answer` on each modal dialog of type Dialog once it shows, keeping its title.
+// An answer that lets events run (printing does) is not started again meanwhile.
+template <typename Dialog>
+class DialogAnswer final : public QObject {
+public:
+    explicit DialogAnswer(std::function<void(Dialog&)> answer)
+        : m_answer(std::move(answer))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            if (!dialog || m_answering)
+                return;
+            m_answering = true;
+            titles.append(dialog->windowTitle());
+            m_answer(*dialog);
+            m_answering = false;
+        });
+        m_timer.start(20);
+    }
+    QStringList titles;
+
+private:
+    std::function<void(Dialog&)> m_answer;
+    bool m_answering = false;
+    QTimer m_timer;
+};
+
+// Answers the export's save dialog with `path`.
+std::function<void(QFileDialog&)> saveAs(const QString& path)
+{
+    return [path](QFileDialog& dialog) {
+        dialog.selectFile(path);
+        static_cast<QDialog&>(dialog).accept(); // public as a QDialog's
+    };
+}
+
+// Saves the print preview's pages as the PDF file `path`, as the print dialog's "Print to
+// File (PDF)" does, and closes the preview.
+std::function<void(QPrintPreviewDialog&)> printToPdf(const QString& path)
+{
+    return [path](QPrintPreviewDialog& preview) {
+        preview.printer()->setOutputFormat(QPrinter::PdfFormat);
+        preview.printer()->setOutputFileName(path);
+        preview.findChild<QPrintPreviewWidget*>()->print();
+        preview.accept();
+    };
+}
+
+// Whether the program shows the hourglass. (An arrow set by an earlier program of the
+// test may stay on Qt's cursor stack.)
+bool hourglass()
+{
+    return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+}
+
+// The text of the PDF's first page as pdftotext reads it.
+QString firstPageText(const QString& pdf)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty())
+        return QStringLiteral("<pdftotext missing: install poppler-utils>");
+    QProcess process;
+    process.start(tool, {QStringLiteral("-layout"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                         QStringLiteral("1"), pdf, QStringLiteral("-")});
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The entries of an article filter as korvexd holds them, read over a connection of its
+// own: "<number>" each, or with descriptions "<number>;<description>".
+QStringList serverEntries(const KorvexdProcess& server, const QString& filter, bool withDescriptions = false)
 {
     TcpDbFactory factory;
     if (!factory.connect(server.connectionString()))
@@ -62,7 +147,9 @@ QStringList serverEntries(const KorvexdProcess& server, const QString& filter)
         cursor = answer.section(u'|', 0, 0);
         if (cursor.isEmpty())
             break;
-        numbers.append(answer.section(u'|', 1).section(u'\n', 0, 0));
+        const QString entry = answer.section(u'|', 1);
+        numbers.append(withDescriptions ? entry.section(u'\n', 0, 0) + u';' + entry.section(u'\n', 1, 1)
+                                        : entry.section(u'\n', 0, 0));
     }
     object->close();
     factory.disconnect();
@@ -80,14 +167,59 @@ QStringList articlesNotIn(const QStringList& numbers, int count)
     return result;
 }
 
+// Uses the article search as a user does once it is up: a search text, Enter, then the
+// first hit not in `taken`, chosen with Enter. `chosen` is that hit's number.
+class ArticleSearchUser final : public QObject {
+public:
+    explicit ArticleSearchUser(QStringList taken)
+        : m_taken(std::move(taken))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { answer(); });
+        m_timer.start(20);
+    }
+    QString chosen;
+    QString failure;
+
+private:
+    void answer()
+    {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != QStringLiteral("FMArtsu") || !dialog->isVisible())
+            return;
+        m_timer.stop();
+        dialog->activateWindow();
+        auto* text = dialog->findChild<QLineEdit*>(QStringLiteral("SKBEZ"));
+        auto* hits = dialog->findChild<QTableView*>(QStringLiteral("ARTSULI"));
+        text->setFocus();
+        QTest::keyClicks(text, QStringLiteral("G"));
+        QTest::keyClick(text, Qt::Key_Return);
+        if (!QTest::qWaitFor([hits] { return hits->model()->rowCount() > 0; }, 10000))
+            failure = QStringLiteral("the article search found nothing");
+        for (int row = 0; row < hits->model()->rowCount() && chosen.isEmpty(); ++row) {
+            const QString number = hits->model()->index(row, 0).data().toString();
+            if (!m_taken.contains(number)) {
+                hits->selectRow(row);
+                chosen = number;
+            }
+        }
+        if (chosen.isEmpty())
+            failure = QStringLiteral("every hit of the first page is in the filter");
+        QTest::keyClick(hits, Qt::Key_Return);
+    }
+
+    QStringList m_taken;
+    QTimer m_timer;
+};
+
 struct Program {
-    Program(const KorvexdProcess& server, SearchLaunchers& launchers)
+    // Without launchers the program's own search dialogs open.
+    Program(const KorvexdProcess& server, SearchLaunchers* launchers)
     {
         ListoraOptions options;
         options.settingsFolder = dir.path();
         options.tracePath = dir.filePath(QStringLiteral("trace.nlt"));
         options.programControl = &noEnd;
-        options.launchers = &launchers;
+        options.launchers = launchers;
         options.commandLine =
             QStringLiteral("1 0 DEM demo %1 %2 KORVEX").arg(server.host()).arg(server.port());
         program = std::make_unique<ListoraProgram>(std::move(options));
@@ -113,6 +245,13 @@ struct Program {
         combo->setCurrentIndex(index);
         emit combo->activated(index);
         return grid()->isEnabled();
+    }
+    // Shows a long filter of `entries` entries: true when its first rows are read, and only
+    // those (print and export read the rest).
+    bool showFirstScreenOf(const QString& number, qsizetype entries)
+    {
+        return pickFilter(number) && QTest::qWaitFor([this] { return model()->knownRows() > 0; }, 10000)
+               && model()->knownRows() < entries;
     }
     QStringList gridNumbers()
     {
@@ -148,6 +287,8 @@ class TestGridEndToEnd : public QObject {
 private slots:
     void typeSearchRemoveAndSave();
     void failedSave_repeated_leavesExactlyTheGridOnTheServer();
+    void exportAndPrint_ofTheLongFilter_holdTheServersEntries();
+    void export_losingTheServerMidRead_showsTheErrorBoxAndWritesNothing();
 };
 
 void TestGridEndToEnd::typeSearchRemoveAndSave()
@@ -156,24 +297,23 @@ void TestGridEndToEnd::typeSearchRemoveAndSave()
     QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
     const QStringList before = serverEntries(server, QStringLiteral("3"));
     QCOMPARE(before.size(), 12);
-    const QStringList fresh = articlesNotIn(before, 2);
-    // The search dialogs may not be part of the program yet: a launcher that answers
-    // as the article search does when the user picks a hit.
-    FakeSearchLaunchers launchers;
-    launchers.answer = fresh[1];
+    const QString typed = articlesNotIn(before, 1).constFirst();
+    ArticleSearchUser search(before + QStringList{typed});
     BoxCloser boxes;
-    Program p(server, launchers);
+    Program p(server, nullptr);
     QVERIFY(p.pickFilter(QStringLiteral("3")));
     QTRY_COMPARE(p.gridNumbers(), before);
 
-    p.typeNumber(fresh[0]);
+    p.typeNumber(typed);
     QTRY_COMPARE(p.model()->newRowLine(), 13);
-    // F4 in "Code" opens the article search; its choice becomes a row.
+    // F4 in "Code" opens the article search (modal: the key returns once it is closed);
+    // its choice becomes a row.
     // (Enter has opened "Code" of the fresh new-row line; the key goes to its box.)
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : p.grid(), Qt::Key_F4);
+    QVERIFY2(search.failure.isEmpty(), qPrintable(search.failure));
     QTRY_COMPARE(p.model()->newRowLine(), 14);
-    QCOMPARE(launchers.searches, QStringList{QStringLiteral("ar")});
+    const QStringList fresh{typed, search.chosen};
     QCOMPARE(p.model()->headerData(13, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("neu"));
     // Remove the first read entry.
     p.grid()->selectRow(0);
@@ -199,7 +339,7 @@ void TestGridEndToEnd::failedSave_repeated_leavesExactlyTheGridOnTheServer()
     const QStringList fresh = articlesNotIn(before, 300);
     FakeSearchLaunchers launchers;
     BoxCloser boxes;
-    Program p(first, launchers);
+    Program p(first, &launchers);
     QVERIFY(p.pickFilter(QStringLiteral("2")));
     QTRY_COMPARE(p.gridNumbers(), before);
     p.window().logic().pasteCodes(fresh);
@@ -254,6 +394,126 @@ void TestGridEndToEnd::failedSave_repeated_leavesExactlyTheGridOnTheServer()
     QStringList grid = p.gridNumbers();
     grid.sort();
     QCOMPARE(grid, held);
+}
+
+void TestGridEndToEnd::exportAndPrint_ofTheLongFilter_holdTheServersEntries()
+{
+    KorvexdProcess server;
+    QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
+    const QStringList entries = serverEntries(server, QStringLiteral("1"), true);
+    QVERIFY2(entries.size() > 1000, qPrintable(QString::number(entries.size())));
+    FakeSearchLaunchers launchers;
+    BoxCloser boxes;
+
+    // Export from a program that has read only the first screen of the filter.
+    {
+        Program p(server, &launchers);
+        QVERIFY(p.showFirstScreenOf(QStringLiteral("1"), entries.size()));
+        const QString path = p.dir.filePath(QStringLiteral("Kassensortiment.csv"));
+        DialogAnswer<QFileDialog> save(saveAs(path));
+
+        QTest::mouseClick(p.button("BUExport"), Qt::LeftButton);
+
+        QCOMPARE(save.titles, QStringList{QStringLiteral("Export - File")});
+        QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'\n')));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(),
+                 QByteArray("\xEF\xBB\xBF") + (entries.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+        // The grid holds every entry now, and "Export" is back.
+        QCOMPARE(p.model()->knownRows(), entries.size());
+        QVERIFY(p.model()->endKnown());
+        QVERIFY(p.button("BUExport")->isEnabled());
+        QVERIFY(!hourglass());
+    }
+
+    // Print to a PDF from another such program: printing reads the rest itself.
+    {
+        Program p(server, &launchers);
+        QVERIFY(p.showFirstScreenOf(QStringLiteral("1"), entries.size()));
+        const QString description = p.window().findChild<QLineEdit*>(QStringLiteral("filtbez"))->text();
+        QVERIFY(!description.isEmpty());
+        const QString pdf = p.dir.filePath(QStringLiteral("Kassensortiment.pdf"));
+        DialogAnswer<QPrintPreviewDialog> preview(printToPdf(pdf));
+
+        const QDate dayBefore = QDate::currentDate();
+        QTest::mouseClick(p.button("BUDruck"), Qt::LeftButton);
+        const QDate dayAfter = QDate::currentDate();
+
+        QCOMPARE(preview.titles, QStringList{QStringLiteral("Druckvorschau - KORVEX Listora")});
+        QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'\n')));
+        QCOMPARE(p.model()->knownRows(), entries.size());
+        QVERIFY(p.button("BUDruck")->isEnabled());
+        // pdftotext gives runs of blanks back as it sees fit: compare with single blanks.
+        const QString text = firstPageText(pdf).simplified();
+        // The header in full, with the date and time in the system's formats.
+        const QRegularExpression header(QStringLiteral("^KORVEX Artikelfilter %1 Datum: (.+) \\d?\\d\\D\\d\\d\\D\\d\\d.* Code Bezeichnung ")
+                                            .arg(QRegularExpression::escape(description.simplified())));
+        const QRegularExpressionMatch match = header.match(text);
+        QVERIFY2(match.hasMatch(), qPrintable(text.left(400)));
+        QVERIFY2(match.captured(1) == QLocale::system().toString(dayBefore, QLocale::ShortFormat)
+                     || match.captured(1) == QLocale::system().toString(dayAfter, QLocale::ShortFormat),
+                 qPrintable(match.captured(1)));
+        // The first rows in grid order, each "number description".
+        QString firstRows;
+        for (int i = 0; i < 5; ++i)
+            firstRows += QString(entries[i]).replace(u';', u' ') + u' ';
+        QVERIFY2(text.contains(firstRows.simplified()), qPrintable(text.left(800)));
+    }
+}
+
+void TestGridEndToEnd::export_losingTheServerMidRead_showsTheErrorBoxAndWritesNothing()
+{
+    // Long enough that the export reads for a while and lets window events run meanwhile.
+    KorvexdProcess::Options options;
+    options.demoFilterEntries = 20000;
+    KorvexdProcess server(options);
+    QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
+    FakeSearchLaunchers launchers;
+    BoxCloser boxes;
+    Program p(server, &launchers);
+    QVERIFY(p.showFirstScreenOf(QStringLiteral("1"), 20000));
+    const int firstScreen = p.model()->knownRows();
+    const QString path = p.dir.filePath(QStringLiteral("Kassensortiment.csv"));
+    DialogAnswer<QFileDialog> save(saveAs(path));
+
+    // The server dies while the export waits for an answer. At the second pass of window
+    // events with "Export" disabled (the first comes before the reading starts) it is
+    // stopped, so the next call waits; half a second later it is killed, which closes the
+    // connection under that call. (Killed between two calls, it would be found gone
+    // before the next one, and the program would try to connect again, as any access does.)
+    int passes = 0;
+    bool hourglassWhileReading = false;
+    std::thread delayedKill;
+    QTimer killer;
+    QObject::connect(&killer, &QTimer::timeout, &killer, [&] {
+        if (p.button("BUExport")->isEnabled() || ++passes < 2)
+            return;
+        hourglassWhileReading = hourglass();
+        const auto pid = pid_t(server.processId());
+        ::kill(pid, SIGSTOP);
+        delayedKill = std::thread([pid] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            ::kill(pid, SIGKILL);
+        });
+        killer.stop();
+    });
+    killer.start(0);
+    QTest::mouseClick(p.button("BUExport"), Qt::LeftButton);
+    if (delayedKill.joinable())
+        delayedKill.join();
+
+    QCOMPARE(passes, 2);
+    QVERIFY(hourglassWhileReading);
+    QTRY_COMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts[0].contains(QStringLiteral("Filtereinträge lesen")), qPrintable(boxes.texts[0]));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(QDir(p.dir.path()).entryList({QStringLiteral("*.csv*")}, QDir::Files), QStringList());
+    // Some rows came before the server went; "Export" and the pointer are back.
+    QVERIFY(p.model()->knownRows() > firstScreen);
+    QVERIFY(p.model()->knownRows() < 20000);
+    QVERIFY(p.button("BUExport")->isEnabled());
+    QVERIFY(!hourglass());
 }
 
 QTEST_MAIN(TestGridEndToEnd)

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -158,6 +159,17 @@ void TestProgram::signsOnThroughTheDialogAndListsTheArticleFilters()
     QVERIFY(combo->currentText().isEmpty());
     QCOMPARE(window.findChild<QPushButton*>(QStringLiteral("filttyp"))->text(), QStringLiteral("Artikelfilter"));
     QVERIFY(readAll(dir.filePath(QStringLiteral("trace.nlt"))).contains(QStringLiteral("cacheapi.SignOn")));
+
+    // The about box is made and loaded when it is first asked for, not at start-up.
+    QVERIFY(!readAll(dir.filePath(QStringLiteral("trace.nlt"))).contains(QStringLiteral("frmAbout.Form_Load")));
+    QVERIFY(!window.findChild<QDialog*>(QStringLiteral("frmAbout")));
+    window.findChild<QAction*>(QStringLiteral("HilfeUeber"))->trigger();
+    auto* about = window.findChild<QDialog*>(QStringLiteral("frmAbout"));
+    QVERIFY(about);
+    QTRY_VERIFY(about->isVisible());
+    QCOMPARE(about->windowTitle(), QStringLiteral("Info zu KORVEX Listora"));
+    QVERIFY(readAll(dir.filePath(QStringLiteral("trace.nlt"))).contains(QStringLiteral("frmAbout.Form_Load")));
+    about->close();
 
     // Signing in again from the menu: the dialog comes without modality and rewrites the
     // caption with the whole display text.

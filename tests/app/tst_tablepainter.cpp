@@ -65,6 +65,7 @@ class TestTablePainter : public QObject {
 private slots:
     void everyPageHasTheHeaderAndTheCaptions();
     void cancelStopsThePrint();
+    void longHeader_keepsItsDateAndTime();
 };
 
 void TestTablePainter::everyPageHasTheHeaderAndTheCaptions()
@@ -110,6 +111,23 @@ void TestTablePainter::cancelStopsThePrint()
     }));
     QCOMPARE(pagesSeen, 3);
     QVERIFY(!QFile::exists(pdf));
+}
+
+void TestTablePainter::longHeader_keepsItsDateAndTime()
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("filter.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    preparePdf(printer, pdf);
+    const QString header = QStringLiteral("KORVEX   Lieferantenfilter      LIEFERANTEN MIT RAHMENVERTRAG FÜR "
+                                          "GARTENMÖBEL UND GRILLZUBEHÖR                 Datum: 5 Mar 2026 2:07:09 PM");
+    PrintTable long3 = table(3);
+    long3.header = header;
+
+    QVERIFY(TablePainter::paint(printer, long3));
+
+    const QString text = pageText(pdf, 1).simplified();
+    QVERIFY2(text.startsWith(header.simplified() + QStringLiteral(" Code Bezeichnung")), qPrintable(text.left(400)));
 }
 
 QTEST_MAIN(TestTablePainter)

@@ -60,8 +60,7 @@ frmAboutWindow::frmAboutWindow(cacheapi& api, const QString& title, QWidget* par
     registerAboutPictures();
     setObjectName(u"frmAbout"_s);
     setModal(false);
-    buildWidgets(title);
-    m_logic->Form_Load();
+    buildWidgets(title); // loaded by showModeless, each time it is shown
 }
 
 frmAboutWindow::~frmAboutWindow() = default;

@@ -6,9 +6,12 @@
 #include "signin/MainWindowPort.h"
 #include "ui/qt/QtButton.h"
 #include "ui/qt/QtCombo.h"
+#include "ui/qt/QtFileDialog.h"
 #include "ui/qt/QtForm.h"
 #include "ui/qt/QtGrid.h"
 #include "ui/qt/QtGridModel.h"
+#include "ui/qt/QtPrintPreview.h"
+#include "ui/qt/QtProgressDialog.h"
 #include "ui/qt/QtTextBox.h"
 #include "ui/qt/QtTimer.h"
 
@@ -68,6 +71,9 @@ struct FMStartWindow::Adapters {
     QtButton BuSpeich;
     QtTimer Timer1;
     QtTextBox& status; // owned by its line edit
+    QtFileDialog CommonDialog1;
+    QtProgressDialog progress;
+    QtPrintPreview preview;
     MainWindowCaption port{form};
 };
 
@@ -133,12 +139,16 @@ FMStartWindow::FMStartWindow(cacheapi& api, FMStartWindows windows, SearchLaunch
         QtButton(m_BuSpeich),
         QtTimer(m_Timer1),
         *new QtTextBox(m_status),
+        QtFileDialog(),
+        QtProgressDialog(this),
+        QtPrintPreview(this),
     });
     Adapters& a = *m_adapters;
     m_logic = std::make_unique<FMStart>(api,
                                         FMStartControls{a.form, a.filttyp, a.lifilter, a.filtbez, a.TDBGrid1, a.BUSuch,
                                                         a.BULoe, a.BUExport, a.BUDruck, a.BuSpeich, a.Timer1, a.status},
-                                        std::move(windows), launchers);
+                                        std::move(windows), launchers,
+                                        FMStartOutput{a.CommonDialog1, a.progress, a.preview});
     m_gridEvents = std::make_unique<GridEvents>(*this);
     a.TDBGrid1.setHandlers(m_gridEvents.get());
     connectEvents();
@@ -149,6 +159,9 @@ FMStartWindow::~FMStartWindow()
     // Taking the widgets down moves the focus, which emits events (a left combo is a
     // selection): none of them may reach the logic any more.
     m_destroying = true;
+    // Hiding a shown grid asks for its rows again (the header shows which are unsaved):
+    // the logic that read them is gone by then.
+    m_adapters->TDBGrid1.setHandlers(nullptr);
 }
 
 void FMStartWindow::buildWidgets()
@@ -243,6 +256,8 @@ void FMStartWindow::connectEvents()
     forward(m_BUAusstieg, &FMStart::BUAusstieg_Click, u"FMStart.BUAusstieg_Click"_s);
     forward(m_BULoe, &FMStart::BULoe_Click, u"FMStart.BULoe_Click"_s);
     forward(m_BuSpeich, &FMStart::BuSpeich_Click, u"FMStart.BuSpeich_Click"_s);
+    forward(m_BUExport, &FMStart::BUExport_Click, u"FMStart.BUExport_Click"_s);
+    forward(m_BUDruck, &FMStart::BUDruck_Click, u"FMStart.BUDruck_Click"_s);
     QtGrid& grid = m_adapters->TDBGrid1;
     connect(&grid, &QtGrid::deleteRequested, this,
             [this] { guarded(u"FMStart.BULoe_Click"_s, [this] { m_logic->BULoe_Click(); }); });

@@ -72,7 +72,7 @@ struct ListoraProgram::Parts {
     std::unique_ptr<SearchDialogs> search;
     std::unique_ptr<FMStartWindow> mainWindow;
     std::unique_ptr<FMPassWindow> passWindow; // owns the server window
-    std::unique_ptr<frmAboutWindow> aboutWindow;
+    std::unique_ptr<frmAboutWindow> aboutWindow; // made when first shown
 };
 
 ListoraProgram::ListoraProgram(ListoraOptions options)
@@ -86,7 +86,12 @@ ListoraProgram::ListoraProgram(ListoraOptions options)
     Parts& p = *m_parts;
     FMStartWindows windows{
         [&p] { p.passWindow->logic().showModeless(); },
-        [&p] { p.aboutWindow->showModeless(); },
+        [&p] {
+            // Made on first use: most sessions never open it.
+            if (!p.aboutWindow)
+                p.aboutWindow = std::make_unique<frmAboutWindow>(p.api, programTitle(), p.mainWindow.get());
+            p.aboutWindow->showModeless();
+        },
     };
     p.search = std::make_unique<SearchDialogs>(p.api, nullptr);
     p.mainWindow = std::make_unique<FMStartWindow>(p.api, std::move(windows),
@@ -94,7 +99,6 @@ ListoraProgram::ListoraProgram(ListoraOptions options)
     p.search->setOwner(p.mainWindow.get());
     p.passWindow = std::make_unique<FMPassWindow>(p.api, p.mainWindow.get());
     FMServerWindow& serverWindow = p.passWindow->serverWindow();
-    p.aboutWindow = std::make_unique<frmAboutWindow>(p.api, programTitle(), p.mainWindow.get());
     p.api.setDialogs(&p.passWindow->logic(), &serverWindow.logic());
     p.passWindow->logic().setMainWindow(&p.mainWindow->mainWindowPort());
     // Ending the program closes them from the last to the first.

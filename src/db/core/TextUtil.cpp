@@ -80,6 +80,17 @@ QString ScrambleText(const QString& text)
     return result;
 }
 
+bool IsDigits(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
 void SelectAllText(TextBox& box, bool keepFocus)
 {
     box.setSelection(0, int(box.text().size()));

@@ -22,6 +22,10 @@ QString ReplaceText(const QString& text, const QString& find, const QString& rep
 // Throws KorvexError::overflow() for texts longer than 255 characters.
 QString ScrambleText(const QString& text);
 
+// Whether `text` is one or more of the digits 0-9 (no sign, no blanks, no digits of
+// other scripts): the form of article, customer, supplier and group numbers.
+bool IsDigits(const QString& text);
+
 // Selects the box's whole text and, unless keepFocus, gives it the focus.
 void SelectAllText(TextBox& box, bool keepFocus);
 

@@ -29,34 +29,52 @@ QString dbgrid::DatenTab(int cnt, int col) const
 {
     if (cnt < 1 || cnt > liveRows())
         return {};
-    return FieldOf(m_rows.at(cnt - 1), LineFeed, col + 1);
+    return m_texts.field(m_rows.at(cnt - 1), col + 1);
 }
 
 void dbgrid::setDatenTab(int cnt, int col, const QString& inh)
 {
     if (cnt < 1 || cnt > liveRows())
         return;
-    const QString& old = m_rows.at(cnt - 1);
+    const PackedTexts::Handle old = m_rows.at(cnt - 1);
     QString row;
     for (int i = 0; i < columnCount; ++i)
-        row += (i == col ? inh : FieldOf(old, LineFeed, i + 1)) + LineFeed;
-    indexRow(old, -1);
-    indexRow(row, +1);
-    m_rows[cnt - 1] = row;
+        row += (i == col ? inh : m_texts.field(old, i + 1)) + LineFeed;
+    quint32 tag = m_texts.tag(old);
+    if ((tag & KeyKind) == OwnKey) {
+        // The key was the old text's: it stays what it was, so it is kept apart now.
+        tag = (tag & NewRow) | StoredKey | quint32(m_keys.size() << KeyShift);
+        m_keys.append(ownKey(old));
+    }
+    m_codes.remove(m_texts.field(old, 1));
+    m_texts.release(old);
+    m_rows[cnt - 1] = m_texts.add(row, tag);
+    m_codes.add(m_texts.field(m_rows.at(cnt - 1), 1));
+    if (m_texts.wantsCompaction())
+        m_texts.compact(m_rows);
 }
 
 QVariant dbgrid::InfoTabUid(int cnt) const
 {
     if (cnt < 1 || cnt > liveRows())
         return {};
-    return m_info.at(cnt - 1).uid;
+    const PackedTexts::Handle handle = m_rows.at(cnt - 1);
+    const quint32 tag = m_texts.tag(handle);
+    switch (tag & KeyKind) {
+    case OwnKey:
+        return ownKey(handle);
+    case StoredKey:
+        return m_keys.at(qsizetype(tag >> KeyShift));
+    default:
+        return {};
+    }
 }
 
 bool dbgrid::InfoTabSw(int cnt) const
 {
     if (cnt < 1 || cnt > liveRows())
         return false;
-    return m_info.at(cnt - 1).sw;
+    return m_texts.tag(m_rows.at(cnt - 1)) & NewRow;
 }
 
 QVariant dbgrid::DeleteTab(int cnt) const
@@ -70,17 +88,11 @@ QVariant dbgrid::DeleteTab(int cnt) const
 void dbgrid::DatenTabAdd(const QString& inh, bool sw, const QVariant& uid1)
 {
     dropDeadRows();
-    const qsizetype index = qMax(rowCount, 0);
-    if (m_rows.size() <= index) {
-        m_rows.resize(index + 1);
-        m_info.resize(index + 1);
-    }
-    m_rows[index] = inh;
-    m_info[index] = Info{uid1, sw};
-    indexRow(inh, +1);
-    if (sw)
-        ++m_unsaved;
-    rowCount = qint32(index + 1);
+    // A row count raised by the owner past the stored rows is filled with empty rows.
+    while (m_rows.size() < qMax(rowCount, 0))
+        m_rows.append(store(QString(), false, QVariant()));
+    m_rows.append(store(inh, sw, uid1));
+    rowCount = qint32(m_rows.size());
 }
 
 void dbgrid::DeleteTabAdd(int bookmark)
@@ -89,7 +101,7 @@ void dbgrid::DeleteTabAdd(int bookmark)
     if (bookmark < 1 || bookmark > live)
         return;
 
-    const QVariant& uid = m_info.at(bookmark - 1).uid;
+    const QVariant uid = InfoTabUid(bookmark);
     if (!isEmptyUid(uid)) {
         const qsizetype index = qMax(deletedCount, 0);
         if (m_deleted.size() <= index)
@@ -97,12 +109,11 @@ void dbgrid::DeleteTabAdd(int bookmark)
         m_deleted[index] = uid;
         deletedCount = qint32(index + 1);
     }
-    indexRow(m_rows.at(bookmark - 1), -1);
-    if (m_info.at(bookmark - 1).sw)
-        --m_unsaved;
+    release(bookmark - 1);
     m_rows.remove(bookmark - 1);
-    m_info.remove(bookmark - 1);
     rowCount = live - 1;
+    if (m_texts.wantsCompaction())
+        m_texts.compact(m_rows);
 }
 
 void dbgrid::reset(qint16 columns)
@@ -113,7 +124,8 @@ void dbgrid::reset(qint16 columns)
     allFetched = false;
     readCursor = QString();
     m_rows.clear();
-    m_info.clear();
+    m_texts.clear();
+    m_keys.clear();
     m_deleted.clear();
     m_codes.clear();
     m_unsaved = 0;
@@ -122,7 +134,7 @@ void dbgrid::reset(qint16 columns)
 bool dbgrid::holdsCode(const QString& code) const
 {
     if (m_rows.size() == liveRows())
-        return m_codes.value(code) > 0;
+        return m_codes.contains(code);
     // The owner lowered rowCount behind the table's back: only the live rows count.
     for (int row = 1; row <= liveRows(); ++row) {
         if (DatenTab(row, 0) == code)
@@ -134,29 +146,42 @@ bool dbgrid::holdsCode(const QString& code) const
 void dbgrid::dropDeadRows()
 {
     const int live = liveRows();
-    if (m_rows.size() == live)
-        return;
-    for (qsizetype i = live; i < m_rows.size(); ++i) {
-        indexRow(m_rows.at(i), -1);
-        if (m_info.at(i).sw)
-            --m_unsaved;
-    }
+    for (qsizetype i = live; i < m_rows.size(); ++i)
+        release(i);
     m_rows.resize(live);
-    m_info.resize(live);
 }
 
-void dbgrid::indexRow(const QString& row, int delta)
+PackedTexts::Handle dbgrid::store(const QString& row, bool sw, const QVariant& uid)
 {
-    const QString code = FieldOf(row, LineFeed, 1);
-    auto it = m_codes.find(code);
-    if (it == m_codes.end()) {
-        if (delta > 0)
-            m_codes.insert(code, delta);
-        return;
+    quint32 tag = sw ? quint32(NewRow) : 0;
+    if (!uid.isValid()) {
+        tag |= NoKey;
+    } else if (uid.typeId() == QMetaType::QString
+               && uid.toString() == FieldOf(row, LineFeed, 3) + LineFeed + FieldOf(row, LineFeed, 1)) {
+        tag |= OwnKey;
+    } else {
+        tag |= StoredKey | quint32(m_keys.size() << KeyShift);
+        m_keys.append(uid);
     }
-    *it += delta;
-    if (*it <= 0)
-        m_codes.erase(it);
+    if (sw)
+        ++m_unsaved;
+    const PackedTexts::Handle handle = m_texts.add(row, tag);
+    m_codes.add(m_texts.field(handle, 1));
+    return handle;
+}
+
+QString dbgrid::ownKey(PackedTexts::Handle handle) const
+{
+    return m_texts.field(handle, 3) + LineFeed + m_texts.field(handle, 1);
+}
+
+void dbgrid::release(qsizetype index)
+{
+    const PackedTexts::Handle handle = m_rows.at(index);
+    m_codes.remove(m_texts.field(handle, 1));
+    if (m_texts.tag(handle) & NewRow)
+        --m_unsaved;
+    m_texts.release(handle);
 }
 
 } // namespace korvex

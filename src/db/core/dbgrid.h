@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QHash>
+#include "CodeIndex.h"
+#include "PackedTexts.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -10,6 +12,11 @@ namespace korvex {
 // The rows of the main window's unbound grid: column texts joined by line feeds,
 // per row the server key and the new-row flag, plus the keys of deleted rows.
 // Rows are numbered from 1, columns from 0. Grows without limit.
+//
+// A filter may hold a hundred thousand rows, so a row costs little beyond its text: the
+// texts are packed (PackedTexts), the key of a row read from the server is not stored
+// when it is the row's own "position key, line feed, number" (it is rebuilt on reading),
+// and the codes are indexed as numbers (CodeIndex).
 class dbgrid {
 public:
     // Read and written directly by the owner.
@@ -38,19 +45,29 @@ public:
     bool hasChanges() const { return m_unsaved > 0 || deletedCount > 0; }
 
 private:
+    // The tag stored with a row's text: its new-row flag and where its key comes from.
+    enum Tag : quint32 {
+        NewRow = 1,
+        NoKey = 0 << 1,     // an invalid QVariant
+        OwnKey = 1 << 1,    // the row's field 3, a line feed and its field 1
+        StoredKey = 2 << 1, // m_keys at tag >> KeyShift
+        KeyKind = 3 << 1,
+    };
+    static constexpr int KeyShift = 3;
+
     int liveRows() const;
     // Drops the stored entries past the live rows (the owner may have lowered rowCount).
     void dropDeadRows();
-    void indexRow(const QString& row, int delta);
+    PackedTexts::Handle store(const QString& row, bool sw, const QVariant& uid);
+    QString ownKey(PackedTexts::Handle handle) const;
+    // Forgets the row's text; its key and code go with it.
+    void release(qsizetype index);
 
-    struct Info {
-        QVariant uid;
-        bool sw = false;
-    };
-    QVector<QString> m_rows;   // index 0 is row 1
-    QVector<Info> m_info;
+    QVector<PackedTexts::Handle> m_rows; // index 0 is row 1
+    PackedTexts m_texts;
+    QVector<QVariant> m_keys; // keys that are not the row's own key text
     QVector<QVariant> m_deleted;
-    QHash<QString, int> m_codes; // column 0 of every stored row -> how many rows hold it
+    CodeIndex m_codes; // column 0 of every stored row
     int m_unsaved = 0;
 };
 

@@ -109,6 +109,10 @@ FMArtsuWindow::~FMArtsuWindow()
 {
     // The list must not ask the logic for rows while the widgets go.
     m_list->setRowRequest({});
+    // Widgets going away still send events (the box that holds the focus loses it): none
+    // may reach the logic, which is gone before the widgets are.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
 }
 
 void FMArtsuWindow::connectEvents()

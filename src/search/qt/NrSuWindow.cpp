@@ -75,6 +75,10 @@ NrSuWindow::NrSuWindow(KorvexSu& su, const Layout& layout, const LogicMaker& mak
 NrSuWindow::~NrSuWindow()
 {
     m_list->setRowRequest({});
+    // Widgets going away still send events (the box that holds the focus loses it): none
+    // may reach the logic, which is gone before the widgets are.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
 }
 
 void NrSuWindow::load()

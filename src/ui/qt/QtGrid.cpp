@@ -1,5 +1,6 @@
 #include "QtGrid.h"
 
+#include "QtFocus.h"
 #include "QtGridModel.h"
 
 #include <QApplication>
@@ -43,10 +44,27 @@ public:
         setFocusProxy(box);
         setAutoFillBackground(true);
     }
+    ~CodeEditor() override
+    {
+        // The box still has the focus when a view drops its editor (a reset): QWidget's
+        // destructor takes the focus from it after this one has run, and the delegate
+        // must not hear that as the box being left, or it commits a plain QLineEdit.
+        if (m_boxFilter)
+            box->removeEventFilter(m_boxFilter);
+    }
+    CodeEditor(const CodeEditor&) = delete;
+    CodeEditor& operator=(const CodeEditor&) = delete;
+
+    void watchBox(QObject* filter)
+    {
+        m_boxFilter = filter;
+        box->installEventFilter(filter);
+    }
 
     QLineEdit* box;
     QToolButton* button;
-    bool closed = false; // handed back to the view: no more commits from here
+    bool closed = false;     // handed back to the view: no more commits from here
+    bool committing = false; // its number is being checked (a message box may take the focus)
 
 protected:
     void hideEvent(QHideEvent* event) override
@@ -54,6 +72,9 @@ protected:
         closed = true;
         QWidget::hideEvent(event);
     }
+
+private:
+    QPointer<QObject> m_boxFilter;
 };
 
 class CodeDelegate final : public QStyledItemDelegate {
@@ -62,6 +83,15 @@ public:
         : QStyledItemDelegate(parent)
         , m_grid(grid)
     {
+        // Whoever closes an editor (Enter, Tab and Escape in the delegate's own filter, the
+        // button, F4), the view lets go of it before it moves the focus back to itself: the
+        // box's focus-out below must not commit or close it a second time, or the view
+        // warns that the editor does not belong to it. This connection is made before the
+        // view's own, so the mark is set first.
+        connect(this, &QAbstractItemDelegate::closeEditor, this, [](QWidget* editor) {
+            if (auto* code = dynamic_cast<CodeEditor*>(editor))
+                code->closed = true;
+        });
     }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -69,7 +99,7 @@ public:
         if (index.column() != 0)
             return QStyledItemDelegate::createEditor(parent, option, index);
         auto* editor = new CodeEditor(parent);
-        editor->box->installEventFilter(const_cast<CodeDelegate*>(this));
+        editor->watchBox(const_cast<CodeDelegate*>(this));
         // The button leaves the cell without taking what was typed, then opens the search.
         connect(editor->button, &QToolButton::clicked, editor, [this, editor] {
             editor->closed = true;
@@ -103,7 +133,26 @@ public:
                 QTimer::singleShot(0, &m_grid, [grid = &m_grid] { grid->pressCodeButton(); });
                 return true;
             }
-            if (event->type() == QEvent::FocusOut && !code->closed
+            if (event->type() == QEvent::KeyPress && !code->closed) {
+                const int key = static_cast<QKeyEvent*>(event)->key();
+                if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                    // Committed and closed now, not queued as the delegate does it: digits
+                    // and Enter that follow at once (a scanner) belong to the next row, and
+                    // a second queued commit would find an editor the view has let go.
+                    const QPointer<CodeEditor> alive(code);
+                    code->committing = true;
+                    emit commitData(code);
+                    if (!alive)
+                        return true; // the check's message box let the view drop it
+                    code->committing = false;
+                    if (!code->closed)
+                        emit closeEditor(code, QAbstractItemDelegate::SubmitModelCache);
+                    return true;
+                }
+            }
+            // A hidden editor is one the view has let go (a reset, its row removed): the
+            // focus leaves it because it was hidden, and nothing is to be committed.
+            if (event->type() == QEvent::FocusOut && !code->closed && !code->committing && code->isVisible()
                 && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
                 QWidget* focus = QApplication::focusWidget();
                 if (!focus || !code->isAncestorOf(focus)) {
@@ -147,6 +196,13 @@ QtGrid::QtGrid(QTableView* view, QtGridModel* model)
     view->installEventFilter(this);
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { m_model->setCurrentRow(current.isValid() ? current.row() : -1); });
+    connect(model, &QtGridModel::readProgress, this, [this](qint32, bool done) {
+        // Read to the end, or stopped (a failed read): the new-row line either way.
+        if (done && m_goingToEnd) {
+            m_goingToEnd = false;
+            showNewRowLine();
+        }
+    });
     connect(model, &QtGridModel::rowAdded, this, [this] { QTimer::singleShot(0, this, [this] { editNewRowLine(); }); });
     connect(model, &QtGridModel::editRefused, this, [this](const QModelIndex& index) {
         const QPersistentModelIndex cell(index);
@@ -178,7 +234,14 @@ void QtGrid::setEnabled(bool enabled)
 
 void QtGrid::rebind()
 {
-    m_model->rebind();
+    // Only the rows that fit on the screen are read now (a partly shown one counts); the
+    // rest come as the view scrolls to them. A view not shown yet has no height to go by.
+    if (!m_view || !m_view->isVisible()) {
+        m_model->rebind();
+        return;
+    }
+    const int rowHeight = qMax(1, m_view->verticalHeader()->defaultSectionSize());
+    m_model->rebind(qMax(1, (m_view->viewport()->height() + rowHeight - 1) / rowHeight));
 }
 
 void QtGrid::refresh()
@@ -188,10 +251,7 @@ void QtGrid::refresh()
 
 bool QtGrid::setFocus()
 {
-    if (!m_view || !m_view->isVisible() || !m_view->isEnabled())
-        return false;
-    m_view->setFocus(Qt::OtherFocusReason);
-    return true;
+    return takeFocus(m_view);
 }
 
 void QtGrid::setApproxCount(double rows, qint32 knownRows)
@@ -254,11 +314,36 @@ void QtGrid::editNewRowLine()
     if (!m_view)
         return;
     const QModelIndex cell = m_model->index(m_model->newRowLine(), 0);
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus != m_view.data() && m_view->isAncestorOf(focus))
+        return; // keys typed at once have opened the line already
     m_view->setCurrentIndex(cell);
     m_view->scrollTo(cell);
-    QWidget* focus = QApplication::focusWidget();
-    if (m_view->hasFocus() || (focus && m_view->isAncestorOf(focus)))
+    if (m_view->hasFocus())
         m_view->edit(cell);
+}
+
+// The view's own Ctrl+End would land on the new-row line below the placeholder rows,
+// which then move it further down as they are read.
+void QtGrid::goToEnd()
+{
+    if (!m_view)
+        return;
+    if (!m_model->endKnown()) {
+        m_goingToEnd = true;
+        m_model->readToEnd();
+        return;
+    }
+    showNewRowLine();
+}
+
+void QtGrid::showNewRowLine()
+{
+    if (!m_view)
+        return;
+    const QModelIndex cell = m_model->index(m_model->newRowLine(), 0);
+    m_view->setCurrentIndex(cell);
+    m_view->scrollTo(cell);
 }
 
 bool QtGrid::eventFilter(QObject* watched, QEvent* event)
@@ -274,6 +359,10 @@ bool QtGrid::eventFilter(QObject* watched, QEvent* event)
         }
         if (key->key() == Qt::Key_Delete) {
             emit deleteRequested();
+            return true;
+        }
+        if (key->matches(QKeySequence::MoveToEndOfDocument)) {
+            goToEnd();
             return true;
         }
         if (key->matches(QKeySequence::Paste)) {

@@ -14,7 +14,8 @@ class QtGridModel;
 // in a box that takes up to six digits and has a cell button ("…", or F4) that raises
 // CodeButton. Enter accepts the row and opens "Code" of the new-row line, so a barcode
 // scanner that types digits and Enter fills a filter; Delete and Ctrl+V are handed to
-// the window (deleteRequested, pasteRequested) like its buttons.
+// the window (deleteRequested, pasteRequested) like its buttons. Ctrl+End reads the
+// rest of the list (with the window's progress) and then goes to the new-row line.
 class QtGrid final : public QObject, public Grid {
     Q_OBJECT
 
@@ -47,10 +48,13 @@ protected:
 private:
     int currentRow() const;
     void editNewRowLine();
+    void goToEnd();
+    void showNewRowLine();
 
     QPointer<QTableView> m_view;
     QtGridModel* m_model;
     GridRows* m_rows = nullptr;
+    bool m_goingToEnd = false; // Ctrl+End waits for the reading to end
 };
 
 } // namespace korvex

@@ -1,5 +1,6 @@
 #include "QtGridModel.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -14,8 +15,13 @@ namespace korvex {
 namespace {
 
 constexpr int BlockRows = 128;   // rows served from one request to the window
-constexpr int FirstRows = 64;    // read at once when a filter is shown: a screen and more
-constexpr int ReadStepRows = 250; // rows read per pass of the event loop while scrolling on
+// While scrolling on, each pass of the event loop reads for about StepMs, then the view
+// paints: a step costs a repaint and a server object of its own, so steps of a fixed
+// 250 rows (some 25 ms) spent a fifth of the time around the reads.
+constexpr int StepMs = 60;
+constexpr int FirstStepRows = 250;
+constexpr int MinStepRows = 50;
+constexpr int MaxStepRows = 5000;
 
 } // namespace
 
@@ -30,7 +36,7 @@ void QtGridModel::setHandlers(GridRows* rows)
     m_rows = rows;
 }
 
-void QtGridModel::rebind()
+void QtGridModel::rebind(int screenRows)
 {
     beginResetModel();
     m_shown = 0;
@@ -48,7 +54,7 @@ void QtGridModel::rebind()
         return;
     // The first screen is read now, outside the reset: an error box it may show must
     // find the view in a consistent state.
-    GridRowBuffer buffer = GridRowBuffer::ofSize(FirstRows, columnCount());
+    GridRowBuffer buffer = GridRowBuffer::ofSize(qMax(1, screenRows), columnCount());
     qint32 position = 0;
     ++m_busy;
     m_rows->ReadRows(buffer, QVariant(), 1, position);
@@ -358,14 +364,21 @@ void QtGridModel::readStep()
         emit readProgress(m_known, true);
         return;
     }
-    const qint32 step = qMin<qint32>(m_readTarget, m_known + ReadStepRows);
+    if (m_stepRows <= 0)
+        m_stepRows = FirstStepRows;
+    const qint32 step = qMin<qint32>(m_readTarget, m_known + m_stepRows);
     GridRowBuffer buffer = GridRowBuffer::ofSize(1, columnCount());
     qint32 position = 0;
     const qint32 before = m_known;
+    QElapsedTimer clock;
+    clock.start();
     ++m_busy;
     m_rows->ReadRows(buffer, QVariant(), step, position);
     --m_busy;
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
     applyCount();
+    if (const qint32 read = m_known - before; read >= MinStepRows) // a short step says little of the speed
+        m_stepRows = int(qBound(double(MinStepRows), StepMs * read / qMax(ms, 0.001), double(MaxStepRows)));
     const bool done = m_exact || m_known >= m_readTarget || m_known == before;
     emit readProgress(m_known, done);
     if (!done) {

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <limits>
+
 namespace korvex {
 
 // The rows of an unbound grid as a table model. It keeps no rows of its own beyond one
@@ -22,12 +24,14 @@ class QtGridModel final : public QAbstractTableModel {
     Q_OBJECT
 
 public:
+    static constexpr int DefaultScreenRows = 64; // a screen and more, for a view not shown yet
+
     QtGridModel(const QStringList& captions, QObject* parent = nullptr);
 
     void setHandlers(GridRows* rows);
 
-    // Grid operations.
-    void rebind();
+    // Grid operations. Rebinding reads `screenRows` rows at once: those the view shows.
+    void rebind(int screenRows = DefaultScreenRows);
     void refresh();
     void setApproxCount(double rows, qint32 knownRows);
     void setCurrentRow(int row);
@@ -39,6 +43,10 @@ public:
     bool commitRow(int row);
     // Deletes the rows (indexes of the model) the window holds; the count deleted.
     int deleteRows(QList<int> rows);
+
+    // Reads on, step by step from the event loop, until the window holds every row
+    // (readProgress tells the steps and the end).
+    void readToEnd() const { scheduleRead(std::numeric_limits<int>::max() - 1); }
 
     int newRowLine() const { return m_shown; }
     bool isPlaceholder(int row) const { return row >= m_known && row < m_shown; }
@@ -91,6 +99,7 @@ private:
     mutable Block m_block;
     mutable qint32 m_readTarget = 0; // rows wanted: read on until the window holds them
     mutable bool m_readQueued = false;
+    int m_stepRows = 0; // rows per step of reading on, sized by the last step's speed
 };
 
 } // namespace korvex

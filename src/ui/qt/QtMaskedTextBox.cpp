@@ -1,5 +1,7 @@
 #include "QtMaskedTextBox.h"
 
+#include "QtFocus.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -61,10 +63,7 @@ void QtMaskedTextBox::setText(const QString& text)
 
 bool QtMaskedTextBox::setFocus()
 {
-    if (!m_edit->isVisible() || !m_edit->isEnabled())
-        return false;
-    m_edit->setFocus(Qt::OtherFocusReason);
-    return true;
+    return takeFocus(m_edit);
 }
 
 int QtMaskedTextBox::keyCodeOf(int qtKey)

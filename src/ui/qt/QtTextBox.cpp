@@ -1,5 +1,6 @@
 #include "QtTextBox.h"
 
+#include "QtFocus.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -34,12 +35,7 @@ void QtTextBox::setSelection(int start, int length)
 
 bool QtTextBox::setFocus()
 {
-    // A box that is not shown or not enabled cannot take the focus; callers decide
-    // whether that matters.
-    if (!m_edit->isVisible() || !m_edit->isEnabled())
-        return false;
-    m_edit->setFocus(Qt::OtherFocusReason);
-    return true;
+    return takeFocus(m_edit);
 }
 
 bool QtTextBox::isEnabled() const

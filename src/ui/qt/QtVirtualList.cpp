@@ -1,5 +1,6 @@
 #include "QtVirtualList.h"
 
+#include "QtFocus.h"
 #include "QtTextBox.h"
 
 #include <QAbstractTableModel>
@@ -223,10 +224,7 @@ void QtVirtualList::setSelectedRow(int row)
 
 bool QtVirtualList::setFocus()
 {
-    if (!m_view || !m_view->isVisible() || !m_view->isEnabled())
-        return false;
-    m_view->setFocus(Qt::OtherFocusReason);
-    return true;
+    return takeFocus(m_view);
 }
 
 void QtVirtualList::queueApply()

@@ -53,6 +53,17 @@ void drawLine(QPainter& painter, const Layout& layout, qreal y, const QString& f
     painter.drawText(secondCell, flags, metrics.elidedText(second, Qt::ElideRight, secondCell.width()));
 }
 
+// The header ends with the date and time: rather than cut them off, a long header (a long
+// description, a wordy date format) is set smaller until it fits; only below 6 points is
+// its end cut.
+QFont headerFont(const QFont& bold, const QString& header, qreal width, QPaintDevice* device)
+{
+    QFont font = bold;
+    while (font.pointSizeF() > 6 && QFontMetricsF(font, device).horizontalAdvance(header) > width)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    return font;
+}
+
 } // namespace
 
 int TablePainter::rowsPerPage(QPrinter& printer)
@@ -69,6 +80,8 @@ bool TablePainter::paint(QPrinter& printer, const PrintTable& table, const Progr
         return false;
     const QString first = table.columns.value(0);
     const QString second = table.columns.value(1);
+    const QFont header = headerFont(layout.bold, table.header, layout.width, &printer);
+    const QFontMetricsF headerMetrics(header, &printer);
     for (int page = 0; page < pages; ++page) {
         if (progress && !progress(page, pages)) {
             // A PDF cannot be aborted: the pages so far would stay behind as a file.
@@ -80,10 +93,10 @@ bool TablePainter::paint(QPrinter& printer, const PrintTable& table, const Progr
         }
         if (page > 0)
             printer.newPage();
-        painter.setFont(layout.bold);
-        const QFontMetricsF boldMetrics(layout.bold, &printer);
+        painter.setFont(header);
         painter.drawText(QRectF(0, 0, layout.width, layout.lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                         boldMetrics.elidedText(table.header, Qt::ElideRight, layout.width));
+                         headerMetrics.elidedText(table.header, Qt::ElideRight, layout.width));
+        painter.setFont(layout.bold);
         const qreal captionsTop = layout.lineHeight * 2;
         drawLine(painter, layout, captionsTop, first, second);
         const qreal ruleY = captionsTop + layout.lineHeight * 1.15;

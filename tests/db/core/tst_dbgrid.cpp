@@ -154,6 +154,112 @@ private slots:
         QCOMPARE(grid.DeleteTab(1), QVariant(QStringLiteral("1||9")));
     }
 
+    // Texts come back exactly as they went in, whatever their characters.
+    void textsKeepEveryCharacter_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::newRow("ascii") << QStringLiteral("Schraube M8");
+        QTest::newRow("latin-1") << QStringLiteral("Größe Ä ß ÿ");
+        QTest::newRow("beyond latin-1") << QStringLiteral("Preis 5 € – ŁĐ");
+        QTest::newRow("surrogate pair") << QString::fromUtf8("Rakete \xF0\x9F\x9A\x80");
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + QStringLiteral("x");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("long") << QString(70000, u'x') + QStringLiteral("€");
+    }
+    void textsKeepEveryCharacter()
+    {
+        QFETCH(QString, description);
+        dbgrid grid;
+        grid.columnCount = 3;
+        grid.DatenTabAdd(QStringLiteral("1\nEins\n9\n"), false, QStringLiteral("9\n1"));
+        grid.DatenTabAdd(QStringLiteral("2\n") + description + QStringLiteral("\n8\n"), false, QStringLiteral("8\n2"));
+        grid.DatenTabAdd(QStringLiteral("3\nDrei\n7\n"), false, QStringLiteral("7\n3"));
+        QCOMPARE(grid.DatenTab(2, 1), description);
+        QCOMPARE(grid.DatenTab(2, 2), QStringLiteral("8"));
+        QCOMPARE(grid.InfoTabUid(2), QVariant(QStringLiteral("8\n2")));
+        QCOMPARE(grid.DatenTab(3, 1), QStringLiteral("Drei"));
+        grid.setDatenTab(2, 0, QStringLiteral("22"));
+        QCOMPARE(grid.DatenTab(2, 1), description);
+    }
+
+    // A read row's key is its position key and number; editing the row keeps the key.
+    void keyOfAReadRowSurvivesAnEdit()
+    {
+        dbgrid grid;
+        grid.columnCount = 3;
+        grid.DatenTabAdd(QStringLiteral("4711\nSchraube\n55"), false, QStringLiteral("55\n4711"));
+        grid.setDatenTab(1, 0, QStringLiteral("4712"));
+        grid.setDatenTab(1, 2, QStringLiteral("66"));
+        QCOMPARE(grid.DatenTab(1, 0), QStringLiteral("4712"));
+        QCOMPARE(grid.InfoTabUid(1), QVariant(QStringLiteral("55\n4711")));
+        QVERIFY(grid.holdsCode(QStringLiteral("4712")));
+        QVERIFY(!grid.holdsCode(QStringLiteral("4711")));
+        grid.DeleteTabAdd(1);
+        QCOMPARE(grid.DeleteTab(1), QVariant(QStringLiteral("55\n4711")));
+    }
+
+    void holdsCode_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("number") << "4711" << true;
+        QTest::newRow("leading zero is another text") << "04711" << false;
+        QTest::newRow("with zeros") << "007" << true;
+        QTest::newRow("zeros dropped") << "7" << false;
+        QTest::newRow("not a number") << "A-17" << true;
+        QTest::newRow("very long number") << "123456789012345678901" << true;
+        QTest::newRow("its prefix") << "12345678901234567890" << false;
+        QTest::newRow("removed") << "815" << false;
+        QTest::newRow("twice, one removed") << "42" << true;
+        QTest::newRow("long number twice, one removed") << "12345678901" << true;
+        QTest::newRow("long number removed") << "98765432109" << false;
+    }
+    void holdsCode()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, held);
+        dbgrid grid;
+        grid.columnCount = 2;
+        for (const char* row : {"4711\n", "007\n", "A-17\n", "123456789012345678901\n", "815\n", "42\n", "42\n",
+                                "12345678901\n", "12345678901\n", "98765432109\n"})
+            grid.DatenTabAdd(QString::fromLatin1(row), true, QVariant());
+        grid.DeleteTabAdd(10);
+        grid.DeleteTabAdd(8);
+        grid.DeleteTabAdd(5);
+        grid.DeleteTabAdd(6);
+        QCOMPARE(grid.holdsCode(code), held);
+        QCOMPARE(grid.unsavedRows(), 6);
+    }
+
+    // Many removals free the space of their texts; the rows left are unchanged.
+    void manyRemovalsKeepTheRest()
+    {
+        constexpr int Rows = 20000;
+        dbgrid grid;
+        grid.columnCount = 3;
+        for (int i = 1; i <= Rows; ++i) {
+            const QString n = QString::number(i);
+            grid.DatenTabAdd(n + QStringLiteral("\nBezeichnung ") + n + QStringLiteral("\nP") + n, i % 3 == 0,
+                             i % 3 == 0 ? QVariant() : QVariant(QStringLiteral("P") + n + u'\n' + n));
+        }
+        for (int row = Rows; row >= 1; --row) {
+            if (row % 4 != 0)
+                grid.DeleteTabAdd(row); // three of four rows, from the last
+        }
+        QCOMPARE(grid.rowCount, Rows / 4);
+        for (int row = 1; row <= grid.rowCount; ++row) {
+            const int i = 4 * row;
+            const QString n = QString::number(i);
+            QCOMPARE(grid.DatenTab(row, 1), QStringLiteral("Bezeichnung ") + n);
+            QCOMPARE(grid.InfoTabSw(row), i % 3 == 0);
+            QCOMPARE(grid.InfoTabUid(row), i % 3 == 0 ? QVariant() : QVariant(QStringLiteral("P") + n + u'\n' + n));
+            QVERIFY(grid.holdsCode(n));
+            QVERIFY(!grid.holdsCode(QString::number(i - 1)));
+        }
+        QCOMPARE(grid.unsavedRows(), Rows / 12);
+        QCOMPARE(grid.DeleteTab(1), QVariant(QStringLiteral("P19999\n19999")));
+    }
+
     void growsPastThousandsOfRows()
     {
         constexpr int Rows = 40000;

@@ -111,6 +111,27 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(KorvexError, ScrambleText(QString(256, u'a')));
     }
 
+    void isDigits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("digits");
+
+        QTest::newRow("one digit") << "7" << true;
+        QTest::newRow("leading zeros, long") << "000123456789012" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("sign") << "-12" << false;
+        QTest::newRow("blank") << "12 " << false;
+        QTest::newRow("letter") << "12a" << false;
+        QTest::newRow("arabic-indic digit") << QString(QChar(0x0663)) << false;
+        QTest::newRow("fullwidth digit") << QString(QChar(0xFF11)) << false;
+    }
+    void isDigits()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, digits);
+        QCOMPARE(IsDigits(text), digits);
+    }
+
     void selectAllText_data()
     {
         QTest::addColumn<bool>("keepFocus");

@@ -11,13 +11,8 @@
 // does, without storing them. The best round of each counts (a cold cache does not).
 // Figures: export / bare reads (the aim: at most 1.3), and the export of the same filter
 // once every row is read (writing the file only) / bare reads.
-#include "KorvexdProcess.h"
-#include "NoProgramEnd.h"
+#include "BenchProgram.h"
 #include "app/FMStart.h"
-#include "app/qt/FMStartWindow.h"
-#include "app/qt/ListoraProgram.h"
-#include "db/net/TcpDbFactory.h"
-#include "ui/SearchLaunchers.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -35,48 +30,10 @@ using namespace korvex::test;
 
 namespace {
 
-class NoSearch final : public SearchLaunchers {
-public:
-    QString kx_ar_su() override { return {}; }
-    QString kx_knr_su() override { return {}; }
-    QString kx_lnr_su() override { return {}; }
-};
-
-// Milliseconds for `count` entry reads of filter 1, one call each.
-double bareReads(const KorvexdProcess& server, int count)
-{
-    TcpDbFactory factory;
-    factory.connect(server.connectionString());
-    factory.signOn(QStringLiteral("1"), QStringLiteral("DEM"), QStringLiteral("demo"));
-    auto object = factory.newObject(QStringLiteral("Filter.Auswahl"));
-    QElapsedTimer timer;
-    timer.start();
-    QString cursor;
-    for (int i = 0; i < count; ++i) {
-        const QString answer =
-            object->call(QStringLiteral("ArtPosLesen"), {QStringLiteral("1"), QStringLiteral("1"), cursor}).toString();
-        cursor = answer.section(u'|', 0, 0);
-    }
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
-    object->close();
-    factory.disconnect();
-    return ms;
-}
-
-struct ExportBench {
+struct ExportBench : BenchProgram {
     explicit ExportBench(const KorvexdProcess& server)
+        : BenchProgram(server)
     {
-        ListoraOptions options;
-        options.settingsFolder = dir.path();
-        options.tracePath = dir.filePath(QStringLiteral("trace.nlt"));
-        options.programControl = &noEnd;
-        options.launchers = &noSearch;
-        options.commandLine = QStringLiteral("1 0 DEM demo %1 %2 KORVEX").arg(server.host()).arg(server.port());
-        program = std::make_unique<ListoraProgram>(std::move(options));
-        program->start();
-        combo = program->mainWindow().findChild<QComboBox*>(QStringLiteral("lifilter"));
-        if (!QTest::qWaitFor([this] { return combo->count() > 0; }, 30000))
-            std::fprintf(stderr, "the filter list did not come\n");
         // Answers the save dialog and starts the clock: the export runs from there.
         QObject::connect(&answer, &QTimer::timeout, &answer, [this] {
             if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
@@ -93,11 +50,8 @@ struct ExportBench {
     // Shows the filter afresh (another one first): only its first screen is read.
     void showAfresh(const QString& number, const QString& other)
     {
-        for (const QString& each : {other, number}) {
-            const int index = combo->findText(each);
-            combo->setCurrentIndex(index);
-            emit combo->activated(index);
-        }
+        for (const QString& each : {other, number})
+            pick(each);
     }
 
     // Milliseconds from the dialog's answer until the export has ended.
@@ -108,11 +62,6 @@ struct ExportBench {
         return double(clock.nsecsElapsed()) / 1e6;
     }
 
-    QTemporaryDir dir;
-    NoProgramEnd noEnd;
-    NoSearch noSearch;
-    std::unique_ptr<ListoraProgram> program;
-    QComboBox* combo = nullptr;
     QTimer answer;
     QElapsedTimer clock;
 };
@@ -145,7 +94,7 @@ int main(int argc, char** argv)
     double bestWriteOnly = 1e18;
     qint64 fileSize = 0;
     for (int round = 0; round < rounds; ++round) {
-        bestBare = qMin(bestBare, bareReads(server, entries + 1)); // the last call finds the end
+        bestBare = qMin(bestBare, BareReads(server).read(QStringLiteral("1"), entries + 1)); // the last call finds the end
         bench.showAfresh(QStringLiteral("1"), QStringLiteral("2"));
         const int readBefore = bench.program->mainWindow().logic().table().rowCount;
         bestExport = qMin(bestExport, bench.exportOnce());

@@ -9,13 +9,8 @@
 // in turns so that the machine's load weighs on both alike); the client memory those rows
 // take (heap growth / bytes of their text); pasting 1,000 numbers into the long filter /
 // into an empty one.
-#include "KorvexdProcess.h"
-#include "NoProgramEnd.h"
-#include "app/qt/FMStartWindow.h"
-#include "app/qt/ListoraProgram.h"
-#include "db/net/TcpDbFactory.h"
+#include "BenchProgram.h"
 #include "ui/ProgramControl.h"
-#include "ui/SearchLaunchers.h"
 #include "ui/qt/QtGridModel.h"
 
 #include <QApplication>
@@ -38,13 +33,6 @@ using namespace korvex::test;
 
 namespace {
 
-class NoSearch final : public SearchLaunchers {
-public:
-    QString kx_ar_su() override { return {}; }
-    QString kx_knr_su() override { return {}; }
-    QString kx_lnr_su() override { return {}; }
-};
-
 // Blocks in use, those the allocator maps on their own (large arrays) included.
 size_t heapInUse()
 {
@@ -52,21 +40,11 @@ size_t heapInUse()
     return info.uordblks + info.hblkhd;
 }
 
-struct Bench {
+struct Bench : BenchProgram {
     explicit Bench(const KorvexdProcess& server)
+        : BenchProgram(server)
+        , grid(program->mainWindow().findChild<QTableView*>(QStringLiteral("TDBGrid1")))
     {
-        ListoraOptions options;
-        options.settingsFolder = dir.path();
-        options.tracePath = dir.filePath(QStringLiteral("trace.nlt"));
-        options.programControl = &noEnd;
-        options.launchers = &noSearch;
-        options.commandLine = QStringLiteral("1 0 DEM demo %1 %2 KORVEX").arg(server.host()).arg(server.port());
-        program = std::make_unique<ListoraProgram>(std::move(options));
-        program->start();
-        combo = program->mainWindow().findChild<QComboBox*>(QStringLiteral("lifilter"));
-        grid = program->mainWindow().findChild<QTableView*>(QStringLiteral("TDBGrid1"));
-        if (!QTest::qWaitFor([this] { return combo->count() > 0; }, 30000))
-            std::fprintf(stderr, "the filter list did not come\n");
     }
 
     // Milliseconds from picking the filter until its first screen of rows is painted.
@@ -74,56 +52,14 @@ struct Bench {
     {
         QElapsedTimer timer;
         timer.start();
-        const int index = combo->findText(number);
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
+        pick(number);
         grid->viewport()->repaint();
         return timer.nsecsElapsed() / 1e6;
     }
 
     QtGridModel* model() { return qobject_cast<QtGridModel*>(grid->model()); }
 
-    QTemporaryDir dir;
-    NoProgramEnd noEnd;
-    NoSearch noSearch;
-    std::unique_ptr<ListoraProgram> program;
-    QComboBox* combo = nullptr;
     QTableView* grid = nullptr;
-};
-
-// The article filter's read calls without the grid: one object, one call per entry.
-class BareReads {
-public:
-    explicit BareReads(const KorvexdProcess& server)
-    {
-        m_factory.connect(server.connectionString());
-        m_factory.signOn(QStringLiteral("1"), QStringLiteral("DEM"), QStringLiteral("demo"));
-        m_object = m_factory.newObject(QStringLiteral("Filter.Auswahl"));
-    }
-    // Milliseconds for the next `count` calls of filter `number`.
-    double read(const QString& number, int count)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < count; ++i) {
-            const QString answer =
-                m_object->call(QStringLiteral("ArtPosLesen"), {QStringLiteral("1"), number, m_cursor}).toString();
-            m_cursor = answer.section(u'|', 0, 0);
-        }
-        return timer.nsecsElapsed() / 1e6;
-    }
-
-    // Adds `numbers` to article filter `number` (made when missing).
-    void fill(const QString& number, const QStringList& numbers)
-    {
-        for (const QString& entry : numbers)
-            m_object->call(QStringLiteral("speichern"), {QStringLiteral("1"), number, QStringLiteral("A"), entry});
-    }
-
-private:
-    TcpDbFactory m_factory;
-    std::unique_ptr<DbObject> m_object; // closed when dropped, before the factory goes
-    QString m_cursor;
 };
 
 } // namespace

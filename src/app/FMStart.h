@@ -98,9 +98,11 @@ public:
     void BUExport_Click();
     void BUDruck_Click();
 
-    // Reads the shown filter's remaining entries from the server (print, export). False
-    // when the server failed; the error box has been shown and the rows read so far stay.
-    bool fetchAllRows();
+    // Reads the shown filter's remaining entries from the server (print, export) in steps,
+    // calling `progress` after each. False when the server failed (the error box has been
+    // shown), `progress` stopped the reading, or another filter was shown while its events
+    // ran; the rows read so far stay.
+    bool fetchAllRows(const FilterRowSource::Progress& progress = {});
     // Asks "Änderungen speichern?" while the grid holds unsaved changes. True when the
     // caller may go on (saved, or the user gave the changes up).
     bool mayLeaveFilter();
@@ -135,10 +137,6 @@ private:
     bool readUpTo(qint32 target);
     // The shown filter's rows for print and export, read to the end on demand.
     TableRowSource allRows();
-    // Reads the remaining entries in steps, calling `progress` after each; false when the
-    // server failed (the error box has been shown), `progress` stopped the reading, or
-    // another filter was shown while its events ran.
-    bool readRemainingRows(const FilterRowSource::Progress& progress);
     void announceRowCount();
     // "" when the server does not know the number.
     QString describe(const QString& code);

@@ -133,13 +133,6 @@ void FMStart::TDBGrid1_ReadRows(GridRowBuffer& buffer, const QVariant& startBook
     announceRowCount();
 }
 
-bool FMStart::fetchAllRows()
-{
-    const bool read = readUpTo(std::numeric_limits<qint32>::max());
-    announceRowCount();
-    return read;
-}
-
 void FMStart::TDBGrid1_AddRow(GridRowBuffer& buffer, QVariant& newBookmark)
 {
     QString row;

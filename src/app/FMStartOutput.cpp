@@ -18,7 +18,7 @@ constexpr qint32 ReadStep = 250;
 
 } // namespace
 
-bool FMStart::readRemainingRows(const FilterRowSource::Progress& progress)
+bool FMStart::fetchAllRows(const FilterRowSource::Progress& progress)
 {
     // A click asks for the whole filter: a read that failed before is tried once more
     // (scrolling does not retry, so that a lost server is reported only once).
@@ -52,7 +52,7 @@ bool FMStart::readRemainingRows(const FilterRowSource::Progress& progress)
 TableRowSource FMStart::allRows()
 {
     return TableRowSource(m_table,
-                          [this](const FilterRowSource::Progress& progress) { return readRemainingRows(progress); });
+                          [this](const FilterRowSource::Progress& progress) { return fetchAllRows(progress); });
 }
 
 void FMStart::BUExport_Click()

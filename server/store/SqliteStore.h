@@ -2,6 +2,7 @@
 
 #include "store/PasswordHash.h"
 #include "store/Store.h"
+#include "store/ThreadConnections.h"
 
 #include <QString>
 
@@ -9,10 +10,12 @@
 
 namespace korvexd {
 
-class SqliteConnection;
+class SqlConnection;
 
 // The embedded store: one SQLite file, created and migrated on open. New password
 // hashes (and those of plain passwords found by the migration) are made at cost.
+// Several threads may call one store at once: each has its own connection (WAL mode
+// lets readers go on beside the one writer; a writer waits for another's commit).
 class SqliteStore final : public Store {
 public:
     explicit SqliteStore(const QString& path, const PasswordCost& cost = PasswordCost::interactive());
@@ -56,8 +59,9 @@ public:
 
 private:
     QList<CodeText> codeList(const QString& sql, const QVariantList& values);
+    SqlConnection& db() { return m_connections.current(); }
 
-    std::unique_ptr<SqliteConnection> m_db;
+    ThreadConnections m_connections;
     const PasswordCost m_cost;
 };
 

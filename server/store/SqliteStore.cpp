@@ -7,6 +7,8 @@
 
 #include <QSqlQuery>
 
+#include <limits>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace korvexd {
@@ -124,10 +126,13 @@ std::optional<ConnectionEntry> SqliteStore::connection(qint64 id)
     return found;
 }
 
-QList<ConnectionEntry> SqliteStore::connections(qint64 typ)
+QList<ConnectionEntry> SqliteStore::connections(qint64 typ, const QString& namePrefix,
+    std::optional<qint64> afterId, int limit)
 {
     QList<ConnectionEntry> entries;
-    db().rows(kConnectionColumns + u"WHERE typ = ? ORDER BY id"_s, {typ},
+    db().rows(kConnectionColumns + u"WHERE typ = ? AND lower(substr(name, 1, ?)) = lower(?) AND id > ?"
+                                    " ORDER BY id LIMIT ?"_s,
+        {typ, namePrefix.size(), namePrefix, afterId.value_or(std::numeric_limits<qint64>::min()), limit},
         [&](const QSqlQuery& r) { entries.append(connectionOf(r)); });
     return entries;
 }
@@ -159,6 +164,18 @@ QList<CodeText> SqliteStore::codeList(const QString& sql, const QVariantList& va
     return list;
 }
 
+QList<CodeText> SqliteStore::codePage(QString sql, QVariantList values, const std::optional<QString>& afterCode,
+    int limit)
+{
+    if (afterCode) {
+        sql += u" AND code > ?"_s;
+        values << *afterCode;
+    }
+    sql += u" ORDER BY code LIMIT ?"_s;
+    values << limit;
+    return codeList(sql, values);
+}
+
 QList<CodeText> SqliteStore::departments(const QString& firma)
 {
     return codeList(u"SELECT abtnr, bezeichnung FROM abteilung WHERE firma = ? ORDER BY abtnr"_s, {firma});
@@ -175,18 +192,19 @@ QList<CodeText> SqliteStore::subGroups(const QString& firma, qint64 hgrp)
         {firma, hgrp});
 }
 
-QList<CodeText> SqliteStore::customerGroups(const QString& firma, const QString& code, const QString& aktiv)
+QList<CodeText> SqliteStore::customerGroups(const QString& firma, const QString& code, const QString& aktiv,
+    const std::optional<QString>& afterCode, int limit)
 {
-    return codeList(u"SELECT code, bezeichnung FROM kundengruppe WHERE firma = ?"
-                    " AND (? = '' OR code = ?) AND (? = '' OR aktiv = ?) ORDER BY code"_s,
-        {firma, code, code, aktiv, aktiv});
+    return codePage(u"SELECT code, bezeichnung FROM kundengruppe WHERE firma = ?"
+                    " AND (? = '' OR code = ?) AND (? = '' OR aktiv = ?)"_s,
+        {firma, code, code, aktiv, aktiv}, afterCode, limit);
 }
 
-QList<CodeText> SqliteStore::accountKinds(const QString& firma, const QString& art, const QString& code)
+QList<CodeText> SqliteStore::accountKinds(const QString& firma, const QString& art, const QString& code,
+    const std::optional<QString>& afterCode, int limit)
 {
-    return codeList(u"SELECT code, bezeichnung FROM kontokreis WHERE firma = ? AND art = ?"
-                    " AND (? = '' OR code = ?) ORDER BY code"_s,
-        {firma, art, code, code});
+    return codePage(u"SELECT code, bezeichnung FROM kontokreis WHERE firma = ? AND art = ? AND (? = '' OR code = ?)"_s,
+        {firma, art, code, code}, afterCode, limit);
 }
 
 std::optional<QString> SqliteStore::description(const QString& firma, const QString& typ, qint64 nr)
@@ -200,22 +218,27 @@ std::optional<QString> SqliteStore::description(const QString& firma, const QStr
     return text;
 }
 
-QList<PartnerRecord> SqliteStore::searchPartners(const QString& firma, const QString& art,
-    const QString& searchKeyPrefix, const QString& gruppe, int limit)
+QList<PartnerHit> SqliteStore::searchPartners(const QString& firma, const QString& art,
+    const QString& searchKeyPrefix, const QString& gruppe, const std::optional<PartnerKey>& after, int limit)
 {
-    QString sql = u"SELECT nr, kbez, name, plz, ort, strasse, gruppe FROM partner"
+    QString sql = u"SELECT nr, kbez, name, plz, ort, strasse, gruppe, such_kbez FROM partner"
                   " WHERE firma = ? AND art = ? AND (? = '' OR gruppe = ?)"_s;
     QVariantList values{firma, art, gruppe, gruppe};
     if (!searchKeyPrefix.isEmpty()) {
         sql += u" AND ((such_kbez >= ? AND such_kbez < ?) OR (such_name >= ? AND such_name < ?))"_s;
         values << searchKeyPrefix << prefixEnd(searchKeyPrefix) << searchKeyPrefix << prefixEnd(searchKeyPrefix);
     }
+    if (after) {
+        sql += u" AND (such_kbez, nr) > (?, ?)"_s;
+        values << after->searchKey << after->nr;
+    }
     sql += u" ORDER BY such_kbez, nr LIMIT ?"_s;
     values << limit;
-    QList<PartnerRecord> hits;
+    QList<PartnerHit> hits;
     db().rows(sql, values, [&](const QSqlQuery& r) {
-        hits.append({firma, art, r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(),
-            r.value(3).toString(), r.value(4).toString(), r.value(5).toString(), r.value(6).toString()});
+        hits.append({{r.value(7).toString(), r.value(0).toLongLong()},
+            {firma, art, r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(),
+                r.value(4).toString(), r.value(5).toString(), r.value(6).toString()}});
     });
     return hits;
 }
@@ -261,11 +284,21 @@ QList<ArticleHit> SqliteStore::articlePage(const ArticleQuery& q, const std::opt
     return hits;
 }
 
-QList<FilterHeader> SqliteStore::filters(const QString& firma, const QString& typ)
+QList<FilterHeader> SqliteStore::filters(const QString& firma, const QString& typ,
+    const std::optional<QString>& afterNr, int limit)
 {
+    // Numbers stored before they were checked may hold other text; CAST reads those as
+    // their leading digits (or 0) and the text itself breaks the tie, so the order is total.
+    QString sql = u"SELECT nr, bezeichnung FROM filter WHERE firma = ? AND typ = ?"_s;
+    QVariantList values{firma, typ};
+    if (afterNr) {
+        sql += u" AND (CAST(nr AS INTEGER), nr) > (CAST(? AS INTEGER), ?)"_s;
+        values << *afterNr << *afterNr;
+    }
+    sql += u" ORDER BY CAST(nr AS INTEGER), nr LIMIT ?"_s;
+    values << limit;
     QList<FilterHeader> list;
-    db().rows(u"SELECT nr, bezeichnung FROM filter WHERE firma = ? AND typ = ? ORDER BY CAST(nr AS INTEGER), nr"_s,
-        {firma, typ}, [&](const QSqlQuery& r) { list.append({r.value(0).toString(), r.value(1).toString()}); });
+    db().rows(sql, values, [&](const QSqlQuery& r) { list.append({r.value(0).toString(), r.value(1).toString()}); });
     return list;
 }
 

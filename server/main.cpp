@@ -161,12 +161,8 @@ int main(int argc, char* argv[])
         log(u"WARNING: listening on %1 without TLS: passwords travel in the clear"_s.arg(options.listenAddress.toString()));
     }
 
-    // The SQLite store keeps one connection, which one thread at a time may use: its
-    // calls go to a single worker (still off the network thread) until it opens one
-    // connection per thread.
-    korvexd::ServerLimits limits = options.limits;
-    limits.workerThreads = 1;
-    korvexd::KorvexServer server(*service, limits, log);
+    // The store opens a connection for each worker that calls it.
+    korvexd::KorvexServer server(*service, options.limits, log);
     if (!server.listen(options.listenAddress, options.port, tls)) {
         log(u"cannot listen on %1:%2: %3"_s.arg(options.listenAddress.toString()).arg(options.port).arg(server.errorString()));
         return 1;

@@ -1,10 +1,9 @@
 #include "WorkerPool.h"
 
-#include <QThread>
+#include <pthread.h>
 
 #include <algorithm>
-
-using namespace Qt::Literals::StringLiterals;
+#include <string>
 
 namespace korvexd {
 
@@ -12,13 +11,13 @@ WorkerPool::WorkerPool(int threads)
 {
     const int count = std::max(1, threads);
     m_threads.reserve(size_t(count));
+    // Plain threads, not QThreads: a store may keep a database connection per thread
+    // and close it in the thread's thread-local destructors, which run after a QThread
+    // has reported itself finished; only joining waits for them.
     for (int i = 0; i < count; ++i) {
-        // QThreads rather than bare threads: a store may keep a database connection per
-        // thread, and Qt's database connections belong to the QThread that opened them.
-        QThread* thread = QThread::create([this] { work(); });
-        thread->setObjectName(u"korvexd worker %1"_s.arg(i + 1));
-        thread->start();
-        m_threads.push_back(thread);
+        m_threads.emplace_back([this] { work(); });
+        const std::string name = "korvexd-work" + std::to_string(i + 1);
+        ::pthread_setname_np(m_threads.back().native_handle(), name.c_str());
     }
 }
 
@@ -49,10 +48,8 @@ void WorkerPool::stop()
     }
     m_wake.notify_all();
     dropped.clear(); // outside the lock: a job's state may take a while to go
-    for (QThread* thread : m_threads) {
-        thread->wait();
-        delete thread;
-    }
+    for (std::thread& thread : m_threads)
+        thread.join();
     m_threads.clear();
 }
 

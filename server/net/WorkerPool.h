@@ -6,9 +6,8 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
-
-class QThread;
 
 namespace korvexd {
 
@@ -29,8 +28,9 @@ public:
     // Queues the job; false (and the job is dropped at once) once the pool has stopped.
     bool post(Job job);
 
-    // Drops the jobs not yet started and waits until the running ones have finished;
-    // afterwards no job runs any more and post() refuses. The dropped jobs are destroyed
+    // Drops the jobs not yet started and waits until the running ones have finished and
+    // the threads have ended, their thread-local state (a store's connection of that
+    // thread) gone with them; afterwards no job runs any more and post() refuses. The dropped jobs are destroyed
     // on the calling thread, with whatever they hold.
     void stop();
 
@@ -41,7 +41,7 @@ private:
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
     bool m_stopping = false;
-    std::vector<QThread*> m_threads;
+    std::vector<std::thread> m_threads;
 };
 
 } // namespace korvexd

@@ -129,10 +129,11 @@ QString allowedCpus()
         cpus.size() == online ? u"unpinned"_s : u"pinned with taskset"_s);
 }
 
-// CPU seconds (user + system) a process has used so far, from /proc.
-double cpuSeconds(qint64 pid)
+// CPU seconds (user + system) a process or thread has used so far, from its /proc stat
+// file (/proc/PID/stat, /proc/self/task/TID/stat).
+double cpuSeconds(const QString& statPath)
 {
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    QFile stat(statPath);
     if (!stat.open(QIODevice::ReadOnly))
         return 0;
     const QByteArray line = stat.readAll();
@@ -179,56 +180,90 @@ int main(int argc, char* argv[])
     // The request every echo session sends: a filter-entry read as the grid sends it.
     const QByteArray echoFrame =
         encodeFrame(*encodeRequest(Request::call(2, u"ArtPosLesen"_s, {u"1"_s, u"1"_s, u"1017"_s})));
-    LoadResult echo;
-    {
-        Worker<FrameEchoServer> server([] { return new FrameEchoServer; });
-        const quint16 port = server->port();
-        echo = runLoad(sessions, seconds, [&](QString* error) -> Call {
-            auto client = std::make_shared<LoadClient>(port);
-            if (!client->isConnected()) {
-                *error = u"no connection to the echo server"_s;
-                return nullptr;
-            }
-            return [client, &echoFrame](QString* e) {
-                if (client->exchange(echoFrame))
-                    return true;
-                *e = u"echo failed"_s;
-                return false;
-            };
-        });
+    Worker<FrameEchoServer> echoServer([] { return new FrameEchoServer; });
+    const quint16 echoPort = echoServer->port();
+    const QString echoStat = u"/proc/self/task/%1/stat"_s.arg(echoServer->threadId());
+    const Setup echoSession = [&](QString* error) -> Call {
+        auto client = std::make_shared<LoadClient>(echoPort);
+        if (!client->isConnected()) {
+            *error = u"no connection to the echo server"_s;
+            return nullptr;
+        }
+        return [client, &echoFrame](QString* e) {
+            if (client->exchange(echoFrame))
+                return true;
+            *e = u"echo failed"_s;
+            return false;
+        };
+    };
+
+    korvex::test::KorvexdProcess::Options options;
+    options.tls = false; // the load clients speak plain TCP
+    korvex::test::KorvexdProcess korvexdServer(options);
+    if (!korvexdServer.isRunning()) {
+        std::fprintf(stderr, "korvexd did not start: %s\n", qPrintable(korvexdServer.errorText()));
+        return 1;
     }
+    const quint16 korvexdPort = korvexdServer.port();
+    const QString korvexdStat = u"/proc/%1/stat"_s.arg(korvexdServer.processId());
+    const Setup korvexdSession = [&](QString* error) -> Call {
+        auto client = std::make_shared<LoadClient>(korvexdPort);
+        if (!client->signOnDemo(error))
+            return nullptr;
+        const qint64 filter = client->newFilter();
+        if (filter == 0) {
+            *error = u"no Filter.Auswahl object"_s;
+            return nullptr;
+        }
+        auto reader = std::make_shared<EntryReader>(*client, filter);
+        return [client, reader](QString* e) { return reader->read(e); };
+    };
+
+    // Idle: one call at a time, echo and korvexd in turns, so that whatever else the
+    // machine does meets both alike.
+    LatencySummary idleEcho;
+    LatencySummary idleKorvexd;
+    {
+        QString error;
+        const Call echoCall = echoSession(&error);
+        const Call korvexdCall = echoCall ? korvexdSession(&error) : nullptr;
+        std::vector<float> echoMicros;
+        std::vector<float> korvexdMicros;
+        const auto timed = [&](const Call& call, std::vector<float>* micros) {
+            const Clock::time_point start = Clock::now();
+            if (!call(&error))
+                return false;
+            micros->push_back(float(std::chrono::duration<double, std::micro>(Clock::now() - start).count()));
+            return true;
+        };
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(seconds);
+        for (int i = 0; korvexdCall && (i < 400 || Clock::now() < end); ++i) {
+            if (!timed(echoCall, &echoMicros) || !timed(korvexdCall, &korvexdMicros))
+                break;
+            if (i == 200) { // warmed up
+                echoMicros.clear();
+                korvexdMicros.clear();
+            }
+        }
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "idle calls failed: %s\n", qPrintable(error));
+            return 1;
+        }
+        idleEcho = summarize(std::move(echoMicros));
+        idleKorvexd = summarize(std::move(korvexdMicros));
+    }
+
+    double cpuBefore = cpuSeconds(echoStat);
+    const LoadResult echo = runLoad(sessions, seconds, echoSession);
+    const double echoCpuPerCall = (cpuSeconds(echoStat) - cpuBefore) * 1e6 / double(qMax<qint64>(1, echo.latency.calls));
     if (!echo.ok) {
         std::fprintf(stderr, "echo load failed: %s\n", qPrintable(echo.error));
         return 1;
     }
-
-    LoadResult korvexd;
-    double korvexdCpuPerCall = 0;
-    {
-        korvex::test::KorvexdProcess::Options options;
-        options.tls = false; // the load clients speak plain TCP
-        korvex::test::KorvexdProcess server(options);
-        if (!server.isRunning()) {
-            std::fprintf(stderr, "korvexd did not start: %s\n", qPrintable(server.errorText()));
-            return 1;
-        }
-        const quint16 port = server.port();
-        const double cpuBefore = cpuSeconds(server.processId());
-        korvexd = runLoad(sessions, seconds, [&](QString* error) -> Call {
-            auto client = std::make_shared<LoadClient>(port);
-            if (!client->signOnDemo(error))
-                return nullptr;
-            const qint64 filter = client->newFilter();
-            if (filter == 0) {
-                *error = u"no Filter.Auswahl object"_s;
-                return nullptr;
-            }
-            auto reader = std::make_shared<EntryReader>(*client, filter);
-            return [client, reader](QString* e) { return reader->read(e); };
-        });
-        // Set-up and warm-up are in this figure too; they are a few hundred calls of many.
-        korvexdCpuPerCall = (cpuSeconds(server.processId()) - cpuBefore) * 1e6 / double(qMax<qint64>(1, korvexd.latency.calls));
-    }
+    cpuBefore = cpuSeconds(korvexdStat);
+    const LoadResult korvexd = runLoad(sessions, seconds, korvexdSession);
+    const double korvexdCpuPerCall =
+        (cpuSeconds(korvexdStat) - cpuBefore) * 1e6 / double(qMax<qint64>(1, korvexd.latency.calls));
     if (!korvexd.ok) {
         std::fprintf(stderr, "korvexd load failed: %s\n", qPrintable(korvexd.error));
         return 1;
@@ -244,6 +279,11 @@ int main(int argc, char* argv[])
             pgError = cluster.errorText();
     }
 
+    std::printf("idle, one call at a time, echo and korvexd in turns (%lld calls each):\n", idleEcho.calls);
+    std::printf("  raw framed TCP echo  p50 %7.1f us  p99 %8.1f us\n", idleEcho.p50, idleEcho.p99);
+    std::printf("  korvexd ArtPosLesen  p50 %7.1f us  p99 %8.1f us   = x%.2f p50, x%.2f p99 of the echo\n",
+                idleKorvexd.p50, idleKorvexd.p99, idleKorvexd.p50 / idleEcho.p50, idleKorvexd.p99 / idleEcho.p99);
+    std::printf("%d sessions at once:\n", sessions);
     printHeader();
     printRow("raw framed TCP echo (baseline)", echo.callsPerSecond, echo.latency, echo);
     printRow("korvexd ArtPosLesen (SQLite)", korvexd.callsPerSecond, korvexd.latency, echo);
@@ -254,6 +294,8 @@ int main(int argc, char* argv[])
     } else {
         std::printf("pgbench: %s\n", qPrintable(pgError));
     }
-    std::printf("korvexd CPU per call: %.1f us (user + system, from /proc)\n", korvexdCpuPerCall);
+    // Set-up and warm-up calls count in both; they are a few hundred of many thousands.
+    std::printf("server CPU per call (user + system, from /proc): echo %.1f us, korvexd %.1f us = x%.2f\n", echoCpuPerCall,
+                korvexdCpuPerCall, korvexdCpuPerCall / echoCpuPerCall);
     return 0;
 }

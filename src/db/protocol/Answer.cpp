@@ -1,6 +1,7 @@
 #include "Answer.h"
 
 #include "CborBody.h"
+#include "CborWriter.h"
 #include "WireValue.h"
 
 #include <QCborArray>
@@ -182,66 +183,78 @@ Answer::Kind expectedKind(Op op)
 
 std::optional<QByteArray> encodeAnswer(const Answer& answer, QString* badValue)
 {
-    QCborMap map;
-    map.insert(okKey, answer.ok());
+    CborWriter out;
+    const auto key = [&out](const char* name) { out.key(QLatin1StringView(name)); };
     switch (answer.kind) {
     case Answer::Kind::Done:
+        out.startMap(1);
+        key("ok");
+        out.boolean(true);
         break;
-    case Answer::Kind::Value: {
-        const auto value = toWire(answer.value);
-        if (!value) {
+    case Answer::Kind::Value:
+        out.startMap(2);
+        key("ok");
+        out.boolean(true);
+        key("value");
+        if (!out.value(answer.value)) {
             if (badValue)
                 *badValue = typeName(answer.value);
             return std::nullopt;
         }
-        map.insert(valueKey, *value);
         break;
-    }
     case Answer::Kind::Handle:
-        map.insert(handleKey, answer.handle);
+        out.startMap(2);
+        key("ok");
+        out.boolean(true);
+        key("handle");
+        out.integer(answer.handle);
         break;
     case Answer::Kind::Hello:
-        map.insert(versionKey, answer.version);
-        map.insert(serverKey, answer.server);
+        out.startMap(3);
+        key("ok");
+        out.boolean(true);
+        key("version");
+        out.integer(answer.version);
+        key("server");
+        out.text(answer.server);
         break;
-    case Answer::Kind::Rows: {
-        QCborArray rows;
+    case Answer::Kind::Rows:
+        out.startMap(2);
+        key("ok");
+        out.boolean(true);
+        key("rows");
+        out.startArray(quint64(answer.rows.size()));
         for (const QVariantList& row : answer.rows) {
-            const auto values = listToWire(row);
-            if (!values) {
-                if (badValue) {
-                    for (const QVariant& v : row) {
-                        if (!toWire(v))
-                            *badValue = typeName(v);
-                    }
-                }
+            if (!out.values(row, badValue))
                 return std::nullopt;
-            }
-            rows.append(*values);
         }
-        map.insert(rowsKey, rows);
         break;
-    }
-    case Answer::Kind::Identity: {
-        QCborMap identity;
+    case Answer::Kind::Identity:
+        out.startMap(2);
+        key("ok");
+        out.boolean(true);
+        key("identity");
+        out.startMap(quint64(answer.identity.size()));
         for (auto it = answer.identity.cbegin(); it != answer.identity.cend(); ++it) {
-            const auto value = toWire(it.value());
-            if (!value) {
+            out.text(it.key());
+            if (!out.value(it.value())) {
                 if (badValue)
                     *badValue = typeName(it.value());
                 return std::nullopt;
             }
-            identity.insert(it.key(), *value);
         }
-        map.insert(identityKey, identity);
         break;
-    }
     case Answer::Kind::Error:
-        map.insert(errorKey, answer.errorNumber);
-        map.insert(descriptionKey, answer.description);
+        out.startMap(3);
+        key("ok");
+        out.boolean(false);
+        key("error");
+        out.integer(answer.errorNumber);
+        key("description");
+        out.text(answer.description);
         break;
     }
-    return map.toCborValue().toCbor();
+    return out.take();
 }
 
 std::optional<Answer> decodeAnswer(const QByteArray& body, Op op, QString* reason)

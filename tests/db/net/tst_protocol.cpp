@@ -58,6 +58,8 @@ private slots:
     void valuesTravelUnchanged();
     void valuesThatCannotTravel_data();
     void valuesThatCannotTravel();
+    void bytesAreQtCbor_data();
+    void bytesAreQtCbor();
     void badRequestBodies_data();
     void badRequestBodies();
 
@@ -311,6 +313,46 @@ void TestProtocol::badRequestBodies()
     QVERIFY(decoded.error);
     QCOMPARE(decoded.error->kind, kind);
     QVERIFY(!decoded.error->reason.isEmpty());
+}
+
+// Messages are written without QCborValue; their bytes are still exactly what
+// QCborValue::toCbor makes of the same map (shortest heads at every length boundary).
+void TestProtocol::bytesAreQtCbor_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("null") << QVariant();
+    QTest::newRow("empty text") << QVariant(QString());
+    QTest::newRow("umlauts") << QVariant(germanText);
+    QTest::newRow("beyond latin-1") << QVariant(beyondLatin1);
+    QTest::newRow("lone surrogate") << QVariant(QString(QChar(0xD800)) + u'x');
+    for (const qsizetype length : {23, 24, 255, 256, 65535, 65536})
+        QTest::addRow("text of %lld bytes", qint64(length)) << QVariant(QString(length, u'a'));
+    for (const qint64 n : {qint64(0), qint64(23), qint64(24), qint64(255), qint64(256), qint64(65535), qint64(65536),
+                           qint64(0xffffffff), qint64(0x100000000), std::numeric_limits<qint64>::max(), qint64(-1),
+                           qint64(-24), qint64(-25), qint64(-256), qint64(-257), qint64(-65537),
+                           std::numeric_limits<qint64>::min()})
+        QTest::addRow("integer %lld", n) << QVariant(n);
+    QTest::newRow("int") << QVariant(-17);
+    QTest::newRow("true") << QVariant(true);
+    QTest::newRow("false") << QVariant(false);
+}
+
+void TestProtocol::bytesAreQtCbor()
+{
+    QFETCH(QVariant, value);
+    const QCborValue wire = value.isValid() ? QCborValue::fromVariant(value.typeId() == QMetaType::Int ? QVariant(value.toLongLong()) : value)
+                                            : QCborValue(nullptr);
+    QCOMPARE(*encodeAnswer(Answer::withValue(value)), cbor(QCborMap{{QStringLiteral("ok"), true}, {QStringLiteral("value"), wire}}));
+    QCOMPARE(*encodeRequest(Request::call(3, QStringLiteral("m"), {value, qint64(1)})),
+             cbor(QCborMap{{QStringLiteral("op"), QStringLiteral("call")},
+                           {QStringLiteral("handle"), 3},
+                           {QStringLiteral("method"), QStringLiteral("m")},
+                           {QStringLiteral("args"), QCborArray{wire, 1}}}));
+    QCOMPARE(*encodeAnswer(Answer::withRows({{value}, {}})),
+             cbor(QCborMap{{QStringLiteral("ok"), true}, {QStringLiteral("rows"), QCborArray{QCborArray{wire}, QCborArray{}}}}));
+    QCOMPARE(*encodeAnswer(Answer::withIdentity({{QStringLiteral("b"), value}, {QStringLiteral("a"), 1}})),
+             cbor(QCborMap{{QStringLiteral("ok"), true},
+                           {QStringLiteral("identity"), QCborMap{{QStringLiteral("a"), 1}, {QStringLiteral("b"), wire}}}}));
 }
 
 void TestProtocol::answerRoundTrip_data()

@@ -185,16 +185,18 @@ std::optional<QByteArray> encodeAnswer(const Answer& answer, QString* badValue)
 {
     CborWriter out;
     const auto key = [&out](const char* name) { out.key(QLatin1StringView(name)); };
+    // {"ok": true, ...} with this many entries in all.
+    const auto success = [&](quint64 entries) {
+        out.startMap(entries);
+        key("ok");
+        out.boolean(true);
+    };
     switch (answer.kind) {
     case Answer::Kind::Done:
-        out.startMap(1);
-        key("ok");
-        out.boolean(true);
+        success(1);
         break;
     case Answer::Kind::Value:
-        out.startMap(2);
-        key("ok");
-        out.boolean(true);
+        success(2);
         key("value");
         if (!out.value(answer.value)) {
             if (badValue)
@@ -203,25 +205,19 @@ std::optional<QByteArray> encodeAnswer(const Answer& answer, QString* badValue)
         }
         break;
     case Answer::Kind::Handle:
-        out.startMap(2);
-        key("ok");
-        out.boolean(true);
+        success(2);
         key("handle");
         out.integer(answer.handle);
         break;
     case Answer::Kind::Hello:
-        out.startMap(3);
-        key("ok");
-        out.boolean(true);
+        success(3);
         key("version");
         out.integer(answer.version);
         key("server");
         out.text(answer.server);
         break;
     case Answer::Kind::Rows:
-        out.startMap(2);
-        key("ok");
-        out.boolean(true);
+        success(2);
         key("rows");
         out.startArray(quint64(answer.rows.size()));
         for (const QVariantList& row : answer.rows) {
@@ -230,9 +226,7 @@ std::optional<QByteArray> encodeAnswer(const Answer& answer, QString* badValue)
         }
         break;
     case Answer::Kind::Identity:
-        out.startMap(2);
-        key("ok");
-        out.boolean(true);
+        success(2);
         key("identity");
         out.startMap(quint64(answer.identity.size()));
         for (auto it = answer.identity.cbegin(); it != answer.identity.cend(); ++it) {

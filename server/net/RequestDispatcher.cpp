@@ -96,16 +96,10 @@ Answer RequestDispatcher::run(const Request& r)
         return Answer::withValue(resultSet.column(int(r.columnNumber)));
     }
     case Op::Rows: {
-        // Up to max rows from the cursor on, as that many next and column requests would
-        // read them; fewer than max means the end was reached.
         ServiceResultSet& resultSet = m_handles.resultSet(r.handle);
         if (r.maxRows < 1)
             throw ServiceError(BadArguments, u"Zeilenzahl %1 ungültig (ab 1)"_s.arg(r.maxRows));
-        QList<QVariantList> rows;
-        const qint64 count = std::min<qint64>(r.maxRows, MaxRowsPerAnswer);
-        while (rows.size() < count && resultSet.next())
-            rows.append(resultSet.currentRow());
-        return Answer::withRows(std::move(rows));
+        return Answer::withRows(resultSet.nextRows(std::min<qint64>(r.maxRows, MaxRowsPerAnswer)));
     }
     case Op::SignOn:
         return Answer::withIdentity(m_session.signOn(r.company, r.user, r.password, m_peerAddress));

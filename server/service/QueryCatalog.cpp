@@ -11,7 +11,7 @@ namespace korvexd {
 namespace {
 
 // Customer and supplier searches answer at most this many rows (the client lists 500).
-constexpr int kPartnerSearchLimit = 1000;
+constexpr qsizetype kPartnerSearchLimit = 1000;
 
 using StorePtr = std::shared_ptr<Store>;
 
@@ -22,86 +22,108 @@ QString partnerKind(const QString& art, const QString& what)
     return art;
 }
 
-Rows codeRows(const QList<CodeText>& list)
+std::optional<QString> textKey(const QVariant& after)
 {
-    Rows rows;
-    for (const CodeText& item : list)
-        rows.append({item.code, item.text});
-    return rows;
+    return after.isNull() ? std::nullopt : std::optional(after.toString());
+}
+
+// A page of rows made from a page of store items; a full page may have a successor.
+template <typename Item, typename RowOf, typename KeyOf>
+RowsPage pageOf(const QList<Item>& items, int limit, RowOf rowOf, KeyOf keyOf)
+{
+    RowsPage page;
+    for (const Item& item : items)
+        page.rows.append(rowOf(item));
+    if (!items.isEmpty())
+        page.lastKey = keyOf(items.last());
+    page.more = items.size() >= limit;
+    return page;
+}
+
+RowsPage codePage(const QList<CodeText>& list, int limit)
+{
+    return pageOf(list, limit, [](const CodeText& c) { return QVariantList{c.code, c.text}; },
+        [](const CodeText& c) { return QVariant(c.code); });
 }
 
 // Filter.Auswahl ArtBezeich / KundBezeich / LiefBezeich (company):
 // company, filter number, description (7-bit).
-QueryRunner filterList(const StorePtr& store, const QString& typ, const QString& name)
+PageRunner filterList(const StorePtr& store, const QString& typ, const QString& name)
 {
-    return [store, typ, name](const QVariantList& p) {
+    return [store, typ, name](const QVariantList& p, const QVariant& after, int limit) {
         const QString firma = args::text(p, 0, name).trimmed();
-        Rows rows;
-        for (const FilterHeader& filter : store->filters(firma, typ))
-            rows.append({firma, filter.nr, filter.bezeichnung});
-        return rows;
+        return pageOf(store->filters(firma, typ, textKey(after), limit), limit,
+            [&](const FilterHeader& f) { return QVariantList{firma, f.nr, f.bezeichnung}; },
+            [](const FilterHeader& f) { return QVariant(f.nr); });
     };
 }
 
 // KX.KassaSW ConnStrg (type, name prefix): id, name, address, port, namespace.
-QueryRunner connectionList(const StorePtr& store)
+PageRunner connectionList(const StorePtr& store)
 {
-    return [store](const QVariantList& p) {
+    return [store](const QVariantList& p, const QVariant& after, int limit) {
         const QString name = u"ConnStrg"_s;
         const qint64 typ = args::integer(p, 0, name);
         const QString prefix = args::text(p, 1, name);
-        Rows rows;
-        for (const ConnectionEntry& e : store->connections(typ)) {
-            if (e.name.startsWith(prefix, Qt::CaseInsensitive))
-                rows.append({e.id, e.name, e.ip, e.port, e.nameSpace});
-        }
-        return rows;
+        const std::optional<qint64> afterId = after.isNull() ? std::nullopt : std::optional(after.toLongLong());
+        return pageOf(store->connections(typ, prefix, afterId, limit), limit,
+            [](const ConnectionEntry& e) { return QVariantList{e.id, e.name, e.ip, e.port, e.nameSpace}; },
+            [](const ConnectionEntry& e) { return QVariant(e.id); });
     };
 }
 
 // KX.ParKundenGruppen Gruppen (company, code "" = all, aktiv "J"/"N"/"" = all): code, text (7-bit).
-QueryRunner customerGroups(const StorePtr& store)
+PageRunner customerGroups(const StorePtr& store)
 {
-    return [store](const QVariantList& p) {
+    return [store](const QVariantList& p, const QVariant& after, int limit) {
         const QString name = u"Gruppen"_s;
-        return codeRows(store->customerGroups(args::text(p, 0, name).trimmed(), args::text(p, 1, name).trimmed(),
-            args::text(p, 2, name).trimmed()));
+        return codePage(store->customerGroups(args::text(p, 0, name).trimmed(), args::text(p, 1, name).trimmed(),
+                            args::text(p, 2, name).trimmed(), textKey(after), limit),
+            limit);
     };
 }
 
 // KX.KontoSammelKontoKreis SaKontoBez (company, "K"/"L", code "" = all, reserved): code, text (7-bit).
-QueryRunner accountKinds(const StorePtr& store)
+PageRunner accountKinds(const StorePtr& store)
 {
-    return [store](const QVariantList& p) {
+    return [store](const QVariantList& p, const QVariant& after, int limit) {
         const QString name = u"SaKontoBez"_s;
         const QString firma = args::text(p, 0, name).trimmed();
         const QString art = partnerKind(args::text(p, 1, name), name);
         const QString code = args::text(p, 2, name).trimmed();
         args::text(p, 3, name);
-        return codeRows(store->accountKinds(firma, art, code));
+        return codePage(store->accountKinds(firma, art, code, textKey(after), limit), limit);
     };
 }
 
 // KX.Windows KkrSuche (company, "K"/"L", search text, group or account kind):
 // number, short description (display form), name (7-bit), postcode, street (7-bit).
-QueryRunner partnerSearch(const StorePtr& store)
+PageRunner partnerSearch(const StorePtr& store)
 {
-    return [store](const QVariantList& p) {
+    return [store](const QVariantList& p, const QVariant& after, int limit) {
         const QString name = u"KkrSuche"_s;
         const QString firma = args::text(p, 0, name).trimmed();
         const QString art = partnerKind(args::text(p, 1, name), name);
         const QString key = textform::searchKey(args::text(p, 2, name).trimmed());
         const QString group = args::text(p, 3, name).trimmed();
-        Rows rows;
-        for (const PartnerRecord& r : store->searchPartners(firma, art, key, group, kPartnerSearchLimit))
-            rows.append({QString::number(r.nr), textform::toDisplay(r.kbez), r.name, r.plz, r.strasse});
-        return rows;
+        std::optional<PartnerKey> afterKey;
+        if (!after.isNull()) {
+            const QVariantList k = after.toList();
+            afterKey = PartnerKey{k.value(0).toString(), k.value(1).toLongLong()};
+        }
+        return pageOf(store->searchPartners(firma, art, key, group, afterKey, limit), limit,
+            [](const PartnerHit& h) {
+                const PartnerRecord& r = h.partner;
+                return QVariantList{QString::number(r.nr), textform::toDisplay(r.kbez), r.name, r.plz, r.strasse};
+            },
+            [](const PartnerHit& h) { return QVariant(QVariantList{h.key.searchKey, h.key.nr}); });
     };
 }
 
 struct QueryDef {
     qsizetype paramCount;
-    QueryRunner run;
+    PageRunner run;
+    qsizetype maxRows = RowsResultSet::kNoRowLimit;
 };
 
 std::optional<QueryDef> findQuery(const StorePtr& store, const QString& className, const QString& queryName)
@@ -122,7 +144,7 @@ std::optional<QueryDef> findQuery(const StorePtr& store, const QString& classNam
     if (is(u"KX.KontoSammelKontoKreis", u"SaKontoBez"))
         return QueryDef{4, accountKinds(store)};
     if (is(u"KX.Windows", u"KkrSuche"))
-        return QueryDef{4, partnerSearch(store)};
+        return QueryDef{4, partnerSearch(store), kPartnerSearchLimit};
     return std::nullopt;
 }
 
@@ -134,7 +156,8 @@ std::unique_ptr<ServiceResultSet> createQuery(const std::shared_ptr<SessionConte
     auto def = findQuery(session->store, className, queryName);
     if (!def)
         return nullptr;
-    return std::make_unique<RowsResultSet>(className + u':' + queryName, def->paramCount, std::move(def->run));
+    return std::make_unique<RowsResultSet>(className + u':' + queryName, def->paramCount, std::move(def->run),
+        def->maxRows);
 }
 
 } // namespace korvexd

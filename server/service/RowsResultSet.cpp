@@ -21,10 +21,12 @@ qint64 estimatedBytes(const QVariantList& row)
 
 } // namespace
 
-RowsResultSet::RowsResultSet(QString name, qsizetype paramCount, QueryRunner run)
+RowsResultSet::RowsResultSet(QString name, qsizetype paramCount, PageRunner run, qsizetype maxRows, int pageRows)
     : m_name(std::move(name))
     , m_paramCount(paramCount)
     , m_run(std::move(run))
+    , m_maxRows(maxRows)
+    , m_pageRows(pageRows)
 {
 }
 
@@ -34,21 +36,72 @@ void RowsResultSet::execute(const QVariantList& params)
     m_rows.clear();
     m_heldBytes = 0;
     m_onRow = false;
-    Rows rows = m_run(params);
-    for (QVariantList& row : rows) {
+    m_params = params;
+    m_lastKey = QVariant();
+    m_rowsRead = 0;
+    m_more = true;
+    readPage(); // the first page now, so a query's errors answer execute
+}
+
+void RowsResultSet::readPage()
+{
+    const int limit = int(std::min<qsizetype>(m_pageRows, m_maxRows - m_rowsRead));
+    if (limit <= 0) {
+        m_more = false;
+        return;
+    }
+    RowsPage page = m_run(m_params, m_lastKey, limit);
+    m_more = page.more && !page.rows.isEmpty();
+    m_lastKey = std::move(page.lastKey);
+    for (QVariantList& row : page.rows) {
+        if (m_rowsRead == m_maxRows)
+            break;
         m_heldBytes += estimatedBytes(row);
         m_rows.push_back(std::move(row));
+        ++m_rowsRead;
+    }
+}
+
+void RowsResultSet::readAhead(qsizetype count)
+{
+    const qsizetype current = m_onRow ? 1 : 0;
+    while (m_more && qsizetype(m_rows.size()) - current < count)
+        readPage();
+}
+
+void RowsResultSet::dropFront(qsizetype count)
+{
+    for (; count > 0 && !m_rows.empty(); --count) {
+        m_heldBytes -= estimatedBytes(m_rows.front());
+        m_rows.pop_front();
     }
 }
 
 bool RowsResultSet::next()
 {
-    if (m_onRow && !m_rows.empty()) {
-        m_heldBytes -= estimatedBytes(m_rows.front());
-        m_rows.pop_front();
-    }
+    readAhead(1);
+    dropFront(m_onRow ? 1 : 0);
     m_onRow = !m_rows.empty();
     return m_onRow;
+}
+
+QList<QVariantList> RowsResultSet::nextRows(qsizetype max)
+{
+    readAhead(max);
+    const qsizetype first = m_onRow ? 1 : 0;
+    const qsizetype count = std::min<qsizetype>(max, qsizetype(m_rows.size()) - first);
+    QList<QVariantList> rows;
+    rows.reserve(count);
+    for (qsizetype i = first; i < first + count; ++i)
+        rows.append(m_rows[size_t(i)]);
+    if (count < max) { // the end: the cursor stands past it
+        dropFront(qsizetype(m_rows.size()));
+        m_onRow = false;
+    } else { // on the last row answered
+        dropFront(first + count - 1);
+        m_onRow = true;
+    }
+    return rows;
 }
 
 QVariantList RowsResultSet::currentRow()

@@ -68,9 +68,21 @@ public:
     virtual QVariant column(int oneBased) = 0;
     // All columns of the current row, in order (NoCurrentRow as column() does).
     virtual QVariantList currentRow() = 0;
+    // Up to max rows from the cursor on, as that many next() and currentRow() calls would
+    // read them; fewer than max means the end was reached and the cursor stands past it,
+    // otherwise on the last row answered.
+    virtual QList<QVariantList> nextRows(qsizetype max);
     // Memory held for rows now (charged to the server's memory budget).
     virtual qint64 heldBytes() const { return 0; }
 };
+
+inline QList<QVariantList> ServiceResultSet::nextRows(qsizetype max)
+{
+    QList<QVariantList> rows;
+    while (rows.size() < max && next())
+        rows.append(currentRow());
+    return rows;
+}
 
 // One per client connection: holds what commands set (company, branch, user), who
 // signed on, and the running article search cursor. Destroyed when the connection ends.

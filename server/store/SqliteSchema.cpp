@@ -1,7 +1,7 @@
 #include "store/SqliteSchema.h"
 
 #include "service/Service.h"
-#include "store/SqliteConnection.h"
+#include "store/SqlConnection.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,7 +60,7 @@ QString readResource(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
-int currentVersion(SqliteConnection& connection)
+int currentVersion(SqlConnection& connection)
 {
     int version = 0;
     connection.rows(u"PRAGMA user_version"_s, {}, [&](const QSqlQuery& row) { version = row.value(0).toInt(); });
@@ -75,7 +75,7 @@ int latestSchemaVersion()
     return files.empty() ? 0 : files.rbegin()->first;
 }
 
-void migrateSchema(SqliteConnection& connection, const MigrationSteps& after)
+void migrateSchema(SqlConnection& connection, const MigrationSteps& after)
 {
     const auto files = schemaFiles();
     const int current = currentVersion(connection);

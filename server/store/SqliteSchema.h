@@ -8,13 +8,13 @@
 
 namespace korvexd {
 
-class SqliteConnection;
+class SqlConnection;
 
 // Work the SQL cannot do (hashing old plain passwords), run after the statements of the
 // version it is keyed by, inside that version's transaction.
-using MigrationSteps = std::map<int, std::function<void(SqliteConnection&)>>;
+using MigrationSteps = std::map<int, std::function<void(SqlConnection&)>>;
 
 int latestSchemaVersion();
-void migrateSchema(SqliteConnection& connection, const MigrationSteps& after = {});
+void migrateSchema(SqlConnection& connection, const MigrationSteps& after = {});
 
 } // namespace korvexd

@@ -1,11 +1,13 @@
 #include "store/SqliteStore.h"
 
-#include "store/SqliteConnection.h"
+#include "store/SqlConnection.h"
 #include "store/SqliteSchema.h"
 #include "store/SqliteStoreWriter.h"
 #include "store/StoreValues.h"
 
 #include <QSqlQuery>
+
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -46,7 +48,7 @@ const QString kRememberHighestKeys =
     u"UPDATE filter SET letzte_pos = (SELECT COALESCE(MAX(pos), 0) FROM filter_eintrag WHERE filter_id = filter.id)"_s;
 
 // Version 2 keeps hashes: the plain passwords of a version-1 database are hashed in place.
-void hashPlainPasswords(SqliteConnection& db, const PasswordCost& cost)
+void hashPlainPasswords(SqlConnection& db, const PasswordCost& cost)
 {
     struct Plain {
         QString firma, code, password;
@@ -65,10 +67,10 @@ void hashPlainPasswords(SqliteConnection& db, const PasswordCost& cost)
 } // namespace
 
 SqliteStore::SqliteStore(const QString& path, const PasswordCost& cost)
-    : m_db(std::make_unique<SqliteConnection>(path))
+    : m_connections([path] { return std::make_unique<SqlConnection>(path); })
     , m_cost(cost)
 {
-    migrateSchema(*m_db, {{2, [cost](SqliteConnection& db) { hashPlainPasswords(db, cost); }}});
+    migrateSchema(db(), {{2, [cost](SqlConnection& db) { hashPlainPasswords(db, cost); }}});
 }
 
 SqliteStore::~SqliteStore() = default;
@@ -76,7 +78,7 @@ SqliteStore::~SqliteStore() = default;
 std::optional<PersonRecord> SqliteStore::person(const QString& firma, const QString& code)
 {
     std::optional<PersonRecord> found;
-    m_db->rows(kPersonColumns + u"WHERE firma = ? AND code = ?"_s, {firma, code},
+    db().rows(kPersonColumns + u"WHERE firma = ? AND code = ?"_s, {firma, code},
         [&](const QSqlQuery& r) { found = personOf(r); });
     return found;
 }
@@ -84,7 +86,7 @@ std::optional<PersonRecord> SqliteStore::person(const QString& firma, const QStr
 QList<PersonRecord> SqliteStore::people(const QString& firma)
 {
     QList<PersonRecord> people;
-    m_db->rows(kPersonColumns + u"WHERE firma = ? ORDER BY code"_s, {firma},
+    db().rows(kPersonColumns + u"WHERE firma = ? ORDER BY code"_s, {firma},
         [&](const QSqlQuery& r) { people.append(personOf(r)); });
     return people;
 }
@@ -93,9 +95,9 @@ bool SqliteStore::setPassword(const QString& firma, const QString& code, const Q
 {
     const QString hash = hashPassword(password, m_cost);
     bool found = false;
-    m_db->transaction([&] {
-        QSqlQuery& update = m_db->prepared(u"UPDATE personal SET passwort_hash = ? WHERE firma = ? AND code = ?"_s);
-        m_db->run(update, {hash, firma, code});
+    db().transaction([&] {
+        QSqlQuery& update = db().prepared(u"UPDATE personal SET passwort_hash = ? WHERE firma = ? AND code = ?"_s);
+        db().run(update, {hash, firma, code});
         found = update.numRowsAffected() > 0;
     });
     return found;
@@ -104,7 +106,7 @@ bool SqliteStore::setPassword(const QString& firma, const QString& code, const Q
 std::optional<DepartmentRecord> SqliteStore::department(const QString& firma, qint64 abtnr)
 {
     std::optional<DepartmentRecord> found;
-    m_db->rows(u"SELECT bezeichnung, habtnr FROM abteilung WHERE firma = ? AND abtnr = ?"_s, {firma, abtnr},
+    db().rows(u"SELECT bezeichnung, habtnr FROM abteilung WHERE firma = ? AND abtnr = ?"_s, {firma, abtnr},
         [&](const QSqlQuery& r) { found = DepartmentRecord{firma, abtnr, r.value(0).toString(), r.value(1).toLongLong()}; });
     return found;
 }
@@ -112,7 +114,7 @@ std::optional<DepartmentRecord> SqliteStore::department(const QString& firma, qi
 std::optional<PersBasisRecord> SqliteStore::persBasis(const QString& firma, qint64 pnr)
 {
     std::optional<PersBasisRecord> found;
-    m_db->rows(u"SELECT fax, email FROM persbasis WHERE firma = ? AND pnr = ?"_s, {firma, pnr},
+    db().rows(u"SELECT fax, email FROM persbasis WHERE firma = ? AND pnr = ?"_s, {firma, pnr},
         [&](const QSqlQuery& r) { found = PersBasisRecord{firma, pnr, r.value(0).toString(), r.value(1).toString()}; });
     return found;
 }
@@ -120,14 +122,17 @@ std::optional<PersBasisRecord> SqliteStore::persBasis(const QString& firma, qint
 std::optional<ConnectionEntry> SqliteStore::connection(qint64 id)
 {
     std::optional<ConnectionEntry> found;
-    m_db->rows(kConnectionColumns + u"WHERE id = ?"_s, {id}, [&](const QSqlQuery& r) { found = connectionOf(r); });
+    db().rows(kConnectionColumns + u"WHERE id = ?"_s, {id}, [&](const QSqlQuery& r) { found = connectionOf(r); });
     return found;
 }
 
-QList<ConnectionEntry> SqliteStore::connections(qint64 typ)
+QList<ConnectionEntry> SqliteStore::connections(qint64 typ, const QString& namePrefix,
+    std::optional<qint64> afterId, int limit)
 {
     QList<ConnectionEntry> entries;
-    m_db->rows(kConnectionColumns + u"WHERE typ = ? ORDER BY id"_s, {typ},
+    db().rows(kConnectionColumns + u"WHERE typ = ? AND lower(substr(name, 1, ?)) = lower(?) AND id > ?"
+                                    " ORDER BY id LIMIT ?"_s,
+        {typ, namePrefix.size(), namePrefix, afterId.value_or(std::numeric_limits<qint64>::min()), limit},
         [&](const QSqlQuery& r) { entries.append(connectionOf(r)); });
     return entries;
 }
@@ -135,10 +140,10 @@ QList<ConnectionEntry> SqliteStore::connections(qint64 typ)
 bool SqliteStore::updateConnection(const ConnectionEntry& e)
 {
     bool updated = false;
-    m_db->transaction([&] {
-        QSqlQuery& query = m_db->prepared(
+    db().transaction([&] {
+        QSqlQuery& query = db().prepared(
             u"UPDATE kassasw SET name = ?, firma = ?, fil = ?, ip = ?, port = ?, namespace = ?, typ = ? WHERE id = ?"_s);
-        m_db->run(query, {e.name, e.firma, e.fil, e.ip, e.port, e.nameSpace, e.typ, e.id});
+        db().run(query, {e.name, e.firma, e.fil, e.ip, e.port, e.nameSpace, e.typ, e.id});
         updated = query.numRowsAffected() > 0;
     });
     return updated;
@@ -147,7 +152,7 @@ bool SqliteStore::updateConnection(const ConnectionEntry& e)
 std::optional<QString> SqliteStore::setting(const QString& key)
 {
     std::optional<QString> value;
-    m_db->rows(u"SELECT wert FROM einstellung WHERE schluessel = ?"_s, {key},
+    db().rows(u"SELECT wert FROM einstellung WHERE schluessel = ?"_s, {key},
         [&](const QSqlQuery& r) { value = r.value(0).toString(); });
     return value;
 }
@@ -155,8 +160,20 @@ std::optional<QString> SqliteStore::setting(const QString& key)
 QList<CodeText> SqliteStore::codeList(const QString& sql, const QVariantList& values)
 {
     QList<CodeText> list;
-    m_db->rows(sql, values, [&](const QSqlQuery& r) { list.append({r.value(0).toString(), r.value(1).toString()}); });
+    db().rows(sql, values, [&](const QSqlQuery& r) { list.append({r.value(0).toString(), r.value(1).toString()}); });
     return list;
+}
+
+QList<CodeText> SqliteStore::codePage(QString sql, QVariantList values, const std::optional<QString>& afterCode,
+    int limit)
+{
+    if (afterCode) {
+        sql += u" AND code > ?"_s;
+        values << *afterCode;
+    }
+    sql += u" ORDER BY code LIMIT ?"_s;
+    values << limit;
+    return codeList(sql, values);
 }
 
 QList<CodeText> SqliteStore::departments(const QString& firma)
@@ -175,18 +192,19 @@ QList<CodeText> SqliteStore::subGroups(const QString& firma, qint64 hgrp)
         {firma, hgrp});
 }
 
-QList<CodeText> SqliteStore::customerGroups(const QString& firma, const QString& code, const QString& aktiv)
+QList<CodeText> SqliteStore::customerGroups(const QString& firma, const QString& code, const QString& aktiv,
+    const std::optional<QString>& afterCode, int limit)
 {
-    return codeList(u"SELECT code, bezeichnung FROM kundengruppe WHERE firma = ?"
-                    " AND (? = '' OR code = ?) AND (? = '' OR aktiv = ?) ORDER BY code"_s,
-        {firma, code, code, aktiv, aktiv});
+    return codePage(u"SELECT code, bezeichnung FROM kundengruppe WHERE firma = ?"
+                    " AND (? = '' OR code = ?) AND (? = '' OR aktiv = ?)"_s,
+        {firma, code, code, aktiv, aktiv}, afterCode, limit);
 }
 
-QList<CodeText> SqliteStore::accountKinds(const QString& firma, const QString& art, const QString& code)
+QList<CodeText> SqliteStore::accountKinds(const QString& firma, const QString& art, const QString& code,
+    const std::optional<QString>& afterCode, int limit)
 {
-    return codeList(u"SELECT code, bezeichnung FROM kontokreis WHERE firma = ? AND art = ?"
-                    " AND (? = '' OR code = ?) ORDER BY code"_s,
-        {firma, art, code, code});
+    return codePage(u"SELECT code, bezeichnung FROM kontokreis WHERE firma = ? AND art = ? AND (? = '' OR code = ?)"_s,
+        {firma, art, code, code}, afterCode, limit);
 }
 
 std::optional<QString> SqliteStore::description(const QString& firma, const QString& typ, qint64 nr)
@@ -194,28 +212,33 @@ std::optional<QString> SqliteStore::description(const QString& firma, const QStr
     std::optional<QString> text;
     const auto take = [&](const QSqlQuery& r) { text = r.value(0).toString(); };
     if (typ == u"A"_s)
-        m_db->rows(u"SELECT bezeichnung FROM artikel WHERE firma = ? AND nr = ?"_s, {firma, nr}, take);
+        db().rows(u"SELECT bezeichnung FROM artikel WHERE firma = ? AND nr = ?"_s, {firma, nr}, take);
     else
-        m_db->rows(u"SELECT name FROM partner WHERE firma = ? AND art = ? AND nr = ?"_s, {firma, typ, nr}, take);
+        db().rows(u"SELECT name FROM partner WHERE firma = ? AND art = ? AND nr = ?"_s, {firma, typ, nr}, take);
     return text;
 }
 
-QList<PartnerRecord> SqliteStore::searchPartners(const QString& firma, const QString& art,
-    const QString& searchKeyPrefix, const QString& gruppe, int limit)
+QList<PartnerHit> SqliteStore::searchPartners(const QString& firma, const QString& art,
+    const QString& searchKeyPrefix, const QString& gruppe, const std::optional<PartnerKey>& after, int limit)
 {
-    QString sql = u"SELECT nr, kbez, name, plz, ort, strasse, gruppe FROM partner"
+    QString sql = u"SELECT nr, kbez, name, plz, ort, strasse, gruppe, such_kbez FROM partner"
                   " WHERE firma = ? AND art = ? AND (? = '' OR gruppe = ?)"_s;
     QVariantList values{firma, art, gruppe, gruppe};
     if (!searchKeyPrefix.isEmpty()) {
         sql += u" AND ((such_kbez >= ? AND such_kbez < ?) OR (such_name >= ? AND such_name < ?))"_s;
         values << searchKeyPrefix << prefixEnd(searchKeyPrefix) << searchKeyPrefix << prefixEnd(searchKeyPrefix);
     }
+    if (after) {
+        sql += u" AND (such_kbez, nr) > (?, ?)"_s;
+        values << after->searchKey << after->nr;
+    }
     sql += u" ORDER BY such_kbez, nr LIMIT ?"_s;
     values << limit;
-    QList<PartnerRecord> hits;
-    m_db->rows(sql, values, [&](const QSqlQuery& r) {
-        hits.append({firma, art, r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(),
-            r.value(3).toString(), r.value(4).toString(), r.value(5).toString(), r.value(6).toString()});
+    QList<PartnerHit> hits;
+    db().rows(sql, values, [&](const QSqlQuery& r) {
+        hits.append({{r.value(7).toString(), r.value(0).toLongLong()},
+            {firma, art, r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(),
+                r.value(4).toString(), r.value(5).toString(), r.value(6).toString()}});
     });
     return hits;
 }
@@ -255,17 +278,27 @@ QList<ArticleHit> SqliteStore::articlePage(const ArticleQuery& q, const std::opt
     sql += u" ORDER BY such_bez, nr LIMIT ?"_s;
     values << limit;
     QList<ArticleHit> hits;
-    m_db->rows(sql, values, [&](const QSqlQuery& r) {
+    db().rows(sql, values, [&](const QSqlQuery& r) {
         hits.append({{r.value(1).toString(), r.value(0).toLongLong()}, r.value(2).toString(), optionalNumber(r, 3)});
     });
     return hits;
 }
 
-QList<FilterHeader> SqliteStore::filters(const QString& firma, const QString& typ)
+QList<FilterHeader> SqliteStore::filters(const QString& firma, const QString& typ,
+    const std::optional<QString>& afterNr, int limit)
 {
+    // Numbers stored before they were checked may hold other text; CAST reads those as
+    // their leading digits (or 0) and the text itself breaks the tie, so the order is total.
+    QString sql = u"SELECT nr, bezeichnung FROM filter WHERE firma = ? AND typ = ?"_s;
+    QVariantList values{firma, typ};
+    if (afterNr) {
+        sql += u" AND (CAST(nr AS INTEGER), nr) > (CAST(? AS INTEGER), ?)"_s;
+        values << *afterNr << *afterNr;
+    }
+    sql += u" ORDER BY CAST(nr AS INTEGER), nr LIMIT ?"_s;
+    values << limit;
     QList<FilterHeader> list;
-    m_db->rows(u"SELECT nr, bezeichnung FROM filter WHERE firma = ? AND typ = ? ORDER BY CAST(nr AS INTEGER), nr"_s,
-        {firma, typ}, [&](const QSqlQuery& r) { list.append({r.value(0).toString(), r.value(1).toString()}); });
+    db().rows(sql, values, [&](const QSqlQuery& r) { list.append({r.value(0).toString(), r.value(1).toString()}); });
     return list;
 }
 
@@ -277,7 +310,7 @@ std::optional<FilterEntry> SqliteStore::filterEntryAfter(const QString& firma, c
         : u"LEFT JOIN partner d ON d.firma = f.firma AND d.art = f.typ AND d.nr = e.nr"_s;
     const QString text = typ == u"A"_s ? u"d.bezeichnung"_s : u"d.name"_s;
     std::optional<FilterEntry> entry;
-    m_db->rows(u"SELECT e.pos, e.nr, COALESCE(%1, '') FROM filter f JOIN filter_eintrag e ON e.filter_id = f.id %2"
+    db().rows(u"SELECT e.pos, e.nr, COALESCE(%1, '') FROM filter f JOIN filter_eintrag e ON e.filter_id = f.id %2"
                " WHERE f.firma = ? AND f.typ = ? AND f.nr = ? AND e.pos > ? ORDER BY e.pos LIMIT 1"_s.arg(text, described),
         {firma, typ, filterNr, afterPos},
         [&](const QSqlQuery& r) { entry = FilterEntry{r.value(0).toLongLong(), r.value(1).toLongLong(), r.value(2).toString()}; });
@@ -286,31 +319,31 @@ std::optional<FilterEntry> SqliteStore::filterEntryAfter(const QString& firma, c
 
 void SqliteStore::addFilterEntry(const QString& firma, const QString& typ, const QString& filterNr, qint64 nr)
 {
-    m_db->transaction([&] {
+    db().transaction([&] {
         std::optional<qint64> filterId;
-        m_db->rows(u"SELECT id FROM filter WHERE firma = ? AND typ = ? AND nr = ?"_s, {firma, typ, filterNr},
+        db().rows(u"SELECT id FROM filter WHERE firma = ? AND typ = ? AND nr = ?"_s, {firma, typ, filterNr},
             [&](const QSqlQuery& r) { filterId = r.value(0).toLongLong(); });
         if (!filterId) {
-            QSqlQuery& insert = m_db->prepared(u"INSERT INTO filter (firma, typ, nr, bezeichnung) VALUES (?, ?, ?, '')"_s);
-            m_db->run(insert, {firma, typ, filterNr});
-            filterId = m_db->lastInsertId(insert);
+            QSqlQuery& insert = db().prepared(u"INSERT INTO filter (firma, typ, nr, bezeichnung) VALUES (?, ?, ?, '')"_s);
+            db().run(insert, {firma, typ, filterNr});
+            filterId = db().lastInsertId(insert);
         }
         // A new entry takes the key after the highest the filter ever handed out, so a
         // key is never reused (a resent deletion of an old key cannot hit a new entry).
-        QSqlQuery& insert = m_db->prepared(u"INSERT INTO filter_eintrag (filter_id, pos, nr)"
+        QSqlQuery& insert = db().prepared(u"INSERT INTO filter_eintrag (filter_id, pos, nr)"
                                            " SELECT id, letzte_pos + 1, ? FROM filter WHERE id = ?"
                                            " ON CONFLICT (filter_id, nr) DO NOTHING"_s);
-        m_db->run(insert, {nr, *filterId});
+        db().run(insert, {nr, *filterId});
         if (insert.numRowsAffected() > 0)
-            m_db->run(m_db->prepared(u"UPDATE filter SET letzte_pos = letzte_pos + 1 WHERE id = ?"_s), {*filterId});
+            db().run(db().prepared(u"UPDATE filter SET letzte_pos = letzte_pos + 1 WHERE id = ?"_s), {*filterId});
     });
 }
 
 void SqliteStore::removeFilterEntry(const QString& firma, const QString& typ, const QString& filterNr,
     qint64 pos, qint64 nr)
 {
-    m_db->transaction([&] {
-        m_db->run(m_db->prepared(u"DELETE FROM filter_eintrag WHERE filter_id ="
+    db().transaction([&] {
+        db().run(db().prepared(u"DELETE FROM filter_eintrag WHERE filter_id ="
                                  " (SELECT id FROM filter WHERE firma = ? AND typ = ? AND nr = ?) AND pos = ? AND nr = ?"_s),
             {firma, typ, filterNr, pos, nr});
     });
@@ -318,8 +351,8 @@ void SqliteStore::removeFilterEntry(const QString& firma, const QString& typ, co
 
 void SqliteStore::recordTillHandover(const QString& firma, const QString& filterNr, const QDateTime& when)
 {
-    m_db->transaction([&] {
-        m_db->run(m_db->prepared(u"INSERT INTO sortiment_kassa (firma, filter_nr, zeit) VALUES (?, ?, ?)"_s),
+    db().transaction([&] {
+        db().run(db().prepared(u"INSERT INTO sortiment_kassa (firma, filter_nr, zeit) VALUES (?, ?, ?)"_s),
             {firma, filterNr, when.toUTC().toString(Qt::ISODateWithMs)});
     });
 }
@@ -327,35 +360,35 @@ void SqliteStore::recordTillHandover(const QString& firma, const QString& filter
 qint64 SqliteStore::tillHandoverCount(const QString& firma, const QString& filterNr)
 {
     qint64 count = 0;
-    m_db->rows(u"SELECT COUNT(*) FROM sortiment_kassa WHERE firma = ? AND filter_nr = ?"_s, {firma, filterNr},
+    db().rows(u"SELECT COUNT(*) FROM sortiment_kassa WHERE firma = ? AND filter_nr = ?"_s, {firma, filterNr},
         [&](const QSqlQuery& r) { count = r.value(0).toLongLong(); });
     return count;
 }
 
 void SqliteStore::replaceAll(const std::function<void(StoreWriter&)>& fill)
 {
-    m_db->transaction([&] {
+    db().transaction([&] {
         for (const QString& table : kTablesToEmpty)
-            m_db->runOnce(u"DELETE FROM "_s + table);
+            db().runOnce(u"DELETE FROM "_s + table);
         // Bulk rows go in faster without the secondary indexes; they are rebuilt from
         // their own definitions afterwards.
         QStringList indexDefinitions;
         QStringList indexNames;
-        m_db->rows(u"SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"_s, {},
+        db().rows(u"SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"_s, {},
             [&](const QSqlQuery& r) {
                 indexNames.append(r.value(0).toString());
                 indexDefinitions.append(r.value(1).toString());
             });
         for (const QString& name : std::as_const(indexNames))
-            m_db->runOnce(u"DROP INDEX \"%1\""_s.arg(name));
-        SqliteStoreWriter writer(*m_db, m_cost);
+            db().runOnce(u"DROP INDEX \"%1\""_s.arg(name));
+        SqliteStoreWriter writer(db(), m_cost);
         fill(writer);
         // The writer numbers entries itself; each filter remembers its highest key.
-        m_db->runOnce(kRememberHighestKeys);
+        db().runOnce(kRememberHighestKeys);
         for (const QString& definition : std::as_const(indexDefinitions))
-            m_db->runOnce(definition);
+            db().runOnce(definition);
     });
-    m_db->runOnce(u"PRAGMA optimize"_s);
+    db().runOnce(u"PRAGMA optimize"_s);
 }
 
 } // namespace korvexd

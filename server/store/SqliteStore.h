@@ -2,6 +2,7 @@
 
 #include "store/PasswordHash.h"
 #include "store/Store.h"
+#include "store/ThreadConnections.h"
 
 #include <QString>
 
@@ -9,10 +10,12 @@
 
 namespace korvexd {
 
-class SqliteConnection;
+class SqlConnection;
 
 // The embedded store: one SQLite file, created and migrated on open. New password
 // hashes (and those of plain passwords found by the migration) are made at cost.
+// Several threads may call one store at once: each has its own connection (WAL mode
+// lets readers go on beside the one writer; a writer waits for another's commit).
 class SqliteStore final : public Store {
 public:
     explicit SqliteStore(const QString& path, const PasswordCost& cost = PasswordCost::interactive());
@@ -26,7 +29,8 @@ public:
     std::optional<PersBasisRecord> persBasis(const QString& firma, qint64 pnr) override;
 
     std::optional<ConnectionEntry> connection(qint64 id) override;
-    QList<ConnectionEntry> connections(qint64 typ) override;
+    QList<ConnectionEntry> connections(qint64 typ, const QString& namePrefix, std::optional<qint64> afterId,
+        int limit) override;
     bool updateConnection(const ConnectionEntry& entry) override;
 
     std::optional<QString> setting(const QString& key) override;
@@ -34,16 +38,19 @@ public:
     QList<CodeText> departments(const QString& firma) override;
     QList<CodeText> mainGroups(const QString& firma) override;
     QList<CodeText> subGroups(const QString& firma, qint64 hgrp) override;
-    QList<CodeText> customerGroups(const QString& firma, const QString& code, const QString& aktiv) override;
-    QList<CodeText> accountKinds(const QString& firma, const QString& art, const QString& code) override;
+    QList<CodeText> customerGroups(const QString& firma, const QString& code, const QString& aktiv,
+        const std::optional<QString>& afterCode, int limit) override;
+    QList<CodeText> accountKinds(const QString& firma, const QString& art, const QString& code,
+        const std::optional<QString>& afterCode, int limit) override;
 
     std::optional<QString> description(const QString& firma, const QString& typ, qint64 nr) override;
-    QList<PartnerRecord> searchPartners(const QString& firma, const QString& art,
-        const QString& searchKeyPrefix, const QString& gruppe, int limit) override;
+    QList<PartnerHit> searchPartners(const QString& firma, const QString& art, const QString& searchKeyPrefix,
+        const QString& gruppe, const std::optional<PartnerKey>& after, int limit) override;
     QList<ArticleHit> articlePage(const ArticleQuery& query,
         const std::optional<ArticleKey>& after, int limit) override;
 
-    QList<FilterHeader> filters(const QString& firma, const QString& typ) override;
+    QList<FilterHeader> filters(const QString& firma, const QString& typ, const std::optional<QString>& afterNr,
+        int limit) override;
     std::optional<FilterEntry> filterEntryAfter(const QString& firma, const QString& typ,
         const QString& filterNr, qint64 afterPos) override;
     void addFilterEntry(const QString& firma, const QString& typ, const QString& filterNr, qint64 nr) override;
@@ -56,8 +63,11 @@ public:
 
 private:
     QList<CodeText> codeList(const QString& sql, const QVariantList& values);
+    SqlConnection& db() { return m_connections.current(); }
+    // sql selects code and text with a WHERE clause; adds the page's bound and order.
+    QList<CodeText> codePage(QString sql, QVariantList values, const std::optional<QString>& afterCode, int limit);
 
-    std::unique_ptr<SqliteConnection> m_db;
+    ThreadConnections m_connections;
     const PasswordCost m_cost;
 };
 

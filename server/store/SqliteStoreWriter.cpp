@@ -1,6 +1,6 @@
 #include "store/SqliteStoreWriter.h"
 
-#include "store/SqliteConnection.h"
+#include "store/SqlConnection.h"
 #include "store/StoreValues.h"
 #include "store/TextForm.h"
 
@@ -8,7 +8,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace korvexd {
 
-SqliteStoreWriter::SqliteStoreWriter(SqliteConnection& connection, const PasswordCost& cost)
+SqliteStoreWriter::SqliteStoreWriter(SqlConnection& connection, const PasswordCost& cost)
     : m_connection(connection)
     , m_cost(cost)
 {

@@ -5,12 +5,12 @@
 
 namespace korvexd {
 
-class SqliteConnection;
+class SqlConnection;
 
 // Inserts through cached prepared statements; the caller holds the transaction.
 class SqliteStoreWriter final : public StoreWriter {
 public:
-    SqliteStoreWriter(SqliteConnection& connection, const PasswordCost& cost);
+    SqliteStoreWriter(SqlConnection& connection, const PasswordCost& cost);
 
     void setSetting(const QString& key, const QString& value) override;
     void addCompany(const QString& firma, const QString& name) override;
@@ -31,7 +31,7 @@ public:
 private:
     void insert(const QString& sql, const QVariantList& values);
 
-    SqliteConnection& m_connection;
+    SqlConnection& m_connection;
     const PasswordCost m_cost;
     qint64 m_lastFilterId = 0;
     qint64 m_lastPos = 0;

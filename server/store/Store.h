@@ -10,7 +10,9 @@
 
 // Everything korvexd reads from or writes to its database. The session code knows only
 // this interface; SqliteStore is the embedded implementation. Failures throw
-// ServiceError(StoreFailure); each write method is one transaction.
+// ServiceError(StoreFailure); each write method is one transaction. Lists that may grow
+// with the business are read in pages: up to limit rows after the key of the last row
+// of the page before (none: from the start), so no caller holds a whole list at once.
 namespace korvexd {
 
 class StoreWriter;
@@ -29,34 +31,40 @@ public:
 
     // Server connection entries
     virtual std::optional<ConnectionEntry> connection(qint64 id) = 0;
-    virtual QList<ConnectionEntry> connections(qint64 typ) = 0;
+    // Entries of that type whose name starts with namePrefix (ASCII case ignored; "" = all), in id order.
+    virtual QList<ConnectionEntry> connections(qint64 typ, const QString& namePrefix,
+        std::optional<qint64> afterId, int limit) = 0;
     virtual bool updateConnection(const ConnectionEntry& entry) = 0; // false: no such id
 
     // Settings of the installation (for example the heading "FA0")
     virtual std::optional<QString> setting(const QString& key) = 0;
 
-    // Code lists, in code order
+    // Code lists, in code order (the short fixed ones whole, the others in pages)
     virtual QList<CodeText> departments(const QString& firma) = 0;
     virtual QList<CodeText> mainGroups(const QString& firma) = 0;
     virtual QList<CodeText> subGroups(const QString& firma, qint64 hgrp) = 0;
     // aktiv: "J" active groups, "N" inactive ones, "" all; code "" = all codes
-    virtual QList<CodeText> customerGroups(const QString& firma, const QString& code, const QString& aktiv) = 0;
-    virtual QList<CodeText> accountKinds(const QString& firma, const QString& art, const QString& code) = 0;
+    virtual QList<CodeText> customerGroups(const QString& firma, const QString& code, const QString& aktiv,
+        const std::optional<QString>& afterCode, int limit) = 0;
+    virtual QList<CodeText> accountKinds(const QString& firma, const QString& art, const QString& code,
+        const std::optional<QString>& afterCode, int limit) = 0;
 
     // Descriptions: articles ("A"), customers ("K"), suppliers ("L"; the name)
     virtual std::optional<QString> description(const QString& firma, const QString& typ, qint64 nr) = 0;
 
     // Customer / supplier search in search-key order: prefix of the short description's
     // or of the name's search key, group "" = any.
-    virtual QList<PartnerRecord> searchPartners(const QString& firma, const QString& art,
-        const QString& searchKeyPrefix, const QString& gruppe, int limit) = 0;
+    virtual QList<PartnerHit> searchPartners(const QString& firma, const QString& art,
+        const QString& searchKeyPrefix, const QString& gruppe, const std::optional<PartnerKey>& after, int limit) = 0;
 
     // One page of an article search after the given position (none: from the start).
     virtual QList<ArticleHit> articlePage(const ArticleQuery& query,
         const std::optional<ArticleKey>& after, int limit) = 0;
 
     // Filters
-    virtual QList<FilterHeader> filters(const QString& firma, const QString& typ) = 0;
+    // In numeric order of the filter number (see the filter table).
+    virtual QList<FilterHeader> filters(const QString& firma, const QString& typ,
+        const std::optional<QString>& afterNr, int limit) = 0;
     // The entry following position key afterPos (0: the first entry).
     virtual std::optional<FilterEntry> filterEntryAfter(const QString& firma, const QString& typ,
         const QString& filterNr, qint64 afterPos) = 0;

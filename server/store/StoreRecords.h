@@ -74,6 +74,17 @@ struct PartnerRecord {
     QString gruppe; // customer group or supplier account kind
 };
 
+// Position of a customer / supplier search hit: its short description's search key, then its number.
+struct PartnerKey {
+    QString searchKey;
+    qint64 nr = 0;
+};
+
+struct PartnerHit {
+    PartnerKey key;
+    PartnerRecord partner;
+};
+
 struct ArticleRecord {
     QString firma;
     qint64 nr = 0;

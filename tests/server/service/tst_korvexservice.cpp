@@ -9,6 +9,8 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace korvexd;
 using korvexd::test::errorNumber;
+using korvexd::test::runSql;
+using korvexd::test::ServiceFixture;
 
 using SessionWork = std::function<void(ServiceSession&)>;
 Q_DECLARE_METATYPE(SessionWork)
@@ -174,6 +176,9 @@ private slots:
         };
         QTest::newRow("connections of type 0") << u"KX.KassaSW"_s << u"ConnStrg"_s << QVariantList{qint64(0), u""_s}
                                                << QList<QVariantList>{{qint64(1), u"Zentrale"_s}, {qint64(2), u"Filiale Nord"_s}};
+        QTest::newRow("connections by name prefix, case ignored")
+            << u"KX.KassaSW"_s << u"ConnStrg"_s << QVariantList{qint64(0), u"fIL"_s}
+            << QList<QVariantList>{{qint64(2), u"Filiale Nord"_s}};
         QTest::newRow("active customer groups") << u"KX.ParKundenGruppen"_s << u"Gruppen"_s
                                                 << QVariantList{u"1"_s, u""_s, u"J"_s}
                                                 << QList<QVariantList>{{u"01"_s, u"Privatkunden"_s}, {u"05"_s, u"\\ffentliche Hand"_s}};
@@ -217,6 +222,63 @@ private slots:
         QFETCH(QList<QVariantList>, rows);
         const int columns = rows.isEmpty() ? 1 : int(rows.first().size());
         QCOMPARE(m_fx.query(className, queryName, params, columns), rows);
+    }
+
+    // Lists longer than the pages a result set reads: every row once, in the list's order.
+    void listsLongerThanAPage_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("queryName");
+        QTest::addColumn<QVariantList>("params");
+        QTest::addColumn<QString>("insert"); // SQL over n(i), i = 1..count
+        QTest::addColumn<int>("count");      // rows the query answers
+
+        const QString numbers = u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) "_s;
+        QTest::newRow("filters in numeric order")
+            << u"Filter.Auswahl"_s << u"ArtBezeich"_s << QVariantList{u"1"_s}
+            << numbers + u"INSERT INTO filter (firma, typ, nr, bezeichnung) SELECT '1', 'A', CAST(10000 + i * 7 % 1201 AS TEXT), 'F' FROM n"_s
+            << 1200 + 3; // and the fixture's three
+        QTest::newRow("connections") << u"KX.KassaSW"_s << u"ConnStrg"_s << QVariantList{qint64(0), u"kasse"_s}
+            << numbers + u"INSERT INTO kassasw (name, firma, fil, ip, port, namespace, typ) SELECT 'Kasse ' || i, '1', '1', 'h', '1', 'KORVEX', 0 FROM n"_s
+            << 1200;
+        QTest::newRow("customer groups") << u"KX.ParKundenGruppen"_s << u"Gruppen"_s << QVariantList{u"1"_s, u""_s, u"J"_s}
+            << numbers + u"INSERT INTO kundengruppe (firma, code, bezeichnung, aktiv) SELECT '1', 'G' || (i * 7 % 1201), 'g', 'J' FROM n"_s
+            << 1200 + 2;
+        QTest::newRow("account kinds") << u"KX.KontoSammelKontoKreis"_s << u"SaKontoBez"_s << QVariantList{u"1"_s, u"K"_s, u""_s, u""_s}
+            << numbers + u"INSERT INTO kontokreis (firma, art, code, bezeichnung) SELECT '1', 'K', 'K' || (i * 7 % 1201), 'k' FROM n"_s
+            << 1200 + 1;
+        QTest::newRow("customer search stops at 1000 rows")
+            << u"KX.Windows"_s << u"KkrSuche"_s << QVariantList{u"1"_s, u"K"_s, u"ZZ"_s, u""_s}
+            << numbers + u"INSERT INTO partner (firma, art, nr, kbez, such_kbez, name, such_name, plz, ort, strasse, gruppe)"
+                         " SELECT '1', 'K', 50000 + i, 'ZZ', 'ZZ' || (i % 3), 'n', 'N', '1', 'o', 's', '01' FROM n"_s
+            << 1000;
+    }
+
+    void listsLongerThanAPage()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, queryName);
+        QFETCH(QVariantList, params);
+        QFETCH(QString, insert);
+        QFETCH(int, count);
+        ServiceFixture fx;
+        QVERIFY(fx.ok());
+        runSql(fx.databasePath(), {insert});
+        const QList<QVariantList> rows = fx.query(className, queryName, params, 2);
+        QCOMPARE(rows.size(), count);
+        QSet<QString> seen;
+        for (const QVariantList& row : rows)
+            seen.insert(row.first().toString() + u'|' + row.at(1).toString());
+        QCOMPARE(seen.size(), count);
+        // The order each list promises: numbers in numeric order, codes and ids ascending.
+        const auto key = [&](const QVariantList& row) -> QVariant {
+            if (className == u"Filter.Auswahl"_s)
+                return row.at(1).toString().toLongLong();
+            return row.first();
+        };
+        for (qsizetype i = 1; i < rows.size() && className != u"KX.Windows"_s; ++i)
+            QVERIFY2(QVariant::compare(key(rows.at(i - 1)), key(rows.at(i))) == QPartialOrdering::Less,
+                qPrintable(rows.at(i).first().toString()));
     }
 
     void errors_data()

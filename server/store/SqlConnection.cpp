@@ -1,4 +1,4 @@
-#include "store/SqliteConnection.h"
+#include "store/SqlConnection.h"
 
 #include "service/Service.h"
 
@@ -23,7 +23,7 @@ QString uniqueConnectionName()
 
 } // namespace
 
-SqliteConnection::SqliteConnection(const QString& path)
+SqlConnection::SqlConnection(const QString& path)
     : m_name(uniqueConnectionName())
 {
     m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
@@ -50,7 +50,7 @@ SqliteConnection::SqliteConnection(const QString& path)
     }
 }
 
-SqliteConnection::~SqliteConnection()
+SqlConnection::~SqlConnection()
 {
     m_statements.clear();
     m_db.close();
@@ -58,7 +58,7 @@ SqliteConnection::~SqliteConnection()
     QSqlDatabase::removeDatabase(m_name);
 }
 
-QSqlQuery& SqliteConnection::prepared(const QString& sql)
+QSqlQuery& SqlConnection::prepared(const QString& sql)
 {
     auto it = m_statements.find(sql);
     if (it != m_statements.end())
@@ -70,7 +70,7 @@ QSqlQuery& SqliteConnection::prepared(const QString& sql)
     return *m_statements.insert(sql, std::move(query));
 }
 
-void SqliteConnection::run(QSqlQuery& query, const QVariantList& values)
+void SqlConnection::run(QSqlQuery& query, const QVariantList& values)
 {
     // An empty text from the wire may arrive as a null QString, which the driver binds
     // as NULL: "? = ''" would then be false and an empty code ("all") would match
@@ -86,7 +86,7 @@ void SqliteConnection::run(QSqlQuery& query, const QVariantList& values)
         fail(query);
 }
 
-void SqliteConnection::rows(const QString& sql, const QVariantList& values,
+void SqlConnection::rows(const QString& sql, const QVariantList& values,
     const std::function<void(const QSqlQuery&)>& onRow)
 {
     QSqlQuery& query = prepared(sql);
@@ -104,7 +104,7 @@ void SqliteConnection::rows(const QString& sql, const QVariantList& values,
     query.finish();
 }
 
-void SqliteConnection::runOnce(const QString& sql)
+void SqlConnection::runOnce(const QString& sql)
 {
     QSqlQuery query(m_db);
     if (!query.exec(sql))
@@ -112,7 +112,7 @@ void SqliteConnection::runOnce(const QString& sql)
     query.finish();
 }
 
-void SqliteConnection::transaction(const std::function<void()>& work)
+void SqlConnection::transaction(const std::function<void()>& work)
 {
     if (m_inTransaction) { // nested use joins the running transaction
         work();
@@ -132,18 +132,30 @@ void SqliteConnection::transaction(const std::function<void()>& work)
     }
 }
 
-qint64 SqliteConnection::lastInsertId(const QSqlQuery& query) const
+qint64 SqlConnection::lastInsertId(const QSqlQuery& query) const
 {
     return query.lastInsertId().toLongLong();
 }
 
-void SqliteConnection::clearCache()
+void SqlConnection::clearCache()
 {
     m_statements.clear();
 }
 
-void SqliteConnection::fail(QSqlQuery& query)
+bool SqlConnection::usable()
 {
+    if (!m_failed)
+        return true;
+    QSqlQuery ping(m_db);
+    if (!ping.exec(u"SELECT 1"_s))
+        return false;
+    m_failed = false;
+    return true;
+}
+
+void SqlConnection::fail(QSqlQuery& query)
+{
+    m_failed = true;
     const QString reason = query.lastError().text();
     query.finish();
     storeFailure(reason);

@@ -8,15 +8,16 @@
 
 #include <functional>
 
-// One open SQLite database with a cache of prepared statements. Every failure throws
-// ServiceError(StoreFailure) naming the statement's purpose, never the SQL text.
+// One open database connection with a cache of prepared statements, used by one
+// thread only (see ThreadConnections). Every failure throws ServiceError(StoreFailure)
+// with the driver's reason, never the SQL text.
 namespace korvexd {
 
-class SqliteConnection final {
+class SqlConnection final {
 public:
-    explicit SqliteConnection(const QString& path);
-    ~SqliteConnection();
-    Q_DISABLE_COPY_MOVE(SqliteConnection)
+    explicit SqlConnection(const QString& path);
+    ~SqlConnection();
+    Q_DISABLE_COPY_MOVE(SqlConnection)
 
     // Prepared once per SQL text, then reused.
     QSqlQuery& prepared(const QString& sql);
@@ -35,13 +36,18 @@ public:
     qint64 lastInsertId(const QSqlQuery& query) const;
     void clearCache();
 
+    // False after a failure when the database no longer answers a trivial query: the
+    // connection is lost and must be replaced.
+    bool usable();
+
 private:
-    [[noreturn]] static void fail(QSqlQuery& query);
+    [[noreturn]] void fail(QSqlQuery& query);
 
     QString m_name;
     QSqlDatabase m_db;
     QHash<QString, QSqlQuery> m_statements;
     bool m_inTransaction = false;
+    bool m_failed = false; // a statement failed since the connection last answered
 };
 
 } // namespace korvexd

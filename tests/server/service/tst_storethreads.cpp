@@ -1,0 +1,154 @@
+#include "ServiceFixture.h"
+
+#include "store/SqliteStore.h"
+
+#include <QSqlDatabase>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace korvexd;
+
+// One store called from several threads at once, as korvexd's workers call it: each
+// thread has its own connection, writes wait for each other instead of failing, and
+// every acknowledged write is there exactly once.
+class TestStoreThreads final : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<SqliteStore> m_store;
+
+    // All entries of filter "T" of type A, read through the store.
+    QList<FilterEntry> entries()
+    {
+        QList<FilterEntry> all;
+        qint64 pos = 0;
+        while (const auto entry = m_store->filterEntryAfter(u"1"_s, u"A"_s, u"T"_s, pos)) {
+            all.append(*entry);
+            pos = entry->pos;
+        }
+        return all;
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_store = std::make_unique<SqliteStore>(m_dir.filePath(u"threads.sqlite"_s), PasswordCost::minimum());
+        m_store->replaceAll(test::writeFixture);
+    }
+
+    void cleanup() { m_store.reset(); }
+
+    void writersAndReadersAtOnce_data()
+    {
+        QTest::addColumn<int>("writers");
+        QTest::addColumn<int>("readers");
+        QTest::newRow("writers only") << 6 << 0;
+        QTest::newRow("writers beside readers") << 4 << 4;
+    }
+
+    void writersAndReadersAtOnce()
+    {
+        QFETCH(int, writers);
+        QFETCH(int, readers);
+        constexpr int perWriter = 40;
+        std::atomic<bool> writing{true};
+        std::atomic<int> failures{0};
+        std::atomic<int> reads{0};
+        std::vector<QList<qint64>> acknowledged(static_cast<size_t>(writers));
+        std::vector<std::thread> threads;
+        for (int w = 0; w < writers; ++w) {
+            threads.emplace_back([&, w] {
+                for (int i = 0; i < perWriter; ++i) {
+                    const qint64 nr = 500000 + w * 1000 + i;
+                    try {
+                        m_store->addFilterEntry(u"1"_s, u"A"_s, u"T"_s, nr);
+                        // Every write a second time: an entry already there stays one entry.
+                        m_store->addFilterEntry(u"1"_s, u"A"_s, u"T"_s, nr);
+                        acknowledged[size_t(w)].append(nr);
+                    } catch (const ServiceError&) {
+                        ++failures;
+                    }
+                }
+            });
+        }
+        for (int r = 0; r < readers; ++r) {
+            threads.emplace_back([&] {
+                while (writing) {
+                    try {
+                        if (m_store->description(u"1"_s, u"A"_s, 100006) == u"Spaten Edelstahl"_s)
+                            ++reads;
+                        m_store->filterEntryAfter(u"1"_s, u"A"_s, u"1"_s, 0);
+                    } catch (const ServiceError&) {
+                        ++failures;
+                    }
+                }
+            });
+        }
+        for (int w = 0; w < writers; ++w)
+            threads[size_t(w)].join();
+        writing = false;
+        for (auto& thread : threads) {
+            if (thread.joinable())
+                thread.join();
+        }
+
+        QCOMPARE(failures.load(), 0);
+        QCOMPARE(reads.load() > 0, readers > 0);
+        QMap<qint64, int> seen;
+        QSet<qint64> keys;
+        for (const FilterEntry& entry : entries()) {
+            ++seen[entry.nr];
+            keys.insert(entry.pos);
+        }
+        int total = 0;
+        for (const auto& list : acknowledged) {
+            for (qint64 nr : list)
+                QCOMPARE(seen.value(nr), 1);
+            total += int(list.size());
+        }
+        QCOMPARE(total, writers * perWriter);
+        QCOMPARE(int(seen.size()), total);
+        QCOMPARE(int(keys.size()), total); // no position key handed out twice
+    }
+
+    // A thread's connection closes when the thread ends, the others' when the store goes.
+    void connectionsCloseWithTheirThreadAndTheStore()
+    {
+        const auto storeConnections = [] {
+            int count = 0;
+            for (const QString& name : QSqlDatabase::connectionNames())
+                count += name.startsWith(u"korvexd-store-"_s) ? 1 : 0;
+            return count;
+        };
+        const int before = storeConnections();
+        QVERIFY(before >= 1); // this thread's, from init()
+        std::thread([&] { QVERIFY(m_store->setting(u"FA0"_s).has_value()); }).join();
+        QCOMPARE(storeConnections(), before);
+
+        std::atomic<bool> release{false};
+        std::atomic<bool> called{false};
+        std::thread idle([&] {
+            m_store->setting(u"FA0"_s);
+            called = true;
+            while (!release)
+                std::this_thread::yield();
+        });
+        while (!called)
+            std::this_thread::yield();
+        QCOMPARE(storeConnections(), before + 1);
+        m_store.reset(); // the idle thread's connection closes with the store
+        QCOMPARE(storeConnections(), 0);
+        release = true;
+        idle.join();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreThreads)
+#include "tst_storethreads.moc"

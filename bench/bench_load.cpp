@@ -5,7 +5,8 @@
 //   - the raw framed TCP echo (FrameEchoServer, one thread) at the same concurrency, fed
 //     the same request frame, which it sends back undecoded;
 //   - pgbench -S -M prepared -c N -j 2 for the same T seconds against a throw-away
-//     PostgreSQL cluster (pgbench -i, scale 1) over loopback TCP.
+//     PostgreSQL cluster (PgCluster from tests/support; pgbench -i, scale 1) over
+//     loopback TCP.
 //
 //   bench_load [--sessions N] [--seconds T] [--no-pgbench]      (defaults 8, 10)
 //
@@ -17,6 +18,7 @@
 #include "KorvexdProcess.h"
 #include "LoadClient.h"
 #include "PgBench.h"
+#include "PgCluster.h"
 #include "ServerWorker.h"
 
 #include "db/protocol/Frame.h"
@@ -272,7 +274,7 @@ int main(int argc, char* argv[])
     std::optional<PgbenchResult> pgbench;
     QString pgError = u"left out (--no-pgbench)"_s;
     if (!parser.isSet(noPgbenchOption)) {
-        ThrowawayPostgres cluster;
+        korvex::test::PgCluster cluster;
         if (cluster.isRunning())
             pgbench = runPgbench(cluster, sessions, 2, seconds, &pgError);
         else

@@ -251,8 +251,67 @@ std::optional<QByteArray> encodeAnswer(const Answer& answer, QString* badValue)
     return out.take();
 }
 
+namespace {
+
+// A well-formed answer in a flat map (all but rows and identity), read without
+// QCborValue; nullopt for anything else, which the general path decodes with its
+// exact reason.
+std::optional<Answer> decodeFlat(const QByteArray& body, Op op)
+{
+    const auto entries = readFlatMap(body);
+    if (!entries)
+        return std::nullopt;
+    const auto find = [&](const char* key) -> const QVariant* {
+        for (const FlatEntry& e : *entries) {
+            if (e.key == key)
+                return e.isList ? nullptr : &e.value;
+        }
+        return nullptr;
+    };
+    const auto is = [](const QVariant* v, QMetaType::Type type) { return v && v->typeId() == type; };
+    const QVariant* ok = find("ok");
+    if (!is(ok, QMetaType::Bool))
+        return std::nullopt;
+    if (!ok->toBool()) {
+        const QVariant* number = find("error");
+        const QVariant* description = find("description");
+        if (!is(number, QMetaType::LongLong) || !is(description, QMetaType::QString))
+            return std::nullopt;
+        return Answer::error(number->toLongLong(), description->toString());
+    }
+    switch (expectedKind(op)) {
+    case Answer::Kind::Done:
+        return Answer::done();
+    case Answer::Kind::Value: {
+        const QVariant* value = find("value");
+        if (!value || (op == Op::Next && !is(value, QMetaType::Bool)))
+            return std::nullopt;
+        return Answer::withValue(*value);
+    }
+    case Answer::Kind::Handle: {
+        const QVariant* handle = find("handle");
+        if (!is(handle, QMetaType::LongLong) || handle->toLongLong() <= 0)
+            return std::nullopt;
+        return Answer::withHandle(handle->toLongLong());
+    }
+    case Answer::Kind::Hello: {
+        const QVariant* version = find("version");
+        const QVariant* server = find("server");
+        if (!is(version, QMetaType::LongLong) || !is(server, QMetaType::QString))
+            return std::nullopt;
+        return Answer::hello(version->toLongLong(), server->toString());
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 std::optional<Answer> decodeAnswer(const QByteArray& body, Op op, QString* reason)
 {
+    if (auto answer = decodeFlat(body, op))
+        return answer;
     const auto map = parseBodyMap(body, reason);
     if (!map)
         return std::nullopt;

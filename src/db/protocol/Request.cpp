@@ -308,8 +308,59 @@ std::optional<QByteArray> encodeRequest(const Request& request, QString* badValu
     return out.take();
 }
 
+namespace {
+
+// A well-formed request in a flat map, read without QCborValue; nullopt for anything
+// else, valid or not, which the general path decodes with its exact reason.
+std::optional<Request> decodeFlat(const QByteArray& body)
+{
+    const auto entries = readFlatMap(body);
+    if (!entries)
+        return std::nullopt;
+    const auto find = [&](QLatin1StringView key) -> const FlatEntry* {
+        for (const FlatEntry& e : *entries) {
+            if (e.key == QByteArrayView(key.data(), key.size()))
+                return &e;
+        }
+        return nullptr;
+    };
+    const FlatEntry* op = find(QLatin1StringView("op"));
+    if (!op || op->isList || op->value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString opText = op->value.toString();
+    for (const OpShape& shape : opShapes) {
+        if (opText != QLatin1StringView(shape.name))
+            continue;
+        Request request = make(shape.op);
+        for (Field field : shape.fields) {
+            const FlatEntry* e = find(keyOf(field));
+            if (!e || e->isList != isListField(field))
+                return std::nullopt;
+            if (QString* text = textField(request, field)) {
+                if (e->value.typeId() != QMetaType::QString)
+                    return std::nullopt;
+                *text = e->value.toString();
+            } else if (qint64* integer = integerField(request, field)) {
+                if (e->value.typeId() != QMetaType::LongLong)
+                    return std::nullopt;
+                *integer = e->value.toLongLong();
+            } else if (e->isList) {
+                request.args = e->list;
+            } else {
+                request.value = e->value;
+            }
+        }
+        return request;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 DecodedRequest decodeRequest(const QByteArray& body)
 {
+    if (auto request = decodeFlat(body))
+        return {std::move(request), std::nullopt};
     QString reason;
     const auto map = parseBodyMap(body, &reason);
     if (!map)

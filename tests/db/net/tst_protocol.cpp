@@ -260,7 +260,27 @@ void TestProtocol::badRequestBodies_data()
     QTest::newRow("text, not map") << QCborValue(QStringLiteral("hello")).toCbor() << malformed;
     // Text string of 2 bytes holding invalid UTF-8.
     QTest::newRow("invalid utf-8 op") << QByteArray("\xa1\x62op\x62\xc3\x28", 8) << malformed;
+    // Requests that would do, but for a text of two bytes of invalid UTF-8 (written as
+    // "ab", then replaced): in a key the operation does not take, and in an argument.
+    const auto withInvalidText = [](const QCborMap& map) {
+        return cbor(map).replace(QByteArray("\x62" "ab"), QByteArray("\x62\xc3\x28"));
+    };
+    QTest::newRow("invalid utf-8 in an ignored key")
+        << withInvalidText({{QStringLiteral("op"), QStringLiteral("close")}, {QStringLiteral("handle"), 1},
+                            {QStringLiteral("x"), QStringLiteral("ab")}})
+        << malformed;
+    QTest::newRow("invalid utf-8 argument")
+        << withInvalidText({{QStringLiteral("op"), QStringLiteral("call")}, {QStringLiteral("handle"), 1},
+                            {QStringLiteral("method"), QStringLiteral("m")}, {QStringLiteral("args"), QCborArray{QStringLiteral("ab")}}})
+        << malformed;
     // Map announcing 2^32 entries in a few bytes.
+    // {"op": "set", "handle": 1, "name": "p", "value": true}, with true written in the two
+    // bytes of a simple value (not well-formed below 32), and as a float whose bits are 21.
+    const QByteArray setTrue = cbor(QCborMap{{QStringLiteral("op"), QStringLiteral("set")}, {QStringLiteral("handle"), 1},
+                                             {QStringLiteral("name"), QStringLiteral("p")}, {QStringLiteral("value"), true}});
+    QTest::newRow("true in two bytes") << QByteArray(setTrue).replace('\xf5', QByteArray("\xf8\x15")) << malformed;
+    QTest::newRow("float with the bits of true")
+        << QByteArray(setTrue).replace('\xf5', QByteArray("\xfb\x00\x00\x00\x00\x00\x00\x00\x15", 9)) << bad;
     QTest::newRow("huge map count") << QByteArray("\xbb\x00\x00\x00\x01\x00\x00\x00\x00", 9) << malformed;
     QTest::newRow("deep nesting") << QByteArray(100000, '\x81') + QByteArray(1, '\x00') << malformed;
 

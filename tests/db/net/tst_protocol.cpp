@@ -1,11 +1,14 @@
 // The wire format on byte arrays: frames, requests, answers and values.
 #include "db/protocol/Answer.h"
+#include "db/protocol/CborBody.h"
 #include "db/protocol/Frame.h"
 #include "db/protocol/Protocol.h"
 #include "db/protocol/Request.h"
+#include "db/protocol/WireValue.h"
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QRandomGenerator>
 #include <QtEndian>
 #include <QtTest>
 
@@ -60,6 +63,7 @@ private slots:
     void valuesThatCannotTravel();
     void bytesAreQtCbor_data();
     void bytesAreQtCbor();
+    void flatReadAgreesWithQtCbor();
     void badRequestBodies_data();
     void badRequestBodies();
 
@@ -373,6 +377,55 @@ void TestProtocol::bytesAreQtCbor()
     QCOMPARE(*encodeAnswer(Answer::withIdentity({{QStringLiteral("b"), value}, {QStringLiteral("a"), 1}})),
              cbor(QCborMap{{QStringLiteral("ok"), true},
                            {QStringLiteral("identity"), QCborMap{{QStringLiteral("a"), 1}, {QStringLiteral("b"), wire}}}}));
+}
+
+// The one-pass reader of flat maps against QCborValue on damaged messages: whatever it
+// takes must be a valid body that holds exactly those entries.
+void TestProtocol::flatReadAgreesWithQtCbor()
+{
+    const QList<QByteArray> samples{
+        *encodeRequest(Request::call(3, QStringLiteral("ArtPosLesen"), {QStringLiteral("1"), qint64(-300), true, QVariant()})),
+        *encodeRequest(Request::hello(QStringLiteral("KORVEX"), Version)),
+        *encodeRequest(Request::set(7, QStringLiteral("ip"), QVariant(germanText))),
+        *encodeAnswer(Answer::withValue(beyondLatin1)),
+        *encodeAnswer(Answer::error(5002, germanText)),
+    };
+    QRandomGenerator random(1973);
+    int taken = 0;
+    for (int i = 0; i < 40000; ++i) {
+        QByteArray body = samples.at(i % samples.size());
+        for (int damage = 1 + int(random.bounded(3)); damage > 0; --damage) {
+            const qsizetype at = random.bounded(body.size() + 1);
+            switch (random.bounded(3)) {
+            case 0:
+                if (at < body.size())
+                    body[at] = char(random.bounded(256));
+                break;
+            case 1: body.insert(at, char(random.bounded(256))); break;
+            default: body.remove(at, 1); break;
+            }
+        }
+        const auto flat = readFlatMap(body);
+        if (!flat)
+            continue;
+        ++taken;
+        QString reason;
+        const auto map = parseBodyMap(body, &reason);
+        QVERIFY2(map, qPrintable(body.toHex() + u' ' + reason));
+        QCOMPARE(map->size(), flat->size());
+        for (const FlatEntry& e : *flat) {
+            const QCborValue item = map->value(QString::fromLatin1(e.key));
+            if (e.isList) {
+                QCOMPARE(listFromWire(item), std::optional<QVariantList>(e.list));
+            } else {
+                const auto value = fromWire(item);
+                QVERIFY2(value, qPrintable(body.toHex()));
+                QCOMPARE(value->typeId(), e.value.typeId());
+                QCOMPARE(*value, e.value);
+            }
+        }
+    }
+    QVERIFY(taken > 1000); // the damage left many bodies readable
 }
 
 void TestProtocol::answerRoundTrip_data()

@@ -161,20 +161,27 @@ int main(int argc, char* argv[])
         log(u"WARNING: listening on %1 without TLS: passwords travel in the clear"_s.arg(options.listenAddress.toString()));
     }
 
-    korvexd::KorvexServer server(*service, options.limits, log);
+    // The SQLite store keeps one connection, which one thread at a time may use: its
+    // calls go to a single worker (still off the network thread) until it opens one
+    // connection per thread.
+    korvexd::ServerLimits limits = options.limits;
+    limits.workerThreads = 1;
+    korvexd::KorvexServer server(*service, limits, log);
     if (!server.listen(options.listenAddress, options.port, tls)) {
         log(u"cannot listen on %1:%2: %3"_s.arg(options.listenAddress.toString()).arg(options.port).arg(server.errorString()));
         return 1;
     }
     // The one stdout line, in a fixed form that scripts and tests parse.
     print(stdout, u"korvexd listening on %1:%2\n"_s.arg(server.address().toString()).arg(server.port()));
-    log(u"serving %1 on %2:%3%4"_s.arg(options.databasePath, server.address().toString())
+    log(u"serving %1 on %2:%3%4 with %5 workers"_s.arg(options.databasePath, server.address().toString())
             .arg(server.port())
-            .arg(tls ? u" with TLS"_s : QString()));
+            .arg(tls ? u" with TLS"_s : QString())
+            .arg(server.workerCount()));
 
     const int code = app.exec();
     // Every write was committed in its own transaction when it was answered; ending
-    // the sessions only releases their objects.
+    // the sessions only releases their objects. stop() waits for the requests still
+    // running on workers (their answers go nowhere), so none outlives the store.
     server.stop();
     service.reset();
     log(u"stopped"_s);

@@ -16,8 +16,9 @@ namespace korvexd {
 
 namespace {
 
-// Requests one session serves in a turn before the others get theirs: a client that
-// pipelines thousands of requests must not make every other session wait for all of them.
+// Frames one session answers itself (refusals, bad requests) in a turn before the others
+// get theirs: a client that pipelines thousands of them must not make every other
+// session wait. Requests for the service take turns in the workers' queue.
 constexpr int kRequestsPerTurn = 64;
 
 // Errors one session logs line by line; beyond them it counts them only, so a client
@@ -33,7 +34,7 @@ QString duration(int ms)
 } // namespace
 
 ClientSession::ClientSession(quint64 id, QTcpSocket* socket, Service& service, const ServerLimits& limits,
-                             SessionSlots& sessionSlots, MemoryBudget& budget, LogSink log, QObject* parent)
+                             SessionSlots& sessionSlots, MemoryBudget& budget, LogSink log, RunRequest run, QObject* parent)
     : QObject(parent)
     , m_id(id)
     , m_socket(socket)
@@ -42,9 +43,9 @@ ClientSession::ClientSession(quint64 id, QTcpSocket* socket, Service& service, c
     , m_slots(sessionSlots)
     , m_account(budget)
     , m_log(std::move(log))
+    , m_run(std::move(run))
     , m_peer(socket->peerAddress().toString() + u':' + QString::number(socket->peerPort()))
     , m_reader(limits.maxHandshakeBody)
-    , m_handles(limits.maxHandles)
 {
     m_socket->setParent(this);
     // Qt stops reading from the kernel once this much waits unread, so a flooding
@@ -98,7 +99,8 @@ void ClientSession::processInput()
     int served = 0;
     while (m_state == State::AwaitingHello || m_state == State::Ready) {
         // Answers the client does not take pause its requests; bytesWritten resumes.
-        const bool paused = holdingBack();
+        // So does a request still running: the next is read once it is answered.
+        const bool paused = m_running || holdingBack();
         if (paused) {
             watchFrameDeadline(true);
             return;
@@ -160,14 +162,14 @@ void ClientSession::updateHeld()
         m_account.set(0);
         return;
     }
-    m_account.set(m_socket->bytesToWrite() + m_handles.heldBytes());
+    m_account.set(m_socket->bytesToWrite() + m_rowsHeld);
 }
 
 void ClientSession::handleFrame(const QByteArray& body)
 {
     ++m_requests;
-    if (m_state == State::Ready && m_limits.idleTimeoutMs > 0)
-        m_idleTimer.start(m_limits.idleTimeoutMs);
+    if (m_state == State::Ready)
+        restartIdleTimer();
     const DecodedRequest decoded = decodeRequest(body);
     if (decoded.error) {
         if (decoded.error->kind == RequestDecodeError::Malformed || m_state == State::AwaitingHello) {
@@ -191,7 +193,28 @@ void ClientSession::handleFrame(const QByteArray& body)
                                       u"bitte offene Abfragen schließen"_s.arg(m_account.held() / 1024)));
         return;
     }
-    answer(request, m_dispatcher->dispatch(request));
+    // A running request is no idleness; the time counts again from its answer.
+    m_idleTimer.stop();
+    m_running = true;
+    m_run(m_id, m_dispatcher, request);
+}
+
+void ClientSession::answered(const ServedAnswer& served)
+{
+    if (!m_running || m_state != State::Ready)
+        return; // the session is ending: nobody waits for the answer
+    m_running = false;
+    if (served.heldBytes >= 0)
+        m_rowsHeld = served.heldBytes;
+    write(served);
+    restartIdleTimer();
+    processInput();
+}
+
+void ClientSession::restartIdleTimer()
+{
+    if (m_limits.idleTimeoutMs > 0)
+        m_idleTimer.start(m_limits.idleTimeoutMs);
 }
 
 void ClientSession::greet(const Request& request)
@@ -206,13 +229,14 @@ void ClientSession::greet(const Request& request)
                u"protocol version %1"_s.arg(request.version));
         return;
     }
+    std::unique_ptr<ServiceSession> serviceSession;
     try {
         if (!m_service.hasNamespace(request.nameSpace)) {
             refuse(UnknownNamespace, u"Unbekannter Namensraum \"%1\""_s.arg(request.nameSpace),
                    u"unknown namespace \"%1\""_s.arg(request.nameSpace));
             return;
         }
-        m_serviceSession = m_service.openSession(request.nameSpace);
+        serviceSession = m_service.openSession(request.nameSpace);
     } catch (const ServiceError& e) {
         refuse(e.number(), e.description(), u"session not opened: "_s + e.description());
         return;
@@ -220,12 +244,12 @@ void ClientSession::greet(const Request& request)
         refuse(InternalError, u"Interner Serverfehler"_s, u"session not opened: "_s + QString::fromUtf8(e.what()));
         return;
     }
-    if (!m_serviceSession) {
+    if (!serviceSession) {
         refuse(InternalError, u"Interner Serverfehler"_s, u"service opened no session"_s);
         return;
     }
     if (m_slots.signedOn >= m_slots.max) {
-        m_serviceSession.reset();
+        serviceSession.reset();
         refuse(TooManySessions,
                u"Der Server bedient schon %1 Sitzungen; bitte später noch einmal versuchen"_s.arg(m_slots.signedOn),
                u"already %1 sessions"_s.arg(m_slots.signedOn));
@@ -234,34 +258,36 @@ void ClientSession::greet(const Request& request)
     ++m_slots.signedOn;
     m_holdsSlot = true;
     m_nameSpace = request.nameSpace;
-    m_dispatcher = std::make_unique<RequestDispatcher>(*m_serviceSession, m_handles, m_socket->peerAddress().toString());
+    m_dispatcher = std::make_shared<RequestDispatcher>(std::move(serviceSession), m_limits.maxHandles,
+                                                       m_socket->peerAddress().toString());
     m_state = State::Ready;
     m_handshakeTimer.stop();
     m_reader.setMaxBody(m_limits.maxRequestBody);
-    if (m_limits.idleTimeoutMs > 0)
-        m_idleTimer.start(m_limits.idleTimeoutMs);
+    restartIdleTimer();
     send(Answer::hello(Version, u"korvexd "_s + QCoreApplication::applicationVersion()));
     emit greeted(m_id);
 }
 
+// An answer the session gives itself, without the service.
 void ClientSession::answer(const Request& request, const Answer& answer)
 {
-    if (!answer.ok()) {
-        logError(u"%1 failed: error %2 %3"_s.arg(opName(request.op)).arg(answer.errorNumber).arg(answer.description));
-    }
-    send(answer);
+    write(serveAnswer(request.op, answer));
+}
+
+void ClientSession::write(const ServedAnswer& served)
+{
+    for (const QString& error : served.errors)
+        logError(error);
+    m_socket->write(served.frame);
 }
 
 void ClientSession::send(const Answer& answer)
 {
-    QString badValue;
-    auto body = encodeAnswer(answer, &badValue);
-    if (!body) {
-        logError(u"the service answered a value of type %1, which cannot travel"_s.arg(badValue));
-        body = encodeAnswer(Answer::error(InternalError,
-                                          u"Interner Serverfehler: Antwortwert vom Typ %1 ist nicht übertragbar"_s.arg(badValue)));
-    }
-    m_socket->write(encodeFrame(*body));
+    QString untravellable;
+    const QByteArray frame = answerFrame(answer, &untravellable);
+    if (!untravellable.isEmpty())
+        logError(untravellable);
+    m_socket->write(frame);
 }
 
 // The hello was refused: the client gets the reason as the hello's answer, then the
@@ -317,12 +343,13 @@ void ClientSession::shutDown(const QString& reason)
     logEnd();
 }
 
-// Handles first: their objects may refer to the service session.
+// The service session and its handles go with the last holder of the dispatcher: here,
+// or the worker running a request of this session when it finishes (its answer is
+// dropped).
 void ClientSession::release()
 {
     m_dispatcher.reset();
-    m_handles.clear();
-    m_serviceSession.reset();
+    m_rowsHeld = 0;
     if (m_holdsSlot) {
         m_holdsSlot = false;
         --m_slots.signedOn;

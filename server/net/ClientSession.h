@@ -1,6 +1,5 @@
 #pragma once
 
-#include "HandleTable.h"
 #include "MemoryBudget.h"
 #include "RequestDispatcher.h"
 #include "ServerLimits.h"
@@ -12,6 +11,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class QTcpSocket;
@@ -20,6 +20,11 @@ namespace korvexd {
 
 struct SessionSlots;
 
+// Runs a request of the session with the given id on a worker; its answer comes back
+// to ClientSession::answered on the session's thread, unless the session is gone by then.
+using RunRequest =
+    std::function<void(quint64 sessionId, std::shared_ptr<RequestDispatcher> dispatcher, korvex::protocol::Request request)>;
+
 // One client connection, which is one server session: reads frames without ever
 // blocking, checks the hello, answers each request in order, and ends on its own when
 // the client misbehaves (malformed or oversized frame, no hello in time, a frame not
@@ -27,16 +32,24 @@ struct SessionSlots;
 // sessions. What it holds (unsent answers, result-set rows) is charged to the server's
 // memory budget; beyond its share it stops reading requests until its client has taken
 // its answers, and refuses to run further queries.
+//
+// The session lives on the network thread; its requests run on workers (RunRequest), one
+// at a time: while one runs, the session reads no further frame, so pipelined requests
+// wait in its socket (TCP holds the client back beyond that) and are answered in order.
 class ClientSession final : public QObject {
     Q_OBJECT
 
 public:
     ClientSession(quint64 id, QTcpSocket* socket, Service& service, const ServerLimits& limits, SessionSlots& sessionSlots,
-                  MemoryBudget& budget, LogSink log, QObject* parent = nullptr);
+                  MemoryBudget& budget, LogSink log, RunRequest run, QObject* parent = nullptr);
     ~ClientSession() override;
     Q_DISABLE_COPY_MOVE(ClientSession)
 
     quint64 id() const { return m_id; }
+
+    // The answer to the request running on a worker: written, and the next request read.
+    // Dropped when the session is ending.
+    void answered(const ServedAnswer& served);
 
     // Ends the session at once (the server is stopping); emits nothing.
     void shutDown(const QString& reason);
@@ -57,7 +70,9 @@ private:
     void handleFrame(const QByteArray& body);
     void greet(const korvex::protocol::Request& request);
     void answer(const korvex::protocol::Request& request, const korvex::protocol::Answer& answer);
+    void write(const ServedAnswer& served);
     void send(const korvex::protocol::Answer& answer);
+    void restartIdleTimer();
     void refuse(int number, const QString& description, const QString& reason);
     void violation(const QString& reason);
     void close(const QString& reason);
@@ -75,6 +90,7 @@ private:
     bool m_holdsSlot = false;
     BudgetAccount m_account;
     const LogSink m_log;
+    const RunRequest m_run;
     const QString m_peer;
 
     State m_state = State::AwaitingHello;
@@ -88,9 +104,9 @@ private:
     qint64 m_requests = 0;
     qint64 m_errors = 0;
     QString m_endReason;
-    std::unique_ptr<ServiceSession> m_serviceSession;
-    HandleTable m_handles;
-    std::unique_ptr<RequestDispatcher> m_dispatcher;
+    std::shared_ptr<RequestDispatcher> m_dispatcher; // from the hello on; shared with the request running
+    bool m_running = false;    // a request runs on a worker; no further frame is read meanwhile
+    qint64 m_rowsHeld = 0;     // what the result sets held after the last request
 };
 
 } // namespace korvexd

@@ -41,6 +41,7 @@ KorvexServer::KorvexServer(Service& service, const ServerLimits& limits, LogSink
     , m_log(std::move(log))
     , m_budget(limits.memoryBudget, limits.maxSessions, limits.maxPendingOutput)
     , m_slots{0, limits.maxSessions}
+    , m_pool(limits.workerThreads)
 {
     auto server = std::make_unique<HandOver<QTcpServer>>();
     m_handOver = [raw = server.get()](qintptr descriptor) { raw->incomingConnection(descriptor); };
@@ -133,7 +134,12 @@ void KorvexServer::admit(QTcpSocket* socket)
         return;
     }
     const quint64 id = m_nextId++;
-    auto* session = new ClientSession(id, socket, m_service, m_limits, m_slots, m_budget, m_log, this);
+    auto* session = new ClientSession(
+        id, socket, m_service, m_limits, m_slots, m_budget, m_log,
+        [this](quint64 sessionId, std::shared_ptr<RequestDispatcher> dispatcher, korvex::protocol::Request request) {
+            run(sessionId, std::move(dispatcher), std::move(request));
+        },
+        this);
     connect(session, &ClientSession::greeted, this, &KorvexServer::greeted);
     connect(session, &ClientSession::finished, this, &KorvexServer::forget);
     m_sessions.emplace(id, session);
@@ -215,6 +221,31 @@ void KorvexServer::forget(quint64 id)
     m_sessions.erase(it);
 }
 
+// On a worker: the request runs, is framed, and goes back to this thread. The worker lets
+// go of the dispatcher before the answer is on its way, so that once a session's answer
+// has arrived, nothing of that request holds the service session any more.
+void KorvexServer::run(quint64 id, std::shared_ptr<RequestDispatcher> dispatcher, korvex::protocol::Request request)
+{
+    m_pool.post([this, id, dispatcher = std::move(dispatcher), request = std::move(request)]() mutable {
+        ServedAnswer served;
+        try {
+            served = dispatcher->serve(request);
+        } catch (...) { // memory ran out framing the answer: the session must still get one
+            served = serveAnswer(request.op, korvex::protocol::Answer::error(InternalError, u"Interner Serverfehler"_s));
+        }
+        dispatcher.reset(); // the session's last holder, if it has closed meanwhile
+        QMetaObject::invokeMethod(
+            this, [this, id, served = std::move(served)] { deliver(id, served); }, Qt::QueuedConnection);
+    });
+}
+
+void KorvexServer::deliver(quint64 id, const ServedAnswer& served)
+{
+    const auto it = m_sessions.find(id);
+    if (it != m_sessions.end())
+        it->second->answered(served);
+}
+
 void KorvexServer::stop()
 {
     delete m_acceptNotifier;
@@ -228,6 +259,7 @@ void KorvexServer::stop()
         session->shutDown(u"server stopping"_s);
         delete session;
     }
+    m_pool.stop();
 }
 
 } // namespace korvexd

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "MemoryBudget.h"
+#include "RequestDispatcher.h"
 #include "ServerLimits.h"
 #include "ServerLog.h"
+#include "WorkerPool.h"
 
 #include "service/Service.h"
 
@@ -30,8 +32,13 @@ struct SessionSlots {
     int max = 0;
 };
 
-// Accepts connections and gives each its ClientSession. Everything runs on the thread
-// that owns the server, event-driven; a slow or stuck client only ever waits on itself.
+// Accepts connections and gives each its ClientSession. The network side (accepting,
+// reading, writing, time limits, the memory budget) runs on the thread that owns the
+// server, event-driven; a slow or stuck client only ever waits on itself. The sessions'
+// requests run on the server's WorkerPool, one at a time per session, so a slow request
+// delays only its own session; each answer is framed on the worker and comes back to
+// this thread as a queued call, to be written by its session, or dropped when the
+// session has gone meanwhile (sessions are found by id, and ids are never reused).
 //
 // Connections that have not said hello yet are held to a small allowance of their own
 // (in all, and per client address); beyond it a new connection is refused at once, so
@@ -56,7 +63,11 @@ public:
     int preHelloCount() const { return int(m_preHello.size()); }
     const MemoryBudget& memoryBudget() const { return m_budget; }
 
-    // Stops listening and ends every session at once, releasing their service sessions.
+    int workerCount() const { return m_pool.threadCount(); }
+
+    // Stops listening and ends every session at once, then waits for the requests still
+    // running on workers (the requests waiting are dropped); afterwards nothing of the
+    // service is in use, so the service may go.
     void stop();
 
 private:
@@ -70,6 +81,8 @@ private:
     void greeted(quint64 id);
     void forget(quint64 id);
     void leavePreHello(quint64 id);
+    void run(quint64 id, std::shared_ptr<RequestDispatcher> dispatcher, korvex::protocol::Request request);
+    void deliver(quint64 id, const ServedAnswer& served);
 
     std::unique_ptr<QTcpServer> m_server;
     std::function<void(qintptr)> m_handOver; // gives an accepted descriptor to m_server
@@ -87,6 +100,7 @@ private:
     bool m_acceptFailing = false; // logged once until accepting works again
     QElapsedTimer m_sinceRefusalLog;
     qint64 m_refusedUnlogged = 0;
+    WorkerPool m_pool; // last: stopped (by stop()) before anything above goes
 };
 
 } // namespace korvexd

@@ -1,6 +1,7 @@
 #include "RequestDispatcher.h"
 
 #include "NetErrors.h"
+#include "db/protocol/Frame.h"
 #include "db/protocol/Protocol.h"
 
 #include <algorithm>
@@ -23,9 +24,34 @@ ServiceError serviceReturnedNothing()
 
 } // namespace
 
-RequestDispatcher::RequestDispatcher(ServiceSession& session, HandleTable& handles, QString peerAddress)
-    : m_session(session)
-    , m_handles(handles)
+QByteArray answerFrame(const Answer& answer, QString* untravellable)
+{
+    QString badValue;
+    auto body = korvex::protocol::encodeAnswer(answer, &badValue);
+    if (!body) {
+        if (untravellable)
+            *untravellable = u"the service answered a value of type %1, which cannot travel"_s.arg(badValue);
+        body = korvex::protocol::encodeAnswer(Answer::error(
+            InternalError, u"Interner Serverfehler: Antwortwert vom Typ %1 ist nicht übertragbar"_s.arg(badValue)));
+    }
+    return korvex::protocol::encodeFrame(*body);
+}
+
+ServedAnswer serveAnswer(Op op, const Answer& answer)
+{
+    ServedAnswer served;
+    if (!answer.ok())
+        served.errors.append(u"%1 failed: error %2 %3"_s.arg(opName(op)).arg(answer.errorNumber).arg(answer.description));
+    QString untravellable;
+    served.frame = answerFrame(answer, &untravellable);
+    if (!untravellable.isEmpty())
+        served.errors.append(untravellable);
+    return served;
+}
+
+RequestDispatcher::RequestDispatcher(std::unique_ptr<ServiceSession> session, int maxHandles, QString peerAddress)
+    : m_session(std::move(session))
+    , m_handles(maxHandles)
     , m_peerAddress(std::move(peerAddress))
 {
 }
@@ -41,6 +67,13 @@ Answer RequestDispatcher::dispatch(const Request& request)
     } catch (...) {
         return Answer::error(InternalError, u"Interner Serverfehler"_s);
     }
+}
+
+ServedAnswer RequestDispatcher::serve(const Request& request)
+{
+    ServedAnswer served = serveAnswer(request.op, dispatch(request));
+    served.heldBytes = heldBytes();
+    return served;
 }
 
 qint64 RequestDispatcher::keep(std::unique_ptr<ServiceObject> object)
@@ -64,13 +97,13 @@ Answer RequestDispatcher::run(const Request& r)
         throw ServiceError(BadRequest, u"Ungültige Anfrage: die Sitzung ist schon angemeldet"_s);
     case Op::Open:
         m_handles.ensureRoom();
-        return Answer::withHandle(keep(m_session.openObject(r.className, r.id)));
+        return Answer::withHandle(keep(m_session->openObject(r.className, r.id)));
     case Op::New:
         m_handles.ensureRoom();
-        return Answer::withHandle(keep(m_session.newObject(r.className)));
+        return Answer::withHandle(keep(m_session->newObject(r.className)));
     case Op::Query:
         m_handles.ensureRoom();
-        return Answer::withHandle(keep(m_session.createResultSet(r.className, r.query)));
+        return Answer::withHandle(keep(m_session->createResultSet(r.className, r.query)));
     case Op::Get:
         return Answer::withValue(m_handles.object(r.handle).property(r.name));
     case Op::Set:
@@ -102,9 +135,9 @@ Answer RequestDispatcher::run(const Request& r)
         return Answer::withRows(resultSet.nextRows(std::min<qint64>(r.maxRows, MaxRowsPerAnswer)));
     }
     case Op::SignOn:
-        return Answer::withIdentity(m_session.signOn(r.company, r.user, r.password, m_peerAddress));
+        return Answer::withIdentity(m_session->signOn(r.company, r.user, r.password, m_peerAddress));
     case Op::UserByPassword:
-        return Answer::withValue(m_session.userByPassword(r.company, r.password, m_peerAddress));
+        return Answer::withValue(m_session->userByPassword(r.company, r.password, m_peerAddress));
     }
     Q_UNREACHABLE();
 }

@@ -26,6 +26,10 @@ struct ServerLimits {
     qint64 readChunk = 64 * 1024;        // bytes taken from a socket at a time
     int closeGraceMs = 2000;             // time a closing session gets to flush its last answer
     int acceptPauseMs = 500;             // accepting pauses this long after it failed (e.g. no descriptors left)
+    // Threads that run the sessions' requests. Store calls wait on the disk (or on a
+    // database server), and a sign-on's password check takes about 0.1 s of one core:
+    // twice the two cores of a small server keeps them busy while two long calls run.
+    int workerThreads = 4;
 };
 
 } // namespace korvexd

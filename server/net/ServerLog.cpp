@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <cstdio>
+#include <mutex>
 
 namespace korvexd {
 
@@ -11,6 +12,8 @@ LogSink stderrLog()
     return [](const QString& line) {
         const QByteArray text = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8() + " korvexd: "
             + line.toUtf8() + '\n';
+        static std::mutex writing; // one line, whole, at a time
+        const std::lock_guard lock(writing);
         std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
         std::fflush(stderr);
     };

@@ -55,6 +55,11 @@ struct Parser {
     QCommandLineOption maxPreHello{u"max-pre-hello"_s, u"Connections waiting for their hello at once (default 64)."_s, u"n"_s};
     QCommandLineOption maxPreHelloPerAddress{u"max-pre-hello-per-address"_s,
                                              u"Of those, from one client address (default 16)."_s, u"n"_s};
+    QCommandLineOption workers{u"workers"_s,
+                               u"Threads that run the sessions' requests, so that a slow request holds up only its own "
+                               "session (default 4; each sign-on in progress takes one, with the password check's "
+                               "memory)."_s,
+                               u"n"_s};
     QCommandLineOption memoryBudget{u"memory-budget"_s,
                                     u"Memory for unsent answers and result-set rows of all sessions (default 1024)."_s,
                                     u"MiB"_s};
@@ -64,7 +69,7 @@ struct Parser {
         parser.setApplicationDescription(u"korvexd: the KORVEX Listora database server."_s);
         parser.addOptions({listen, port, db, initDemo, demoArticles, demoCustomers, demoSuppliers, demoFilterEntries,
                            idleTimeout, handshakeTimeout, maxHandles, maxSessions, maxFrame, passwordCost, signOnFailures, tlsCert, tlsKey, allowPlain, setPassword,
-                           frameTimeout, maxPreHello, maxPreHelloPerAddress, memoryBudget});
+                           frameTimeout, maxPreHello, maxPreHelloPerAddress, memoryBudget, workers});
         parser.addPositionalArgument(u"COMPANY USER"_s, u"With --set-password: whose password to set."_s);
     }
 };
@@ -139,6 +144,7 @@ ParsedCommandLine parseServerCommandLine(const QStringList& arguments, const QSt
     take(p.maxFrame, 64, qint64(std::numeric_limits<quint32>::max()), o.limits.maxRequestBody);
     take(p.maxPreHello, 1, intMax, o.limits.maxPreHello);
     take(p.maxPreHelloPerAddress, 1, intMax, o.limits.maxPreHelloPerAddress);
+    take(p.workers, 1, 256, o.limits.workerThreads);
     qint64 mebibytes = -1;
     take(p.memoryBudget, 16, qint64(1) << 30, mebibytes);
     if (mebibytes >= 0)

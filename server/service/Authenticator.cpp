@@ -36,8 +36,11 @@ Authenticator::Authenticator(std::shared_ptr<Store> store, const PasswordCost& c
 void Authenticator::requireNoWait(const QStringList& keys)
 {
     qint64 wait = 0;
-    for (const QString& key : keys)
-        wait = std::max(wait, m_throttle.waitMs(key));
+    {
+        const std::lock_guard lock(m_throttleMutex);
+        for (const QString& key : keys)
+            wait = std::max(wait, m_throttle.waitMs(key));
+    }
     if (wait > 0) {
         throw ServiceError(TooManyAttempts,
             u"Zu viele fehlgeschlagene Anmeldungen; bitte in %1 Sekunden noch einmal versuchen"_s.arg((wait + 999) / 1000));
@@ -46,10 +49,18 @@ void Authenticator::requireNoWait(const QStringList& keys)
 
 void Authenticator::countFailure(const QStringList& keys, const QString& what, const QString& peerAddress)
 {
-    for (const QString& key : keys) {
-        if (m_throttle.failed(key) && m_log)
-            m_log(u"%1 from %2 failed repeatedly (%3); further attempts are delayed"_s.arg(what, peerAddress, key));
+    QStringList nowWaiting;
+    {
+        const std::lock_guard lock(m_throttleMutex);
+        for (const QString& key : keys) {
+            if (m_throttle.failed(key))
+                nowWaiting.append(key);
+        }
     }
+    if (!m_log)
+        return;
+    for (const QString& key : std::as_const(nowWaiting))
+        m_log(u"%1 from %2 failed repeatedly (%3); further attempts are delayed"_s.arg(what, peerAddress, key));
 }
 
 QVariantMap Authenticator::identityOf(const QString& company, const PersonRecord& person)
@@ -88,7 +99,10 @@ Authenticator::Outcome Authenticator::signOn(const QString& company, const QStri
         countFailure(keys, u"sign-on"_s, peerAddress);
         refuse();
     }
-    m_throttle.succeeded(keys.at(1));
+    {
+        const std::lock_guard lock(m_throttleMutex);
+        m_throttle.succeeded(keys.at(1));
+    }
     Outcome outcome;
     outcome.identity = identityOf(firma, *person);
     if (outcome.identity.value(u"active"_s).toBool())

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace korvexd {
@@ -26,9 +27,14 @@ struct SignedOnUser {
 // per user code. The stored hash never leaves this class. A success forgets the user
 // code's failures, not the address's: a guesser with an account of their own cannot
 // wipe the count by signing on between guesses.
+//
+// Called from several workers at once: the count of failures is guarded by a mutex, the
+// password checks (the slow part) run outside it, in parallel. Attempts already past the
+// wait check when a key starts waiting still finish, so a guesser with parallel
+// connections gets at most one more guess per worker into a waiting time.
 class Authenticator final {
 public:
-    using Log = std::function<void(const QString&)>;
+    using Log = std::function<void(const QString&)>; // called from any worker
 
     Authenticator(std::shared_ptr<Store> store, const PasswordCost& cost, Log log, SignOnThrottle throttle = SignOnThrottle());
     Q_DISABLE_COPY_MOVE(Authenticator)
@@ -52,7 +58,8 @@ private:
 
     std::shared_ptr<Store> m_store;
     Log m_log;
-    SignOnThrottle m_throttle;
+    std::mutex m_throttleMutex;
+    SignOnThrottle m_throttle; // guarded by m_throttleMutex
     QString m_decoyHash; // verified against for unknown codes, so they take as long
 };
 

@@ -9,8 +9,15 @@
 #include <memory>
 
 // The seam between korvexd's network layer (frames, sessions, handles, limits) and
-// its business (classes, methods, queries, commands, store). The network layer calls
-// these on its one thread; values are QVariant holding null, QString, qint64 or bool.
+// its business (classes, methods, queries, commands, store). Values are QVariant
+// holding null, QString, qint64 or bool.
+//
+// Threads: Service::hasNamespace and openSession are called on the network thread, while
+// requests of other sessions run. A ServiceSession and everything it hands out are used
+// by one thread at a time (a session's requests run one after the other, each on
+// whichever worker takes it, and they may be destroyed on the network thread or on a
+// worker), but different sessions run at the same time: whatever sessions share (the
+// store, the password check and its failure counts, the log) must be thread-safe.
 namespace korvexd {
 
 // Error numbers korvexd answers with; docs/protocol.md lists them for client writers.

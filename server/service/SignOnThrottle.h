@@ -22,6 +22,7 @@ struct SignOnLimits {
 // cap. The cap per user is short, so that an attacker who keeps failing for a user
 // code locks the real user out for seconds, not hours; the cap per address is long.
 // A key with no failure for `forgetAfterMs` starts afresh, and so does a success.
+// Not thread-safe: its owner (Authenticator) guards it.
 class SignOnThrottle final {
 public:
     using Limits = SignOnLimits;

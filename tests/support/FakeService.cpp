@@ -1,5 +1,6 @@
 #include "FakeService.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QStringList>
 #include <QThread>
@@ -31,16 +32,33 @@ QVariant arg(const QVariantList& args, int index)
     return args.at(index);
 }
 
+// What the objects of one session share with it.
+struct SessionState {
+    QHash<QString, QVariant> vars;
+    std::atomic<int> running{0}; // method calls of the session running now
+};
+
 class FakeObject final : public ServiceObject {
 public:
-    FakeObject(FakeService& service, QHash<QString, QVariant>& sessionVars, QHash<QString, QVariant> properties)
+    FakeObject(FakeService& service, SessionState& session, QHash<QString, QVariant> properties)
         : m_service(service)
-        , m_vars(sessionVars)
+        , m_session(session)
         , m_properties(std::move(properties))
     {
         ++m_service.liveObjects;
     }
     ~FakeObject() override { --m_service.liveObjects; }
+
+    QVariant call(const QString& method, const QVariantList& args) override
+    {
+        if (++m_session.running > 1)
+            ++m_service.overlaps;
+        struct Done {
+            std::atomic<int>& running;
+            ~Done() { --running; }
+        } done{m_session.running};
+        return run(method, args);
+    }
 
     QVariant property(const QString& name) override
     {
@@ -51,7 +69,8 @@ public:
 
     void setProperty(const QString& name, const QVariant& value) override { m_properties.insert(name, value); }
 
-    QVariant call(const QString& method, const QVariantList& args) override
+private:
+    QVariant run(const QString& method, const QVariantList& args)
     {
         const int calls = ++m_service.calls;
         if (method == u"Echo")
@@ -74,17 +93,22 @@ public:
             QThread::msleep(arg(args, 0).toULongLong());
             return true;
         }
+        if (method == u"Block") {
+            m_service.passGate();
+            return true;
+        }
         if (method == u"Big")
             return QString(arg(args, 0).toLongLong(), u'x');
         if (method == u"SetVar") {
-            m_vars.insert(arg(args, 0).toString(), arg(args, 1));
+            m_session.vars.insert(arg(args, 0).toString(), arg(args, 1));
             return {};
         }
         if (method == u"GetVar")
-            return m_vars.value(arg(args, 0).toString());
+            return m_session.vars.value(arg(args, 0).toString());
         throw ServiceError(UnknownMethod, QStringLiteral("Unbekannte Methode \"%1\"").arg(method));
     }
 
+public:
     void save() override
     {
         if (m_properties.value(QStringLiteral("fail")).toBool())
@@ -94,7 +118,7 @@ public:
 
 private:
     FakeService& m_service;
-    QHash<QString, QVariant>& m_vars;
+    SessionState& m_session;
     QHash<QString, QVariant> m_properties;
 };
 
@@ -154,14 +178,14 @@ public:
             throw unknownClass(className);
         if (id != u"1" && id != QStringLiteral("2||ä"))
             throw ServiceError(UnknownObject, QStringLiteral("Objekt \"%1\" gibt es nicht").arg(id));
-        return std::make_unique<FakeObject>(m_service, m_vars, QHash<QString, QVariant>{{QStringLiteral("id"), id}});
+        return std::make_unique<FakeObject>(m_service, m_state, QHash<QString, QVariant>{{QStringLiteral("id"), id}});
     }
 
     std::unique_ptr<ServiceObject> newObject(const QString& className) override
     {
         if (className != u"Test.Echo")
             throw unknownClass(className);
-        return std::make_unique<FakeObject>(m_service, m_vars, QHash<QString, QVariant>{});
+        return std::make_unique<FakeObject>(m_service, m_state, QHash<QString, QVariant>{});
     }
 
     std::unique_ptr<ServiceResultSet> createResultSet(const QString& className, const QString& query) override
@@ -180,7 +204,7 @@ private:
     }
 
     FakeService& m_service;
-    QHash<QString, QVariant> m_vars;
+    SessionState m_state;
 };
 
 } // namespace
@@ -193,6 +217,40 @@ bool FakeService::hasNamespace(const QString& name) const
 std::unique_ptr<ServiceSession> FakeService::openSession(const QString&)
 {
     return std::make_unique<FakeSession>(*this);
+}
+
+void FakeService::openGate()
+{
+    {
+        const std::lock_guard lock(m_gateMutex);
+        m_gateOpen = true;
+    }
+    m_gateChanged.notify_all();
+}
+
+void FakeService::closeGate()
+{
+    const std::lock_guard lock(m_gateMutex);
+    m_gateOpen = false;
+}
+
+void FakeService::passGate()
+{
+    std::unique_lock lock(m_gateMutex);
+    ++blocked;
+    m_gateChanged.wait_for(lock, std::chrono::seconds(20), [this] { return m_gateOpen; });
+    --blocked;
+}
+
+bool FakeService::waitForBlocked(int count, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (blocked.load() < count) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
 }
 
 } // namespace korvex::test

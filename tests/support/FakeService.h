@@ -5,6 +5,8 @@
 #include <QMutex>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 // A small stand-in for korvexd's service, so the network layer and the TCP client can be
 // tested without the store. Namespaces "KORVEX" and "TEST". Classes:
@@ -13,14 +15,16 @@
 //   methods "Echo"(v) returns v; "Describe"(args...) returns "text:a,int:1,bool:true,null";
 //   "Fail"(number, text) throws ServiceError(number, text); "Crash"() throws a non-service
 //   exception; "Double"() returns 2.5, which cannot travel; "Sleep"(ms) blocks the
-//   server's thread; "Big"(n) returns n times "x"; "Calls"() returns the number of method
-//   calls served so far, this one included; "SetVar"(name, v) / "GetVar"(name)
-//   keep values in the session. save() counts, or fails with StoreFailure when the
-//   property "fail" is true.
+//   worker running it; "Block"() blocks its worker until the test opens the gate
+//   (openGate) and returns true; "Big"(n) returns n times "x"; "Calls"() returns the
+//   number of method calls served so far, this one included; "SetVar"(name, v) /
+//   "GetVar"(name) keep values in the session. save() counts, or fails with
+//   StoreFailure when the property "fail" is true.
 // - "Test.Stored" (openObject): ids "1" and "2||ä"; property "id". Others: UnknownObject.
 // - "Test.Rows" query "Range": execute(n) gives rows i = 1..n of (i, "Zeile i", i even, null).
 //
-// Callable from the server's thread; the counters may be read from any thread.
+// Sessions may run at the same time on the server's workers, as the real service's do;
+// the counters and the gate may be used from any thread.
 namespace korvex::test {
 
 class FakeService final : public korvexd::Service {
@@ -28,11 +32,29 @@ public:
     bool hasNamespace(const QString& name) const override;
     std::unique_ptr<korvexd::ServiceSession> openSession(const QString& nameSpace) override;
 
+    // "Block" calls wait until the gate opens; it starts closed and stays open once opened
+    // (closeGate shuts it again). A blocked call gives up after 20 s, so that a failing
+    // test cannot hang the server for good.
+    void openGate();
+    void closeGate();
+    // Waits until count calls are blocked at the gate; true when they were in time.
+    bool waitForBlocked(int count, int timeoutMs = 5000);
+    void passGate(); // the blocking call of "Block"
+
     std::atomic<int> liveSessions{0};
     std::atomic<int> openedSessions{0};
     std::atomic<int> liveObjects{0};
     std::atomic<int> saves{0};
-    std::atomic<int> calls{0}; // method calls on Test.Echo objects (see "Calls")
+    std::atomic<int> calls{0};    // method calls on Test.Echo objects (see "Calls")
+    std::atomic<int> blocked{0};  // "Block" calls waiting at the gate now
+    // Method calls that started while another call of the same session still ran: the
+    // server runs a session's requests one at a time, so this stays 0.
+    std::atomic<int> overlaps{0};
+
+private:
+    std::mutex m_gateMutex;
+    std::condition_variable m_gateChanged;
+    bool m_gateOpen = false;
 };
 
 } // namespace korvex::test

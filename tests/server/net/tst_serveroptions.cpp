@@ -42,6 +42,7 @@ void TestServerOptions::defaults()
     QCOMPARE(o.databasePath, QStringLiteral("/data/korvex.sqlite"));
     QVERIFY(!o.initDemo);
     QCOMPARE(o.limits.maxHandles, korvexd::ServerLimits{}.maxHandles);
+    QCOMPARE(o.limits.workerThreads, 4);
 }
 
 void TestServerOptions::values()
@@ -61,7 +62,7 @@ void TestServerOptions::values()
                                             QStringLiteral("--memory-budget"), QStringLiteral("512"),
                                             QStringLiteral("--allow-plain"), QStringLiteral("--password-cost"),
                                             QStringLiteral("minimum"), QStringLiteral("--sign-on-failures"),
-                                            QStringLiteral("20")});
+                                            QStringLiteral("20"), QStringLiteral("--workers"), QStringLiteral("12")});
     QCOMPARE(parsed.outcome, ParsedCommandLine::Outcome::Run);
     const korvexd::ServerOptions& o = parsed.options;
     QCOMPARE(o.listenAddress, QHostAddress(QHostAddress::AnyIPv4));
@@ -83,6 +84,7 @@ void TestServerOptions::values()
     QVERIFY(o.allowPlain);
     QCOMPARE(o.passwordCost, QStringLiteral("minimum"));
     QCOMPARE(o.signOnFailures, 20);
+    QCOMPARE(o.limits.workerThreads, 12);
     QVERIFY(!o.setPassword);
 }
 
@@ -102,6 +104,7 @@ void TestServerOptions::outcomes_data()
     QTest::newRow("zero frame time") << QStringList{QStringLiteral("--frame-timeout"), QStringLiteral("0")} << error;
     QTest::newRow("no pre-hello room") << QStringList{QStringLiteral("--max-pre-hello-per-address"), QStringLiteral("0")}
                                        << error;
+    QTest::newRow("no workers") << QStringList{QStringLiteral("--workers"), QStringLiteral("0")} << error;
     QTest::newRow("host name as address") << QStringList{QStringLiteral("--listen"), QStringLiteral("example.org")} << error;
     QTest::newRow("localhost") << QStringList{QStringLiteral("--listen"), QStringLiteral("localhost")}
                                << ParsedCommandLine::Outcome::Run;

@@ -7,9 +7,12 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 using namespace korvex::protocol;
 
 FrameEchoServer::FrameEchoServer()
+    : m_threadId(::gettid())
 {
     connect(&m_server, &QTcpServer::newConnection, this, &FrameEchoServer::accept);
     m_server.listen(QHostAddress::LocalHost, 0);
@@ -25,6 +28,8 @@ void FrameEchoServer::accept()
             QByteArray body;
             while (reader->next(&body) == FrameReader::Result::Frame)
                 socket->write(encodeFrame(body));
+            // Out now, not in the event loop's next turn: korvexd sends its answers so.
+            socket->flush();
         });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }

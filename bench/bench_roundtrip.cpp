@@ -5,7 +5,8 @@
 //
 // The korvexd side is its network layer over the tests' stand-in service (Test.Echo), in
 // a thread of this process; with the environment variable KORVEXD naming a korvexd
-// binary, the real server with its demo data is measured too (Filter.Auswahl GetBezeich).
+// binary, the real server with its demo data is measured too (Filter.Auswahl GetBezeich,
+// and ArtPosLesen, the main window grid's filter-entry read).
 #include "FakeService.h"
 #include "FrameEchoServer.h"
 #include "KorvexdProcess.h"
@@ -45,8 +46,9 @@ void report(const char* what, double micros, double baseline)
 }
 
 // The real korvexd named by KORVEXD, started on a free port with a temporary database
-// and the default (interactive) password cost; *signOnMicros gets the time of a sign-on.
-double measureRealServer(int iterations, double* signOnMicros)
+// and the default (interactive) password cost; *signOnMicros gets the time of a sign-on,
+// *entryMicros that of a filter-entry read (the grid's ArtPosLesen, cursor by cursor).
+double measureRealServer(int iterations, double* signOnMicros, double* entryMicros)
 {
     korvex::test::KorvexdProcess::Options options;
     options.passwordCost = QStringLiteral("interactive");
@@ -66,6 +68,11 @@ double measureRealServer(int iterations, double* signOnMicros)
     auto filter = factory.newObject(QStringLiteral("Filter.Auswahl"));
     const double micros = microsecondsPerCall(iterations, [&] {
         filter->call(QStringLiteral("GetBezeich"), {QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("100001")});
+    });
+    QString cursor;
+    *entryMicros = microsecondsPerCall(iterations, [&] {
+        const QString answer = filter->call(QStringLiteral("ArtPosLesen"), {QStringLiteral("1"), QStringLiteral("1"), cursor}).toString();
+        cursor = answer.left(answer.indexOf(QLatin1Char('|'))); // "" after the last entry starts again
     });
     filter->close();
     return micros;
@@ -113,9 +120,11 @@ int main(int argc, char* argv[])
     const QString binary = qEnvironmentVariable("KORVEXD");
     if (!binary.isEmpty()) {
         double signOnMicros = -1;
-        const double realMicros = measureRealServer(iterations, &signOnMicros);
+        double entryMicros = -1;
+        const double realMicros = measureRealServer(iterations, &signOnMicros, &entryMicros);
         if (realMicros > 0) {
             report("GetBezeich on the real korvexd (SQLite)", realMicros, echoMicros);
+            report("ArtPosLesen on the real korvexd (SQLite)", entryMicros, echoMicros);
             report("sign-on on the real korvexd (Argon2id)", signOnMicros, echoMicros);
         }
         else

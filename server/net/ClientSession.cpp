@@ -122,6 +122,10 @@ void ClientSession::processInput()
         case FrameReader::Result::NeedMore:
             if (m_socket->bytesAvailable() <= 0) {
                 watchFrameDeadline(false);
+                // Every request read is answered: send now rather than in the event loop's
+                // next turn (one turn and three system calls less per request). A flush
+                // that emits bytesWritten re-enters here and finds nothing to do.
+                m_socket->flush();
                 return;
             }
             m_reader.append(m_socket->read(m_limits.readChunk));

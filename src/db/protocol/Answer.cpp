@@ -1,6 +1,7 @@
 #include "Answer.h"
 
 #include "CborBody.h"
+#include "CborWriter.h"
 #include "WireValue.h"
 
 #include <QCborArray>
@@ -182,70 +183,135 @@ Answer::Kind expectedKind(Op op)
 
 std::optional<QByteArray> encodeAnswer(const Answer& answer, QString* badValue)
 {
-    QCborMap map;
-    map.insert(okKey, answer.ok());
+    CborWriter out;
+    const auto key = [&out](const char* name) { out.key(QLatin1StringView(name)); };
+    // {"ok": true, ...} with this many entries in all.
+    const auto success = [&](quint64 entries) {
+        out.startMap(entries);
+        key("ok");
+        out.boolean(true);
+    };
     switch (answer.kind) {
     case Answer::Kind::Done:
+        success(1);
         break;
-    case Answer::Kind::Value: {
-        const auto value = toWire(answer.value);
-        if (!value) {
+    case Answer::Kind::Value:
+        success(2);
+        key("value");
+        if (!out.value(answer.value)) {
             if (badValue)
                 *badValue = typeName(answer.value);
             return std::nullopt;
         }
-        map.insert(valueKey, *value);
         break;
-    }
     case Answer::Kind::Handle:
-        map.insert(handleKey, answer.handle);
+        success(2);
+        key("handle");
+        out.integer(answer.handle);
         break;
     case Answer::Kind::Hello:
-        map.insert(versionKey, answer.version);
-        map.insert(serverKey, answer.server);
+        success(3);
+        key("version");
+        out.integer(answer.version);
+        key("server");
+        out.text(answer.server);
         break;
-    case Answer::Kind::Rows: {
-        QCborArray rows;
+    case Answer::Kind::Rows:
+        success(2);
+        key("rows");
+        out.startArray(quint64(answer.rows.size()));
         for (const QVariantList& row : answer.rows) {
-            const auto values = listToWire(row);
-            if (!values) {
-                if (badValue) {
-                    for (const QVariant& v : row) {
-                        if (!toWire(v))
-                            *badValue = typeName(v);
-                    }
-                }
+            if (!out.values(row, badValue))
                 return std::nullopt;
-            }
-            rows.append(*values);
         }
-        map.insert(rowsKey, rows);
         break;
-    }
-    case Answer::Kind::Identity: {
-        QCborMap identity;
+    case Answer::Kind::Identity:
+        success(2);
+        key("identity");
+        out.startMap(quint64(answer.identity.size()));
         for (auto it = answer.identity.cbegin(); it != answer.identity.cend(); ++it) {
-            const auto value = toWire(it.value());
-            if (!value) {
+            out.text(it.key());
+            if (!out.value(it.value())) {
                 if (badValue)
                     *badValue = typeName(it.value());
                 return std::nullopt;
             }
-            identity.insert(it.key(), *value);
         }
-        map.insert(identityKey, identity);
         break;
-    }
     case Answer::Kind::Error:
-        map.insert(errorKey, answer.errorNumber);
-        map.insert(descriptionKey, answer.description);
+        out.startMap(3);
+        key("ok");
+        out.boolean(false);
+        key("error");
+        out.integer(answer.errorNumber);
+        key("description");
+        out.text(answer.description);
         break;
     }
-    return map.toCborValue().toCbor();
+    return out.take();
 }
+
+namespace {
+
+// A well-formed answer in a flat map (all but rows and identity), read without
+// QCborValue; nullopt for anything else, which the general path decodes with its
+// exact reason.
+std::optional<Answer> decodeFlat(const QByteArray& body, Op op)
+{
+    const auto entries = readFlatMap(body);
+    if (!entries)
+        return std::nullopt;
+    const auto find = [&](const char* key) -> const QVariant* {
+        for (const FlatEntry& e : *entries) {
+            if (e.key == key)
+                return e.isList ? nullptr : &e.value;
+        }
+        return nullptr;
+    };
+    const auto is = [](const QVariant* v, QMetaType::Type type) { return v && v->typeId() == type; };
+    const QVariant* ok = find("ok");
+    if (!is(ok, QMetaType::Bool))
+        return std::nullopt;
+    if (!ok->toBool()) {
+        const QVariant* number = find("error");
+        const QVariant* description = find("description");
+        if (!is(number, QMetaType::LongLong) || !is(description, QMetaType::QString))
+            return std::nullopt;
+        return Answer::error(number->toLongLong(), description->toString());
+    }
+    switch (expectedKind(op)) {
+    case Answer::Kind::Done:
+        return Answer::done();
+    case Answer::Kind::Value: {
+        const QVariant* value = find("value");
+        if (!value || (op == Op::Next && !is(value, QMetaType::Bool)))
+            return std::nullopt;
+        return Answer::withValue(*value);
+    }
+    case Answer::Kind::Handle: {
+        const QVariant* handle = find("handle");
+        if (!is(handle, QMetaType::LongLong) || handle->toLongLong() <= 0)
+            return std::nullopt;
+        return Answer::withHandle(handle->toLongLong());
+    }
+    case Answer::Kind::Hello: {
+        const QVariant* version = find("version");
+        const QVariant* server = find("server");
+        if (!is(version, QMetaType::LongLong) || !is(server, QMetaType::QString))
+            return std::nullopt;
+        return Answer::hello(version->toLongLong(), server->toString());
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
 
 std::optional<Answer> decodeAnswer(const QByteArray& body, Op op, QString* reason)
 {
+    if (auto answer = decodeFlat(body, op))
+        return answer;
     const auto map = parseBodyMap(body, reason);
     if (!map)
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "Request.h"
 
 #include "CborBody.h"
+#include "CborWriter.h"
 #include "WireValue.h"
 
 #include <QCborArray>
@@ -49,25 +50,25 @@ const OpShape& shapeOf(Op op)
     Q_UNREACHABLE();
 }
 
-QString keyOf(Field field)
+QLatin1StringView keyOf(Field field)
 {
     switch (field) {
-    case Field::Version: return QStringLiteral("version");
-    case Field::Namespace: return QStringLiteral("namespace");
-    case Field::Class: return QStringLiteral("class");
-    case Field::Id: return QStringLiteral("id");
-    case Field::Query: return QStringLiteral("query");
-    case Field::Name: return QStringLiteral("name");
-    case Field::Method: return QStringLiteral("method");
-    case Field::Handle: return QStringLiteral("handle");
-    case Field::Value: return QStringLiteral("value");
-    case Field::Args: return QStringLiteral("args");
-    case Field::Params: return QStringLiteral("params");
-    case Field::Column: return QStringLiteral("column");
-    case Field::Max: return QStringLiteral("max");
-    case Field::Company: return QStringLiteral("company");
-    case Field::User: return QStringLiteral("user");
-    case Field::Password: return QStringLiteral("password");
+    case Field::Version: return QLatin1StringView("version");
+    case Field::Namespace: return QLatin1StringView("namespace");
+    case Field::Class: return QLatin1StringView("class");
+    case Field::Id: return QLatin1StringView("id");
+    case Field::Query: return QLatin1StringView("query");
+    case Field::Name: return QLatin1StringView("name");
+    case Field::Method: return QLatin1StringView("method");
+    case Field::Handle: return QLatin1StringView("handle");
+    case Field::Value: return QLatin1StringView("value");
+    case Field::Args: return QLatin1StringView("args");
+    case Field::Params: return QLatin1StringView("params");
+    case Field::Column: return QLatin1StringView("column");
+    case Field::Max: return QLatin1StringView("max");
+    case Field::Company: return QLatin1StringView("company");
+    case Field::User: return QLatin1StringView("user");
+    case Field::Password: return QLatin1StringView("password");
     }
     Q_UNREACHABLE();
 }
@@ -107,31 +108,20 @@ bool isListField(Field field)
     return field == Field::Args || field == Field::Params;
 }
 
-// Writes one field of the request into the map; false when its value cannot travel.
-bool putField(QCborMap& map, const Request& request, Field field, QString* badValue)
+// Writes one field of the request; false when its value cannot travel.
+bool putField(CborWriter& out, const Request& request, Field field, QString* badValue)
 {
+    out.key(keyOf(field));
     if (const QString* text = textField(request, field)) {
-        map.insert(keyOf(field), *text);
+        out.text(*text);
     } else if (const qint64* integer = integerField(request, field)) {
-        map.insert(keyOf(field), *integer);
+        out.integer(*integer);
     } else if (isListField(field)) {
-        const auto list = listToWire(request.args);
-        if (!list) {
-            for (const QVariant& v : request.args) {
-                if (!toWire(v) && badValue)
-                    *badValue = typeName(v);
-            }
-            return false;
-        }
-        map.insert(keyOf(field), *list);
-    } else {
-        const auto value = toWire(request.value);
-        if (!value) {
-            if (badValue)
-                *badValue = typeName(request.value);
-            return false;
-        }
-        map.insert(keyOf(field), *value);
+        return out.values(request.args, badValue);
+    } else if (!out.value(request.value)) {
+        if (badValue)
+            *badValue = typeName(request.value);
+        return false;
     }
     return true;
 }
@@ -139,10 +129,11 @@ bool putField(QCborMap& map, const Request& request, Field field, QString* badVa
 // Reads one field; an empty result means success, else the reason for a BadRequest.
 QString takeField(Request& request, const QCborMap& map, Field field)
 {
-    const QString key = keyOf(field);
-    if (!map.contains(key))
+    const QLatin1StringView key = keyOf(field);
+    const auto found = map.constFind(key);
+    if (found == map.constEnd())
         return QStringLiteral("\"%1\" fehlt").arg(key);
-    const QCborValue item = map.value(key);
+    const QCborValue item = found.value();
     const auto wrongType = [&](const char* expected) {
         return QStringLiteral("\"%1\" muss %2 sein, nicht %3").arg(key, QLatin1StringView(expected), typeName(item));
     };
@@ -306,23 +297,76 @@ Request Request::userByPassword(const QString& company, const QString& password)
 std::optional<QByteArray> encodeRequest(const Request& request, QString* badValue)
 {
     const OpShape& shape = shapeOf(request.op);
-    QCborMap map;
-    map.insert(QStringLiteral("op"), QString::fromLatin1(shape.name));
+    CborWriter out;
+    out.startMap(1 + shape.fields.size());
+    out.key(QLatin1StringView("op"));
+    out.key(QLatin1StringView(shape.name));
     for (Field field : shape.fields) {
-        if (!putField(map, request, field, badValue))
+        if (!putField(out, request, field, badValue))
             return std::nullopt;
     }
-    return map.toCborValue().toCbor();
+    return out.take();
 }
+
+namespace {
+
+// A well-formed request in a flat map, read without QCborValue; nullopt for anything
+// else, valid or not, which the general path decodes with its exact reason.
+std::optional<Request> decodeFlat(const QByteArray& body)
+{
+    const auto entries = readFlatMap(body);
+    if (!entries)
+        return std::nullopt;
+    const auto find = [&](QLatin1StringView key) -> const FlatEntry* {
+        for (const FlatEntry& e : *entries) {
+            if (e.key == QByteArrayView(key.data(), key.size()))
+                return &e;
+        }
+        return nullptr;
+    };
+    const FlatEntry* op = find(QLatin1StringView("op"));
+    if (!op || op->isList || op->value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString opText = op->value.toString();
+    for (const OpShape& shape : opShapes) {
+        if (opText != QLatin1StringView(shape.name))
+            continue;
+        Request request = make(shape.op);
+        for (Field field : shape.fields) {
+            const FlatEntry* e = find(keyOf(field));
+            if (!e || e->isList != isListField(field))
+                return std::nullopt;
+            if (QString* text = textField(request, field)) {
+                if (e->value.typeId() != QMetaType::QString)
+                    return std::nullopt;
+                *text = e->value.toString();
+            } else if (qint64* integer = integerField(request, field)) {
+                if (e->value.typeId() != QMetaType::LongLong)
+                    return std::nullopt;
+                *integer = e->value.toLongLong();
+            } else if (e->isList) {
+                request.args = e->list;
+            } else {
+                request.value = e->value;
+            }
+        }
+        return request;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 DecodedRequest decodeRequest(const QByteArray& body)
 {
+    if (auto request = decodeFlat(body))
+        return {std::move(request), std::nullopt};
     QString reason;
     const auto map = parseBodyMap(body, &reason);
     if (!map)
         return {std::nullopt, RequestDecodeError{RequestDecodeError::Malformed, reason}};
 
-    const QCborValue opItem = map->value(QStringLiteral("op"));
+    const QCborValue opItem = map->value(QLatin1StringView("op"));
     if (!opItem.isString())
         return {std::nullopt, RequestDecodeError{RequestDecodeError::BadRequest, QStringLiteral("Text \"op\" fehlt")}};
     const QString op = opItem.toString();

@@ -1,11 +1,14 @@
 // The wire format on byte arrays: frames, requests, answers and values.
 #include "db/protocol/Answer.h"
+#include "db/protocol/CborBody.h"
 #include "db/protocol/Frame.h"
 #include "db/protocol/Protocol.h"
 #include "db/protocol/Request.h"
+#include "db/protocol/WireValue.h"
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QRandomGenerator>
 #include <QtEndian>
 #include <QtTest>
 
@@ -58,6 +61,9 @@ private slots:
     void valuesTravelUnchanged();
     void valuesThatCannotTravel_data();
     void valuesThatCannotTravel();
+    void bytesAreQtCbor_data();
+    void bytesAreQtCbor();
+    void flatReadAgreesWithQtCbor();
     void badRequestBodies_data();
     void badRequestBodies();
 
@@ -258,7 +264,27 @@ void TestProtocol::badRequestBodies_data()
     QTest::newRow("text, not map") << QCborValue(QStringLiteral("hello")).toCbor() << malformed;
     // Text string of 2 bytes holding invalid UTF-8.
     QTest::newRow("invalid utf-8 op") << QByteArray("\xa1\x62op\x62\xc3\x28", 8) << malformed;
+    // Requests that would do, but for a text of two bytes of invalid UTF-8 (written as
+    // "ab", then replaced): in a key the operation does not take, and in an argument.
+    const auto withInvalidText = [](const QCborMap& map) {
+        return cbor(map).replace(QByteArray("\x62" "ab"), QByteArray("\x62\xc3\x28"));
+    };
+    QTest::newRow("invalid utf-8 in an ignored key")
+        << withInvalidText({{QStringLiteral("op"), QStringLiteral("close")}, {QStringLiteral("handle"), 1},
+                            {QStringLiteral("x"), QStringLiteral("ab")}})
+        << malformed;
+    QTest::newRow("invalid utf-8 argument")
+        << withInvalidText({{QStringLiteral("op"), QStringLiteral("call")}, {QStringLiteral("handle"), 1},
+                            {QStringLiteral("method"), QStringLiteral("m")}, {QStringLiteral("args"), QCborArray{QStringLiteral("ab")}}})
+        << malformed;
     // Map announcing 2^32 entries in a few bytes.
+    // {"op": "set", "handle": 1, "name": "p", "value": true}, with true written in the two
+    // bytes of a simple value (not well-formed below 32), and as a float whose bits are 21.
+    const QByteArray setTrue = cbor(QCborMap{{QStringLiteral("op"), QStringLiteral("set")}, {QStringLiteral("handle"), 1},
+                                             {QStringLiteral("name"), QStringLiteral("p")}, {QStringLiteral("value"), true}});
+    QTest::newRow("true in two bytes") << QByteArray(setTrue).replace('\xf5', QByteArray("\xf8\x15")) << malformed;
+    QTest::newRow("float with the bits of true")
+        << QByteArray(setTrue).replace('\xf5', QByteArray("\xfb\x00\x00\x00\x00\x00\x00\x00\x15", 9)) << bad;
     QTest::newRow("huge map count") << QByteArray("\xbb\x00\x00\x00\x01\x00\x00\x00\x00", 9) << malformed;
     QTest::newRow("deep nesting") << QByteArray(100000, '\x81') + QByteArray(1, '\x00') << malformed;
 
@@ -311,6 +337,95 @@ void TestProtocol::badRequestBodies()
     QVERIFY(decoded.error);
     QCOMPARE(decoded.error->kind, kind);
     QVERIFY(!decoded.error->reason.isEmpty());
+}
+
+// Messages are written without QCborValue; their bytes are still exactly what
+// QCborValue::toCbor makes of the same map (shortest heads at every length boundary).
+void TestProtocol::bytesAreQtCbor_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("null") << QVariant();
+    QTest::newRow("empty text") << QVariant(QString());
+    QTest::newRow("umlauts") << QVariant(germanText);
+    QTest::newRow("beyond latin-1") << QVariant(beyondLatin1);
+    QTest::newRow("lone surrogate") << QVariant(QString(QChar(0xD800)) + u'x');
+    for (const qsizetype length : {23, 24, 255, 256, 65535, 65536})
+        QTest::addRow("text of %lld bytes", qint64(length)) << QVariant(QString(length, u'a'));
+    for (const qint64 n : {qint64(0), qint64(23), qint64(24), qint64(255), qint64(256), qint64(65535), qint64(65536),
+                           qint64(0xffffffff), qint64(0x100000000), std::numeric_limits<qint64>::max(), qint64(-1),
+                           qint64(-24), qint64(-25), qint64(-256), qint64(-257), qint64(-65537),
+                           std::numeric_limits<qint64>::min()})
+        QTest::addRow("integer %lld", n) << QVariant(n);
+    QTest::newRow("int") << QVariant(-17);
+    QTest::newRow("true") << QVariant(true);
+    QTest::newRow("false") << QVariant(false);
+}
+
+void TestProtocol::bytesAreQtCbor()
+{
+    QFETCH(QVariant, value);
+    const QCborValue wire = value.isValid() ? QCborValue::fromVariant(value.typeId() == QMetaType::Int ? QVariant(value.toLongLong()) : value)
+                                            : QCborValue(nullptr);
+    QCOMPARE(*encodeAnswer(Answer::withValue(value)), cbor(QCborMap{{QStringLiteral("ok"), true}, {QStringLiteral("value"), wire}}));
+    QCOMPARE(*encodeRequest(Request::call(3, QStringLiteral("m"), {value, qint64(1)})),
+             cbor(QCborMap{{QStringLiteral("op"), QStringLiteral("call")},
+                           {QStringLiteral("handle"), 3},
+                           {QStringLiteral("method"), QStringLiteral("m")},
+                           {QStringLiteral("args"), QCborArray{wire, 1}}}));
+    QCOMPARE(*encodeAnswer(Answer::withRows({{value}, {}})),
+             cbor(QCborMap{{QStringLiteral("ok"), true}, {QStringLiteral("rows"), QCborArray{QCborArray{wire}, QCborArray{}}}}));
+    QCOMPARE(*encodeAnswer(Answer::withIdentity({{QStringLiteral("b"), value}, {QStringLiteral("a"), 1}})),
+             cbor(QCborMap{{QStringLiteral("ok"), true},
+                           {QStringLiteral("identity"), QCborMap{{QStringLiteral("a"), 1}, {QStringLiteral("b"), wire}}}}));
+}
+
+// The one-pass reader of flat maps against QCborValue on damaged messages: whatever it
+// takes must be a valid body that holds exactly those entries.
+void TestProtocol::flatReadAgreesWithQtCbor()
+{
+    const QList<QByteArray> samples{
+        *encodeRequest(Request::call(3, QStringLiteral("ArtPosLesen"), {QStringLiteral("1"), qint64(-300), true, QVariant()})),
+        *encodeRequest(Request::hello(QStringLiteral("KORVEX"), Version)),
+        *encodeRequest(Request::set(7, QStringLiteral("ip"), QVariant(germanText))),
+        *encodeAnswer(Answer::withValue(beyondLatin1)),
+        *encodeAnswer(Answer::error(5002, germanText)),
+    };
+    QRandomGenerator random(1973);
+    int taken = 0;
+    for (int i = 0; i < 40000; ++i) {
+        QByteArray body = samples.at(i % samples.size());
+        for (int damage = 1 + int(random.bounded(3)); damage > 0; --damage) {
+            const qsizetype at = random.bounded(body.size() + 1);
+            switch (random.bounded(3)) {
+            case 0:
+                if (at < body.size())
+                    body[at] = char(random.bounded(256));
+                break;
+            case 1: body.insert(at, char(random.bounded(256))); break;
+            default: body.remove(at, 1); break;
+            }
+        }
+        const auto flat = readFlatMap(body);
+        if (!flat)
+            continue;
+        ++taken;
+        QString reason;
+        const auto map = parseBodyMap(body, &reason);
+        QVERIFY2(map, qPrintable(body.toHex() + u' ' + reason));
+        QCOMPARE(map->size(), flat->size());
+        for (const FlatEntry& e : *flat) {
+            const QCborValue item = map->value(QString::fromLatin1(e.key));
+            if (e.isList) {
+                QCOMPARE(listFromWire(item), std::optional<QVariantList>(e.list));
+            } else {
+                const auto value = fromWire(item);
+                QVERIFY2(value, qPrintable(body.toHex()));
+                QCOMPARE(value->typeId(), e.value.typeId());
+                QCOMPARE(*value, e.value);
+            }
+        }
+    }
+    QVERIFY(taken > 1000); // the damage left many bodies readable
 }
 
 void TestProtocol::answerRoundTrip_data()

@@ -10,6 +10,7 @@ namespace korvexd {
 WorkerPool::WorkerPool(int threads)
 {
     const int count = std::max(1, threads);
+    m_idle.reserve(size_t(count));
     m_threads.reserve(size_t(count));
     // Plain threads, not QThreads: a store may keep a database connection per thread
     // and close it in the thread's thread-local destructors, which run after a QThread
@@ -28,13 +29,22 @@ WorkerPool::~WorkerPool()
 
 bool WorkerPool::post(Job job)
 {
+    Waiter* waking = nullptr;
     {
         const std::lock_guard lock(m_mutex);
         if (m_stopping)
             return false;
         m_jobs.push_back(std::move(job));
+        // The worker that went idle last: its caches (and its store connection's) are
+        // the warmest, and an idle server keeps serving from one thread.
+        if (!m_idle.empty()) {
+            waking = m_idle.back();
+            m_idle.pop_back();
+            waking->woken = true;
+        }
     }
-    m_wake.notify_one();
+    if (waking)
+        waking->wake.notify_one();
     return true;
 }
 
@@ -45,8 +55,12 @@ void WorkerPool::stop()
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
         dropped.swap(m_jobs);
+        for (Waiter* waiter : m_idle) {
+            waiter->woken = true;
+            waiter->wake.notify_one();
+        }
+        m_idle.clear();
     }
-    m_wake.notify_all();
     dropped.clear(); // outside the lock: a job's state may take a while to go
     for (std::thread& thread : m_threads)
         thread.join();
@@ -55,11 +69,16 @@ void WorkerPool::stop()
 
 void WorkerPool::work()
 {
+    Waiter self;
     for (;;) {
         Job job;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            while (!m_stopping && m_jobs.empty()) {
+                self.woken = false;
+                m_idle.push_back(&self);
+                self.wake.wait(lock, [&self] { return self.woken; });
+            }
             if (m_stopping)
                 return;
             job = std::move(m_jobs.front());

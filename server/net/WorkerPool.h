@@ -14,7 +14,8 @@ namespace korvexd {
 // Threads that run the sessions' service calls, so that one session's slow call (a
 // large search, a save, a sign-on's password check) does not hold up the others. Jobs
 // start in the order they were posted; the network layer posts at most one job per
-// session at a time, so the queue takes turns between sessions by itself.
+// session at a time, so the queue takes turns between sessions by itself. A job goes to
+// the worker that went idle last, so a quiet server serves from one warm thread.
 class WorkerPool final {
 public:
     using Job = std::function<void()>;
@@ -37,9 +38,15 @@ public:
 private:
     void work();
 
+    // An idle worker, waiting to be woken for a job (or the stop).
+    struct Waiter {
+        std::condition_variable wake;
+        bool woken = false; // guarded by m_mutex
+    };
+
     std::mutex m_mutex;
-    std::condition_variable m_wake;
     std::deque<Job> m_jobs;
+    std::vector<Waiter*> m_idle; // idle workers, the one idle longest first
     bool m_stopping = false;
     std::vector<std::thread> m_threads;
 };

@@ -1,6 +1,7 @@
 #include "store/SqlConnection.h"
 
 #include "service/Service.h"
+#include "store/SqlDialect.h"
 
 #include <QAtomicInteger>
 #include <QSqlError>
@@ -23,25 +24,21 @@ QString uniqueConnectionName()
 
 } // namespace
 
-SqlConnection::SqlConnection(const QString& path)
-    : m_name(uniqueConnectionName())
+SqlConnection::SqlConnection(const StoreLocation& location, const SqlDialect& dialect)
+    : m_dialect(dialect)
+    , m_name(uniqueConnectionName())
 {
-    m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
-    m_db.setDatabaseName(path);
-    m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+    m_db = dialect.addDatabase(location, m_name);
     if (!m_db.open()) {
+        // The driver's reason names host, port and user at most, never the password.
         const QString reason = m_db.lastError().text();
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
-        storeFailure(u"Datenbank %1 nicht zu öffnen: %2"_s.arg(path, reason));
+        storeFailure(u"Datenbank %1 nicht zu öffnen: %2"_s.arg(location.display(), reason.simplified()));
     }
     try {
-        // WAL lets readers go on while a write commits; FULL makes a commit survive a
-        // crash of the machine, not only of the process. The first statement also
-        // finds out whether the file is a database at all.
-        runOnce(u"PRAGMA journal_mode = WAL"_s);
-        runOnce(u"PRAGMA synchronous = FULL"_s);
-        runOnce(u"PRAGMA foreign_keys = ON"_s);
+        for (const QString& statement : dialect.sessionStatements())
+            runOnce(statement);
     } catch (...) {
         m_db.close();
         m_db = QSqlDatabase();
@@ -118,7 +115,7 @@ void SqlConnection::transaction(const std::function<void()>& work)
         work();
         return;
     }
-    runOnce(u"BEGIN IMMEDIATE"_s);
+    runOnce(m_dialect.beginStatement());
     m_inTransaction = true;
     try {
         work();
@@ -132,9 +129,14 @@ void SqlConnection::transaction(const std::function<void()>& work)
     }
 }
 
-qint64 SqlConnection::lastInsertId(const QSqlQuery& query) const
+std::optional<qint64> SqlConnection::returning(const QString& sql, const QVariantList& values)
 {
-    return query.lastInsertId().toLongLong();
+    std::optional<qint64> value;
+    rows(sql, values, [&](const QSqlQuery& row) {
+        if (!value)
+            value = row.value(0).toLongLong();
+    });
+    return value;
 }
 
 void SqlConnection::clearCache()

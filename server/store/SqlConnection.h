@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/StoreLocation.h"
+
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -7,15 +9,18 @@
 #include <QVariantList>
 
 #include <functional>
+#include <optional>
 
 // One open database connection with a cache of prepared statements, used by one
 // thread only (see ThreadConnections). Every failure throws ServiceError(StoreFailure)
 // with the driver's reason, never the SQL text.
 namespace korvexd {
 
+class SqlDialect;
+
 class SqlConnection final {
 public:
-    explicit SqlConnection(const QString& path);
+    SqlConnection(const StoreLocation& location, const SqlDialect& dialect);
     ~SqlConnection();
     Q_DISABLE_COPY_MOVE(SqlConnection)
 
@@ -33,7 +38,11 @@ public:
     // Runs work inside BEGIN IMMEDIATE ... COMMIT; any exception rolls back and passes on.
     void transaction(const std::function<void()>& work);
 
-    qint64 lastInsertId(const QSqlQuery& query) const;
+    // Runs an INSERT ... RETURNING id (or an UPDATE ... RETURNING) and gives the first
+    // row's first column; nullopt when the statement touched no row.
+    std::optional<qint64> returning(const QString& sql, const QVariantList& values);
+
+    const SqlDialect& dialect() const { return m_dialect; }
     void clearCache();
 
     // False after a failure when the database no longer answers a trivial query: the
@@ -43,6 +52,7 @@ public:
 private:
     [[noreturn]] void fail(QSqlQuery& query);
 
+    const SqlDialect& m_dialect;
     QString m_name;
     QSqlDatabase m_db;
     QHash<QString, QSqlQuery> m_statements;

@@ -1,6 +1,6 @@
 #include "ServiceFixture.h"
 
-#include "store/SqliteStore.h"
+#include "store/SqlStore.h"
 
 #include <QSqlDatabase>
 #include <QtTest>
@@ -21,7 +21,7 @@ class TestStoreThreads final : public QObject {
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<SqliteStore> m_store;
+    std::unique_ptr<SqlStore> m_store;
 
     // All entries of filter "T" of type A, read through the store.
     QList<FilterEntry> entries()
@@ -38,8 +38,9 @@ private:
 private slots:
     void init()
     {
-        QVERIFY(m_dir.isValid());
-        m_store = std::make_unique<SqliteStore>(m_dir.filePath(u"threads.sqlite"_s), PasswordCost::minimum());
+        const QString database = test::newDatabase(m_dir, u"threads"_s);
+        QVERIFY2(!database.isEmpty(), qPrintable(test::storeError()));
+        m_store = std::make_unique<SqlStore>(database, PasswordCost::minimum());
         m_store->replaceAll(test::writeFixture);
     }
 

@@ -1,4 +1,4 @@
-#include "store/SqliteStoreWriter.h"
+#include "store/SqlStoreWriter.h"
 
 #include "store/SqlConnection.h"
 #include "store/StoreValues.h"
@@ -8,78 +8,80 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace korvexd {
 
-SqliteStoreWriter::SqliteStoreWriter(SqlConnection& connection, const PasswordCost& cost)
+SqlStoreWriter::SqlStoreWriter(SqlConnection& connection, const PasswordCost& cost)
     : m_connection(connection)
     , m_cost(cost)
 {
 }
 
-void SqliteStoreWriter::insert(const QString& sql, const QVariantList& values)
+void SqlStoreWriter::insert(const QString& sql, const QVariantList& values)
 {
     m_connection.run(m_connection.prepared(sql), values);
 }
 
-void SqliteStoreWriter::setSetting(const QString& key, const QString& value)
+void SqlStoreWriter::setSetting(const QString& key, const QString& value)
 {
-    insert(u"INSERT OR REPLACE INTO einstellung (schluessel, wert) VALUES (?, ?)"_s, {key, value});
+    insert(u"INSERT INTO einstellung (schluessel, wert) VALUES (?, ?)"
+           " ON CONFLICT (schluessel) DO UPDATE SET wert = excluded.wert"_s,
+        {key, value});
 }
 
-void SqliteStoreWriter::addCompany(const QString& firma, const QString& name)
+void SqlStoreWriter::addCompany(const QString& firma, const QString& name)
 {
     insert(u"INSERT INTO firma (firma, name) VALUES (?, ?)"_s, {firma, name});
 }
 
-void SqliteStoreWriter::addBranch(const QString& firma, const QString& fil, const QString& name)
+void SqlStoreWriter::addBranch(const QString& firma, const QString& fil, const QString& name)
 {
     insert(u"INSERT INTO filiale (firma, fil, name) VALUES (?, ?, ?)"_s, {firma, fil, name});
 }
 
-void SqliteStoreWriter::addDepartment(const DepartmentRecord& d)
+void SqlStoreWriter::addDepartment(const DepartmentRecord& d)
 {
     insert(u"INSERT INTO abteilung (firma, abtnr, bezeichnung, habtnr) VALUES (?, ?, ?, ?)"_s,
         {d.firma, d.abtnr, d.bezeichnung, d.habtnr});
 }
 
-void SqliteStoreWriter::addPerson(const PersonRecord& p, const QString& password)
+void SqlStoreWriter::addPerson(const PersonRecord& p, const QString& password)
 {
     insert(u"INSERT INTO personal (firma, code, passwort_hash, aktiv, pname, pnr, abtnr, dw, bergrp)"
            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
         {p.firma, p.code, hashPassword(password, m_cost), p.aktiv, p.pname, p.pnr, p.abtnr, p.dw, p.bergrp});
 }
 
-void SqliteStoreWriter::addPersBasis(const PersBasisRecord& b)
+void SqlStoreWriter::addPersBasis(const PersBasisRecord& b)
 {
     insert(u"INSERT INTO persbasis (firma, pnr, fax, email) VALUES (?, ?, ?, ?)"_s, {b.firma, b.pnr, b.fax, b.email});
 }
 
-void SqliteStoreWriter::addConnection(const ConnectionEntry& e)
+void SqlStoreWriter::addConnection(const ConnectionEntry& e)
 {
     insert(u"INSERT INTO kassasw (id, name, firma, fil, ip, port, namespace, typ) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
         {e.id, e.name, e.firma, e.fil, e.ip, e.port, e.nameSpace, e.typ});
 }
 
-void SqliteStoreWriter::addMainGroup(const QString& firma, qint64 hgrp, const QString& text)
+void SqlStoreWriter::addMainGroup(const QString& firma, qint64 hgrp, const QString& text)
 {
     insert(u"INSERT INTO hauptgruppe (firma, hgrp, bezeichnung) VALUES (?, ?, ?)"_s, {firma, hgrp, text});
 }
 
-void SqliteStoreWriter::addSubGroup(const QString& firma, qint64 hgrp, qint64 ugrp, const QString& text)
+void SqlStoreWriter::addSubGroup(const QString& firma, qint64 hgrp, qint64 ugrp, const QString& text)
 {
     insert(u"INSERT INTO untergruppe (firma, ugrp, hgrp, bezeichnung) VALUES (?, ?, ?, ?)"_s, {firma, ugrp, hgrp, text});
 }
 
-void SqliteStoreWriter::addCustomerGroup(const QString& firma, const QString& code, const QString& text, bool active)
+void SqlStoreWriter::addCustomerGroup(const QString& firma, const QString& code, const QString& text, bool active)
 {
     insert(u"INSERT INTO kundengruppe (firma, code, bezeichnung, aktiv) VALUES (?, ?, ?, ?)"_s,
         {firma, code, text, active ? u"J"_s : u"N"_s});
 }
 
-void SqliteStoreWriter::addAccountKind(const QString& firma, const QString& art, const QString& code, const QString& text)
+void SqlStoreWriter::addAccountKind(const QString& firma, const QString& art, const QString& code, const QString& text)
 {
     insert(u"INSERT INTO kontokreis (firma, art, code, bezeichnung) VALUES (?, ?, ?, ?)"_s, {firma, art, code, text});
 }
 
-void SqliteStoreWriter::addPartner(const PartnerRecord& p)
+void SqlStoreWriter::addPartner(const PartnerRecord& p)
 {
     insert(u"INSERT INTO partner (firma, art, nr, kbez, such_kbez, name, such_name, plz, ort, strasse, gruppe)"
            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
@@ -87,7 +89,7 @@ void SqliteStoreWriter::addPartner(const PartnerRecord& p)
             textform::searchKey(textform::toDisplay(p.name)), p.plz, p.ort, p.strasse, p.gruppe});
 }
 
-void SqliteStoreWriter::addArticle(const ArticleRecord& a)
+void SqlStoreWriter::addArticle(const ArticleRecord& a)
 {
     insert(u"INSERT INTO artikel (firma, nr, bezeichnung, such_bez, hgrp, ugrp, lnr, abtnr, aktiv, gelistet)"
            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
@@ -95,16 +97,17 @@ void SqliteStoreWriter::addArticle(const ArticleRecord& a)
             sqlValue(a.ugrp), sqlValue(a.lnr), sqlValue(a.abtnr), a.aktiv, a.gelistet});
 }
 
-qint64 SqliteStoreWriter::addFilter(const QString& firma, const QString& typ, const QString& nr, const QString& text)
+qint64 SqlStoreWriter::addFilter(const QString& firma, const QString& typ, const QString& nr, const QString& text)
 {
-    QSqlQuery& query = m_connection.prepared(u"INSERT INTO filter (firma, typ, nr, bezeichnung) VALUES (?, ?, ?, ?)"_s);
-    m_connection.run(query, {firma, typ, nr, text});
-    m_lastFilterId = m_connection.lastInsertId(query);
+    m_lastFilterId = m_connection
+                         .returning(u"INSERT INTO filter (firma, typ, nr, bezeichnung) VALUES (?, ?, ?, ?) RETURNING id"_s,
+                             {firma, typ, nr, text})
+                         .value_or(0);
     m_lastPos = 0;
     return m_lastFilterId;
 }
 
-void SqliteStoreWriter::addFilterEntry(qint64 filterId, qint64 nr)
+void SqlStoreWriter::addFilterEntry(qint64 filterId, qint64 nr)
 {
     if (filterId != m_lastFilterId) { // entries of an earlier filter: continue after its last key
         m_lastFilterId = filterId;

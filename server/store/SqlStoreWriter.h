@@ -8,9 +8,9 @@ namespace korvexd {
 class SqlConnection;
 
 // Inserts through cached prepared statements; the caller holds the transaction.
-class SqliteStoreWriter final : public StoreWriter {
+class SqlStoreWriter final : public StoreWriter {
 public:
-    SqliteStoreWriter(SqlConnection& connection, const PasswordCost& cost);
+    SqlStoreWriter(SqlConnection& connection, const PasswordCost& cost);
 
     void setSetting(const QString& key, const QString& value) override;
     void addCompany(const QString& firma, const QString& name) override;

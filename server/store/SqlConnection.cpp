@@ -25,26 +25,44 @@ QString uniqueConnectionName()
 } // namespace
 
 SqlConnection::SqlConnection(const StoreLocation& location, const SqlDialect& dialect)
-    : m_dialect(dialect)
+    : m_location(location)
+    , m_dialect(dialect)
     , m_name(uniqueConnectionName())
 {
     m_db = dialect.addDatabase(location, m_name);
-    if (!m_db.open()) {
-        // The driver's reason names host, port and user at most, never the password.
-        const QString reason = m_db.lastError().text();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-        storeFailure(u"Datenbank %1 nicht zu öffnen: %2"_s.arg(location.display(), reason.simplified()));
-    }
     try {
-        for (const QString& statement : dialect.sessionStatements())
-            runOnce(statement);
+        open();
     } catch (...) {
         m_db.close();
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
         throw;
     }
+}
+
+void SqlConnection::open()
+{
+    if (!m_db.open()) {
+        // The driver's reason names host, port and user at most, never the password.
+        storeFailure(u"Datenbank %1 nicht zu öffnen: %2"_s.arg(m_location.display(), m_db.lastError().text().simplified()));
+    }
+    for (const QString& statement : m_dialect.sessionStatements())
+        runOnce(statement);
+}
+
+bool SqlConnection::reconnectAfterLoss()
+{
+    if (usable())
+        return false; // the statement itself failed: no reason to run it again
+    m_statements.clear();
+    m_db.close();
+    try {
+        open();
+    } catch (const ServiceError&) {
+        return false;
+    }
+    m_failed = false;
+    return true;
 }
 
 SqlConnection::~SqlConnection()
@@ -86,19 +104,31 @@ void SqlConnection::run(QSqlQuery& query, const QVariantList& values)
 void SqlConnection::rows(const QString& sql, const QVariantList& values,
     const std::function<void(const QSqlQuery&)>& onRow)
 {
-    QSqlQuery& query = prepared(sql);
-    run(query, values);
-    try {
-        while (query.next())
-            onRow(query);
-    } catch (...) {
+    bool delivered = false;
+    const auto attempt = [&] {
+        QSqlQuery& query = prepared(sql);
+        run(query, values);
+        try {
+            while (query.next()) {
+                delivered = true;
+                onRow(query);
+            }
+        } catch (...) {
+            query.finish();
+            throw;
+        }
+        const bool failed = query.lastError().isValid();
+        if (failed)
+            fail(query);
         query.finish();
-        throw;
+    };
+    try {
+        attempt();
+    } catch (const ServiceError&) {
+        if (m_inTransaction || delivered || !reconnectAfterLoss())
+            throw;
+        attempt();
     }
-    const bool failed = query.lastError().isValid();
-    if (failed)
-        fail(query);
-    query.finish();
 }
 
 void SqlConnection::runOnce(const QString& sql)
@@ -115,7 +145,13 @@ void SqlConnection::transaction(const std::function<void()>& work)
         work();
         return;
     }
-    runOnce(m_dialect.beginStatement());
+    try {
+        runOnce(m_dialect.beginStatement());
+    } catch (const ServiceError&) {
+        if (!reconnectAfterLoss())
+            throw;
+        runOnce(m_dialect.beginStatement());
+    }
     m_inTransaction = true;
     try {
         work();

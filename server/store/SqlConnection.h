@@ -30,12 +30,14 @@ public:
     // Binds values in order and runs the statement; SELECTs are read with rows().
     void run(QSqlQuery& query, const QVariantList& values);
     // Runs a SELECT and hands each row to onRow; the statement is reset afterwards so
-    // it holds no read lock.
+    // it holds no read lock. Outside a transaction, a statement that fails because the
+    // connection was lost (the server restarted) is run once more on a new connection.
     void rows(const QString& sql, const QVariantList& values, const std::function<void(const QSqlQuery&)>& onRow);
     // Runs one statement without caching it (DDL, pragmas).
     void runOnce(const QString& sql);
 
-    // Runs work inside BEGIN IMMEDIATE ... COMMIT; any exception rolls back and passes on.
+    // Runs work inside the dialect's BEGIN ... COMMIT; any exception rolls back and
+    // passes on. A BEGIN that finds the connection lost begins again on a new one.
     void transaction(const std::function<void()>& work);
 
     // Runs an INSERT ... RETURNING id (or an UPDATE ... RETURNING) and gives the first
@@ -51,7 +53,12 @@ public:
 
 private:
     [[noreturn]] void fail(QSqlQuery& query);
+    void open();
+    // After a failure: true when the connection answered after all, or was lost and is
+    // open again (statements prepared on the old one are dropped).
+    bool reconnectAfterLoss();
 
+    const StoreLocation m_location;
     const SqlDialect& m_dialect;
     QString m_name;
     QSqlDatabase m_db;

@@ -94,9 +94,12 @@ public:
 
     int schemaVersion(SqlConnection& connection) const override
     {
+        // Read from pg_class with the statement's own snapshot: a name lookup such as
+        // to_regclass may still miss a table another server committed a moment ago.
         bool exists = false;
-        connection.rows(u"SELECT to_regclass('korvex_schema') IS NOT NULL"_s, {},
-            [&](const QSqlQuery& row) { exists = row.value(0).toBool(); });
+        connection.rows(u"SELECT COUNT(*) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+                        " WHERE c.relname = 'korvex_schema' AND n.nspname = current_schema()"_s,
+            {}, [&](const QSqlQuery& row) { exists = row.value(0).toLongLong() > 0; });
         int version = 0;
         if (exists)
             connection.rows(u"SELECT version FROM korvex_schema"_s, {}, [&](const QSqlQuery& row) { version = row.value(0).toInt(); });

@@ -405,6 +405,7 @@ void SqlStore::replaceAll(const std::function<void(StoreWriter&)>& fill)
         const QStringList indexDefinitions = dialect.dropSecondaryIndexes(connection);
         SqlStoreWriter writer(connection, m_cost);
         fill(writer);
+        writer.finish();
         // The writer numbers entries itself; each filter remembers its highest key.
         connection.runOnce(kRememberHighestKeys);
         for (const QString& definition : indexDefinitions)

@@ -14,8 +14,39 @@ SqlStoreWriter::SqlStoreWriter(SqlConnection& connection, const PasswordCost& co
 {
 }
 
+namespace {
+
+constexpr int kBatchRows = 100; // with at most 11 columns, far below either database's limit of parameters
+
+} // namespace
+
 void SqlStoreWriter::insert(const QString& sql, const QVariantList& values)
 {
+    finish(); // rows written in order, so that references and reads find theirs
+    m_connection.run(m_connection.prepared(sql), values);
+}
+
+void SqlStoreWriter::insertBatched(const QString& sql, const QVariantList& values)
+{
+    if (sql != m_batchSql)
+        finish();
+    m_batchSql = sql;
+    m_batchValues += values;
+    if (++m_batchRows == kBatchRows)
+        finish();
+}
+
+void SqlStoreWriter::finish()
+{
+    if (m_batchRows == 0)
+        return;
+    // "INSERT ... VALUES (?, ?)" becomes "INSERT ... VALUES (?, ?), (?, ?), ..."
+    const qsizetype valuesAt = m_batchSql.lastIndexOf(u"VALUES "_s) + 7;
+    const QString row = m_batchSql.mid(valuesAt);
+    const QString sql = m_batchSql.left(valuesAt) + QStringList(m_batchRows, row).join(u", "_s);
+    const QVariantList values = std::exchange(m_batchValues, {});
+    m_batchRows = 0;
+    m_batchSql.clear();
     m_connection.run(m_connection.prepared(sql), values);
 }
 
@@ -83,7 +114,7 @@ void SqlStoreWriter::addAccountKind(const QString& firma, const QString& art, co
 
 void SqlStoreWriter::addPartner(const PartnerRecord& p)
 {
-    insert(u"INSERT INTO partner (firma, art, nr, kbez, such_kbez, name, such_name, plz, ort, strasse, gruppe)"
+    insertBatched(u"INSERT INTO partner (firma, art, nr, kbez, such_kbez, name, such_name, plz, ort, strasse, gruppe)"
            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
         {p.firma, p.art, p.nr, p.kbez, textform::searchKey(textform::toDisplay(p.kbez)), p.name,
             textform::searchKey(textform::toDisplay(p.name)), p.plz, p.ort, p.strasse, p.gruppe});
@@ -91,7 +122,7 @@ void SqlStoreWriter::addPartner(const PartnerRecord& p)
 
 void SqlStoreWriter::addArticle(const ArticleRecord& a)
 {
-    insert(u"INSERT INTO artikel (firma, nr, bezeichnung, such_bez, hgrp, ugrp, lnr, abtnr, aktiv, gelistet)"
+    insertBatched(u"INSERT INTO artikel (firma, nr, bezeichnung, such_bez, hgrp, ugrp, lnr, abtnr, aktiv, gelistet)"
            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
         {a.firma, a.nr, a.bezeichnung, textform::searchKey(textform::toDisplay(a.bezeichnung)), sqlValue(a.hgrp),
             sqlValue(a.ugrp), sqlValue(a.lnr), sqlValue(a.abtnr), a.aktiv, a.gelistet});
@@ -99,6 +130,7 @@ void SqlStoreWriter::addArticle(const ArticleRecord& a)
 
 qint64 SqlStoreWriter::addFilter(const QString& firma, const QString& typ, const QString& nr, const QString& text)
 {
+    finish();
     m_lastFilterId = m_connection
                          .returning(u"INSERT INTO filter (firma, typ, nr, bezeichnung) VALUES (?, ?, ?, ?) RETURNING id"_s,
                              {firma, typ, nr, text})
@@ -110,12 +142,13 @@ qint64 SqlStoreWriter::addFilter(const QString& firma, const QString& typ, const
 void SqlStoreWriter::addFilterEntry(qint64 filterId, qint64 nr)
 {
     if (filterId != m_lastFilterId) { // entries of an earlier filter: continue after its last key
+        finish();
         m_lastFilterId = filterId;
         m_lastPos = 0;
         m_connection.rows(u"SELECT COALESCE(MAX(pos), 0) FROM filter_eintrag WHERE filter_id = ?"_s, {filterId},
             [&](const QSqlQuery& row) { m_lastPos = row.value(0).toLongLong(); });
     }
-    insert(u"INSERT INTO filter_eintrag (filter_id, pos, nr) VALUES (?, ?, ?)"_s, {filterId, ++m_lastPos, nr});
+    insertBatched(u"INSERT INTO filter_eintrag (filter_id, pos, nr) VALUES (?, ?, ?)"_s, {filterId, ++m_lastPos, nr});
 }
 
 } // namespace korvexd

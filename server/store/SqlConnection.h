@@ -54,8 +54,9 @@ public:
 private:
     [[noreturn]] void fail(QSqlQuery& query);
     void open();
-    // After a failure: true when the connection answered after all, or was lost and is
-    // open again (statements prepared on the old one are dropped).
+    // After a failure: true when the connection was lost and is open again (statements
+    // prepared on the old one are dropped); false when it still answers (the statement
+    // itself failed) or cannot be opened now.
     bool reconnectAfterLoss();
 
     const StoreLocation m_location;

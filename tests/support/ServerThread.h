@@ -13,6 +13,7 @@ class KorvexServer;
 
 // Runs korvexd's network layer (KorvexServer) on loopback in a thread of the test, over
 // any Service (usually FakeService), so the test's own thread can make blocking calls.
+// The requests run on the server's own workers (ServerLimits::workerThreads).
 // The server's log lines are kept for checks.
 namespace korvex::test {
 

@@ -196,7 +196,9 @@ void TestServerLimits::manySessionsAtOnce()
 void TestServerLimits::pipelinedRequestsTakeTurns()
 {
     FakeService service;
-    ServerThread server(service);
+    korvexd::ServerLimits limits;
+    limits.workerThreads = 1;
+    ServerThread server(service, limits);
     constexpr int kFlooders = 8;
     constexpr int kRequests = 4000; // about 100 KB each, more than one read from the socket
     RawClient sleeper(server.port());
@@ -213,7 +215,7 @@ void TestServerLimits::pipelinedRequestsTakeTurns()
     QVERIFY(other.hello());
     const qint64 otherHandle = other.newObject();
 
-    // While the server sleeps, the floods and the other request all arrive.
+    // While the only worker sleeps, the floods and the other request all arrive.
     sleeper.send(Request::call(sleeperHandle, u"Sleep"_s, {qint64(500)}));
     QTRY_COMPARE(service.calls.load(), 1);
     for (int i = 0; i < kFlooders; ++i)

@@ -388,9 +388,11 @@ void TestServerLimits::clientsThatStopReadingStayWithinTheBudget()
     RawClient other(server.port());
     QVERIFY(other.hello());
     QCOMPARE(other.call(other.newObject(), u"Echo"_s, {true}), QVariant(true));
+    // The budget fills as fast as the workers make the answers (slower under a sanitizer
+    // or a busy machine), then the sessions, held back, stay within it.
+    QTRY_VERIFY_WITH_TIMEOUT(server.memoryPeak() > 4 * 1000000, 10000);
     QTest::qWait(500);
     const qint64 peak = server.memoryPeak();
-    QVERIFY2(peak > 4 * 1000000, qPrintable(QString::number(peak))); // the budget was used
     QVERIFY2(peak <= limits.memoryBudget + 7 * 1100000, qPrintable(QString::number(peak)));
 
     // Every answer arrives once the clients read.

@@ -52,7 +52,7 @@ struct Fixture {
         korvexd::ServiceSettings settings;
         settings.passwordCost = korvexd::PasswordCost::minimum();
         settings.signOnFreeFailures = std::numeric_limits<int>::max();
-        service = korvexd::openSqliteService(path, settings);
+        service = korvexd::openStoreService(path, settings);
         korvexd::ServerLimits limits;
         limits.maxRequestBody = 64 * 1024;
         limits.maxHandles = 50;

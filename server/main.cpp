@@ -1,4 +1,4 @@
-// korvexd: serves the KORVEX Listora client over TCP from an SQLite store.
+// korvexd: serves the KORVEX Listora client over TCP from an SQLite or PostgreSQL store.
 #include "net/DescriptorLimit.h"
 #include "net/KorvexServer.h"
 #include "net/ServerLog.h"
@@ -6,6 +6,7 @@
 #include "net/SignalWatcher.h"
 
 #include "service/Backend.h"
+#include "store/StoreLocation.h"
 #include "store/TextForm.h"
 
 #include <QCoreApplication>
@@ -35,7 +36,8 @@ void print(FILE* stream, const QString& text)
 
 // --set-password: the new password is one line of standard input, never an argument
 // (arguments are visible to every user of the machine).
-int setPassword(const korvexd::ServerOptions& options, const korvexd::PasswordCost& cost, const korvexd::LogSink& log)
+int setPassword(const korvexd::ServerOptions& options, const QString& shownDatabase, const korvexd::PasswordCost& cost,
+                const korvexd::LogSink& log)
 {
     QTextStream input(stdin);
     QString password;
@@ -51,7 +53,7 @@ int setPassword(const korvexd::ServerOptions& options, const korvexd::PasswordCo
             return 1;
         }
     } catch (const std::exception& e) {
-        log(u"cannot set the password in %1: %2"_s.arg(options.databasePath, QString::fromUtf8(e.what())));
+        log(u"cannot set the password in %1: %2"_s.arg(shownDatabase, QString::fromUtf8(e.what())));
         return 1;
     }
     log(u"password of user %1 of company %2 set"_s.arg(options.setPassword->user, company));
@@ -114,12 +116,23 @@ int main(int argc, char* argv[])
         break;
     }
     const korvexd::ServerOptions& options = parsed.options;
+    korvexd::StoreLocation database;
+    if (QString error; !korvexd::StoreLocation::parse(options.databasePath, &database, &error)) {
+        print(stderr, u"korvexd: --db: %1\nTry korvexd --help.\n"_s.arg(error));
+        return 2;
+    }
+    // The log names the database without a password (the URL holds none anyway).
+    const QString shownDatabase = database.display();
+    const auto makeFolder = [&database] {
+        if (database.kind == korvexd::StoreLocation::Kind::Sqlite)
+            QDir().mkpath(QFileInfo(database.path).absolutePath());
+    };
     const korvexd::LogSink log = korvexd::stderrLog();
     korvexd::PasswordCost passwordCost = korvexd::PasswordCost::interactive();
     korvexd::PasswordCost::fromName(options.passwordCost, &passwordCost);
     if (options.setPassword) {
-        QDir().mkpath(QFileInfo(options.databasePath).absolutePath());
-        return setPassword(options, passwordCost, log);
+        makeFolder();
+        return setPassword(options, shownDatabase, passwordCost, log);
     }
 
     // Installed first, so a SIGTERM during the demo set-up still ends the server cleanly.
@@ -133,14 +146,14 @@ int main(int argc, char* argv[])
 
     std::unique_ptr<korvexd::Service> service;
     try {
-        QDir().mkpath(QFileInfo(options.databasePath).absolutePath());
+        makeFolder();
         if (options.initDemo) {
-            log(u"filling %1 with the demo company"_s.arg(options.databasePath));
+            log(u"filling %1 with the demo company"_s.arg(shownDatabase));
             korvexd::initDemoData(options.databasePath, options.demoSize, passwordCost);
         }
-        service = korvexd::openSqliteService(options.databasePath, {passwordCost, log, options.signOnFailures});
+        service = korvexd::openStoreService(options.databasePath, {passwordCost, log, options.signOnFailures});
     } catch (const std::exception& e) {
-        log(u"cannot open the database %1: %2"_s.arg(options.databasePath, QString::fromUtf8(e.what())));
+        log(u"cannot open the database %1: %2"_s.arg(shownDatabase, QString::fromUtf8(e.what())));
         return 1;
     }
 
@@ -173,7 +186,7 @@ int main(int argc, char* argv[])
     }
     // The one stdout line, in a fixed form that scripts and tests parse.
     print(stdout, u"korvexd listening on %1:%2\n"_s.arg(server.address().toString()).arg(server.port()));
-    log(u"serving %1 on %2:%3%4 with %5 workers"_s.arg(options.databasePath, server.address().toString())
+    log(u"serving %1 on %2:%3%4 with %5 workers"_s.arg(shownDatabase, server.address().toString())
             .arg(server.port())
             .arg(tls ? u" with TLS"_s : QString())
             .arg(server.workerCount()));

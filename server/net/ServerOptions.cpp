@@ -19,7 +19,11 @@ struct Parser {
                               u"127.0.0.1"_s};
     QCommandLineOption port{u"port"_s, u"TCP port (default 1973; 0 picks a free one, printed on start)."_s, u"port"_s,
                             u"1973"_s};
-    QCommandLineOption db{u"db"_s, u"SQLite database file (created on first start)."_s, u"path"_s};
+    QCommandLineOption db{u"db"_s,
+                          u"SQLite database file (created on first start), or a PostgreSQL database as a URL "
+                          "postgresql://user@host:5432/database[?sslmode=require&...]; its password comes from "
+                          "PGPASSWORD or the password file (~/.pgpass, PGPASSFILE), never from the URL."_s,
+                          u"path|url"_s};
     QCommandLineOption initDemo{u"init-demo"_s, u"Fill the database with the demo company before serving."_s};
     QCommandLineOption demoArticles{u"demo-articles"_s, u"Articles of the demo company (with --init-demo)."_s, u"n"_s};
     QCommandLineOption demoCustomers{u"demo-customers"_s, u"Customers of the demo company (with --init-demo)."_s, u"n"_s};

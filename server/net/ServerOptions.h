@@ -16,7 +16,7 @@ namespace korvexd {
 struct ServerOptions {
     QHostAddress listenAddress = QHostAddress(QHostAddress::LocalHost);
     quint16 port = 1973;
-    QString databasePath;
+    QString databasePath; // --db: an SQLite file, or a postgresql:// URL (store/StoreLocation.h)
     bool initDemo = false;
     DemoSize demoSize;
     ServerLimits limits;

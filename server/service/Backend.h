@@ -30,17 +30,20 @@ struct ServiceSettings {
     int signOnFreeFailures = 5;
 };
 
-// Opens (and on first start creates, from the versioned schema files) the SQLite store
-// at databasePath and serves the client's classes from it. Throws ServiceError.
-std::unique_ptr<Service> openSqliteService(const QString& databasePath, const ServiceSettings& settings = {});
+// database is korvexd's --db value: an SQLite file path, or a postgresql:// URL (see
+// store/StoreLocation.h).
 
-// Fills the store at databasePath with the demo company, replacing earlier demo data.
-void initDemoData(const QString& databasePath, const DemoSize& size,
+// Opens (and on first start creates, from the versioned schema files) the store at
+// database and serves the client's classes from it. Throws ServiceError.
+std::unique_ptr<Service> openStoreService(const QString& database, const ServiceSettings& settings = {});
+
+// Fills the store at database with the demo company, replacing earlier demo data.
+void initDemoData(const QString& database, const DemoSize& size,
                   const PasswordCost& cost = PasswordCost::interactive());
 
 // Sets a user's password (stored as a hash at cost). False when the company has no
 // user with that code (7-bit form, as stored). Throws ServiceError.
-bool setUserPassword(const QString& databasePath, const QString& company, const QString& code,
+bool setUserPassword(const QString& database, const QString& company, const QString& code,
                      const QString& password, const PasswordCost& cost = PasswordCost::interactive());
 
 } // namespace korvexd

@@ -1,20 +1,20 @@
 #include "service/Backend.h"
 
 #include "service/DemoGenerator.h"
-#include "store/SqliteStore.h"
+#include "store/SqlStore.h"
 
 namespace korvexd {
 
-void initDemoData(const QString& databasePath, const DemoSize& size, const PasswordCost& cost)
+void initDemoData(const QString& database, const DemoSize& size, const PasswordCost& cost)
 {
-    SqliteStore store(databasePath, cost);
+    SqlStore store(database, cost);
     store.replaceAll([&](StoreWriter& writer) { writeDemoData(writer, size); });
 }
 
-bool setUserPassword(const QString& databasePath, const QString& company, const QString& code,
+bool setUserPassword(const QString& database, const QString& company, const QString& code,
                      const QString& password, const PasswordCost& cost)
 {
-    SqliteStore store(databasePath, cost);
+    SqlStore store(database, cost);
     return store.setPassword(company, code, password);
 }
 

@@ -3,7 +3,7 @@
 #include "service/Authenticator.h"
 #include "service/Backend.h"
 #include "service/KorvexSession.h"
-#include "store/SqliteStore.h"
+#include "store/SqlStore.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -27,9 +27,9 @@ std::unique_ptr<ServiceSession> KorvexService::openSession(const QString& nameSp
     return std::make_unique<KorvexSession>(m_store, m_authenticator);
 }
 
-std::unique_ptr<Service> openSqliteService(const QString& databasePath, const ServiceSettings& settings)
+std::unique_ptr<Service> openStoreService(const QString& database, const ServiceSettings& settings)
 {
-    auto store = std::make_shared<SqliteStore>(databasePath, settings.passwordCost);
+    auto store = std::make_shared<SqlStore>(database, settings.passwordCost);
     SignOnLimits limits;
     limits.freeFailures = settings.signOnFreeFailures;
     auto authenticator = std::make_shared<Authenticator>(store, settings.passwordCost, settings.log,

@@ -1,6 +1,7 @@
 #include "store/SqlConnection.h"
 
 #include "service/Service.h"
+#include "store/SqlDialect.h"
 
 #include <QAtomicInteger>
 #include <QSqlError>
@@ -23,31 +24,45 @@ QString uniqueConnectionName()
 
 } // namespace
 
-SqlConnection::SqlConnection(const QString& path)
-    : m_name(uniqueConnectionName())
+SqlConnection::SqlConnection(const StoreLocation& location, const SqlDialect& dialect)
+    : m_location(location)
+    , m_dialect(dialect)
+    , m_name(uniqueConnectionName())
 {
-    m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
-    m_db.setDatabaseName(path);
-    m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
-    if (!m_db.open()) {
-        const QString reason = m_db.lastError().text();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-        storeFailure(u"Datenbank %1 nicht zu öffnen: %2"_s.arg(path, reason));
-    }
+    m_db = dialect.addDatabase(location, m_name);
     try {
-        // WAL lets readers go on while a write commits; FULL makes a commit survive a
-        // crash of the machine, not only of the process. The first statement also
-        // finds out whether the file is a database at all.
-        runOnce(u"PRAGMA journal_mode = WAL"_s);
-        runOnce(u"PRAGMA synchronous = FULL"_s);
-        runOnce(u"PRAGMA foreign_keys = ON"_s);
+        open();
     } catch (...) {
         m_db.close();
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
         throw;
     }
+}
+
+void SqlConnection::open()
+{
+    if (!m_db.open()) {
+        // The driver's reason names host, port and user at most, never the password.
+        storeFailure(u"Datenbank %1 nicht zu öffnen: %2"_s.arg(m_location.display(), m_db.lastError().text().simplified()));
+    }
+    for (const QString& statement : m_dialect.sessionStatements())
+        runOnce(statement);
+}
+
+bool SqlConnection::reconnectAfterLoss()
+{
+    if (usable())
+        return false; // the statement itself failed: no reason to run it again
+    m_statements.clear();
+    m_db.close();
+    try {
+        open();
+    } catch (const ServiceError&) {
+        return false;
+    }
+    m_failed = false;
+    return true;
 }
 
 SqlConnection::~SqlConnection()
@@ -89,19 +104,31 @@ void SqlConnection::run(QSqlQuery& query, const QVariantList& values)
 void SqlConnection::rows(const QString& sql, const QVariantList& values,
     const std::function<void(const QSqlQuery&)>& onRow)
 {
-    QSqlQuery& query = prepared(sql);
-    run(query, values);
-    try {
-        while (query.next())
-            onRow(query);
-    } catch (...) {
+    bool delivered = false;
+    const auto attempt = [&] {
+        QSqlQuery& query = prepared(sql);
+        run(query, values);
+        try {
+            while (query.next()) {
+                delivered = true;
+                onRow(query);
+            }
+        } catch (...) {
+            query.finish();
+            throw;
+        }
+        const bool failed = query.lastError().isValid();
+        if (failed)
+            fail(query);
         query.finish();
-        throw;
+    };
+    try {
+        attempt();
+    } catch (const ServiceError&) {
+        if (m_inTransaction || delivered || !reconnectAfterLoss())
+            throw;
+        attempt();
     }
-    const bool failed = query.lastError().isValid();
-    if (failed)
-        fail(query);
-    query.finish();
 }
 
 void SqlConnection::runOnce(const QString& sql)
@@ -118,7 +145,13 @@ void SqlConnection::transaction(const std::function<void()>& work)
         work();
         return;
     }
-    runOnce(u"BEGIN IMMEDIATE"_s);
+    try {
+        runOnce(m_dialect.beginStatement());
+    } catch (const ServiceError&) {
+        if (!reconnectAfterLoss())
+            throw;
+        runOnce(m_dialect.beginStatement());
+    }
     m_inTransaction = true;
     try {
         work();
@@ -132,9 +165,14 @@ void SqlConnection::transaction(const std::function<void()>& work)
     }
 }
 
-qint64 SqlConnection::lastInsertId(const QSqlQuery& query) const
+std::optional<qint64> SqlConnection::returning(const QString& sql, const QVariantList& values)
 {
-    return query.lastInsertId().toLongLong();
+    std::optional<qint64> value;
+    rows(sql, values, [&](const QSqlQuery& row) {
+        if (!value)
+            value = row.value(0).toLongLong();
+    });
+    return value;
 }
 
 void SqlConnection::clearCache()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/StoreLocation.h"
+
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -7,15 +9,18 @@
 #include <QVariantList>
 
 #include <functional>
+#include <optional>
 
 // One open database connection with a cache of prepared statements, used by one
 // thread only (see ThreadConnections). Every failure throws ServiceError(StoreFailure)
 // with the driver's reason, never the SQL text.
 namespace korvexd {
 
+class SqlDialect;
+
 class SqlConnection final {
 public:
-    explicit SqlConnection(const QString& path);
+    SqlConnection(const StoreLocation& location, const SqlDialect& dialect);
     ~SqlConnection();
     Q_DISABLE_COPY_MOVE(SqlConnection)
 
@@ -25,15 +30,21 @@ public:
     // Binds values in order and runs the statement; SELECTs are read with rows().
     void run(QSqlQuery& query, const QVariantList& values);
     // Runs a SELECT and hands each row to onRow; the statement is reset afterwards so
-    // it holds no read lock.
+    // it holds no read lock. Outside a transaction, a statement that fails because the
+    // connection was lost (the server restarted) is run once more on a new connection.
     void rows(const QString& sql, const QVariantList& values, const std::function<void(const QSqlQuery&)>& onRow);
     // Runs one statement without caching it (DDL, pragmas).
     void runOnce(const QString& sql);
 
-    // Runs work inside BEGIN IMMEDIATE ... COMMIT; any exception rolls back and passes on.
+    // Runs work inside the dialect's BEGIN ... COMMIT; any exception rolls back and
+    // passes on. A BEGIN that finds the connection lost begins again on a new one.
     void transaction(const std::function<void()>& work);
 
-    qint64 lastInsertId(const QSqlQuery& query) const;
+    // Runs an INSERT ... RETURNING id (or an UPDATE ... RETURNING) and gives the first
+    // row's first column; nullopt when the statement touched no row.
+    std::optional<qint64> returning(const QString& sql, const QVariantList& values);
+
+    const SqlDialect& dialect() const { return m_dialect; }
     void clearCache();
 
     // False after a failure when the database no longer answers a trivial query: the
@@ -42,7 +53,14 @@ public:
 
 private:
     [[noreturn]] void fail(QSqlQuery& query);
+    void open();
+    // After a failure: true when the connection was lost and is open again (statements
+    // prepared on the old one are dropped); false when it still answers (the statement
+    // itself failed) or cannot be opened now.
+    bool reconnectAfterLoss();
 
+    const StoreLocation m_location;
+    const SqlDialect& m_dialect;
     QString m_name;
     QSqlDatabase m_db;
     QHash<QString, QSqlQuery> m_statements;

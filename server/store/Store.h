@@ -9,7 +9,7 @@
 #include <optional>
 
 // Everything korvexd reads from or writes to its database. The session code knows only
-// this interface; SqliteStore is the embedded implementation. Failures throw
+// this interface; SqlStore implements it on SQLite and PostgreSQL. Failures throw
 // ServiceError(StoreFailure); each write method is one transaction. Lists that may grow
 // with the business are read in pages: up to limit rows after the key of the last row
 // of the page before (none: from the start), so no caller holds a whole list at once.

@@ -1,12 +1,10 @@
 #include "ServiceFixture.h"
 
 #include "service/Backend.h"
-#include "store/SqliteStore.h"
+#include "store/SqlStore.h"
 #include "store/StoreWriter.h"
 #include "store/TextForm.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -110,23 +108,21 @@ void writeFixture(StoreWriter& w)
 
 ServiceFixture::ServiceFixture()
 {
-    if (!m_dir.isValid())
+    m_database = newDatabase(m_dir, u"korvexd"_s);
+    if (m_database.isEmpty()) {
+        qWarning("no %s database for the test: %s", qPrintable(storeName()), qPrintable(storeError()));
         return;
+    }
     {
-        SqliteStore store(databasePath(), PasswordCost::minimum());
+        SqlStore store(m_database, PasswordCost::minimum());
         store.replaceAll(writeFixture);
     }
-    m_service = openSqliteService(databasePath(), {PasswordCost::minimum(), {}});
+    m_service = openStoreService(m_database, {PasswordCost::minimum(), {}});
     m_session = newSession();
     xecute(u"S FIRMA=1,FIL=0,PERSONAL=\"DEM\""_s);
 }
 
 ServiceFixture::~ServiceFixture() = default;
-
-QString ServiceFixture::databasePath() const
-{
-    return m_dir.filePath(u"korvexd.sqlite"_s);
-}
 
 std::unique_ptr<ServiceSession> ServiceFixture::newSession()
 {
@@ -184,19 +180,6 @@ int errorNumber(const std::function<void()>& work)
         return error.number();
     }
     return 0;
-}
-
-void runSql(const QString& path, const QStringList& statements)
-{
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"raw"_s);
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        for (const QString& statement : statements)
-            QVERIFY2(QSqlQuery(db).exec(statement), qPrintable(statement));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(u"raw"_s);
 }
 
 } // namespace korvexd::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StoreUnderTest.h"
+
 #include "service/Service.h"
 
 #include <QTemporaryDir>
@@ -13,9 +15,10 @@ class StoreWriter;
 
 namespace korvexd::test {
 
-// A service on a temporary SQLite file holding a small, exactly known company (see
-// ServiceFixture.cpp for every row), with one session already signed on as DEM and set
-// to company 1. Passwords are hashed at the minimum cost, to keep the tests fast.
+// A service on a fresh test database (an SQLite file, or a PostgreSQL database: see
+// StoreUnderTest.h) holding a small, exactly known company (see ServiceFixture.cpp for
+// every row), with one session already signed on as DEM and set to company 1.
+// Passwords are hashed at the minimum cost, to keep the tests fast.
 class ServiceFixture final {
 public:
     ServiceFixture();
@@ -23,7 +26,8 @@ public:
     Q_DISABLE_COPY_MOVE(ServiceFixture)
 
     bool ok() const { return m_service != nullptr; }
-    QString databasePath() const;
+    // The database as korvexd's --db takes it: a file path or a postgresql:// URL.
+    QString database() const { return m_database; }
     Service& service() { return *m_service; }
     ServiceSession& session() { return *m_session; }
     // A session signed on as DEM (company 1, password "demo").
@@ -41,15 +45,13 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_database;
     std::unique_ptr<Service> m_service;
     std::unique_ptr<ServiceSession> m_session;
 };
 
 // The number of the ServiceError that work throws, 0 when it throws none.
 int errorNumber(const std::function<void()>& work);
-
-// Runs SQL on a database file behind its service's back.
-void runSql(const QString& path, const QStringList& statements);
 
 // Fills the fixture company into a store.
 void writeFixture(StoreWriter& writer);

@@ -23,31 +23,13 @@ private:
     std::unique_ptr<Service> m_service;
     std::unique_ptr<ServiceSession> m_session;
 
-    // One number from SQL on a demo file (read-only checks of what the service does not expose).
-    static qint64 scalar(const QString& path, const QString& sql)
-    {
-        qint64 value = -1;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"check"_s);
-            db.setDatabaseName(path);
-            if (db.open()) {
-                QSqlQuery query(db);
-                if (query.exec(sql) && query.next())
-                    value = query.value(0).toLongLong();
-            }
-        }
-        QSqlDatabase::removeDatabase(u"check"_s);
-        return value;
-    }
-
     // A fingerprint of every business row, to compare two generations.
     static QByteArray fingerprint(const QString& path)
     {
         QCryptographicHash hash(QCryptographicHash::Sha256);
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"print"_s);
-            db.setDatabaseName(path);
-            db.open();
+            test::RawDatabase raw(path);
+            QSqlDatabase& db = raw.db();
             const QStringList sqls = {u"SELECT * FROM artikel ORDER BY firma, nr"_s,
                 u"SELECT * FROM partner ORDER BY firma, art, nr"_s,
                 u"SELECT f.typ, f.nr, f.bezeichnung, e.pos, e.nr FROM filter f LEFT JOIN filter_eintrag e"
@@ -63,7 +45,6 @@ private:
                 }
             }
         }
-        QSqlDatabase::removeDatabase(u"print"_s);
         return hash.result();
     }
 
@@ -83,10 +64,10 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        m_path = m_dir.filePath(u"demo.sqlite"_s);
+        m_path = test::newDatabase(m_dir, u"demo"_s);
+        QVERIFY2(!m_path.isEmpty(), qPrintable(test::storeError()));
         initDemoData(m_path, DemoSize{}, PasswordCost::minimum());
-        m_service = openSqliteService(m_path, {PasswordCost::minimum(), {}});
+        m_service = openStoreService(m_path, {PasswordCost::minimum(), {}});
         m_session = m_service->openSession(u"KORVEX"_s);
         m_session->signOn(u"1"_s, u"DEM"_s, u"demo"_s, u"127.0.0.1"_s);
     }
@@ -140,16 +121,18 @@ private slots:
         QTest::newRow("every flag value used")
             << u"SELECT COUNT(DISTINCT aktiv) * 10 + COUNT(DISTINCT gelistet) FROM artikel"_s << qint64(35);
         QTest::newRow("umlauts in descriptions")
-            << u"SELECT COUNT(*) > 100 FROM artikel WHERE bezeichnung GLOB '*[{|}~]*'"_s << qint64(1);
+            << u"SELECT CASE WHEN COUNT(*) > 100 THEN 1 ELSE 0 END FROM artikel WHERE bezeichnung LIKE '%{%'"
+               " OR bezeichnung LIKE '%|%' OR bezeichnung LIKE '%}%' OR bezeichnung LIKE '%~%'"_s << qint64(1);
         QTest::newRow("umlauts in names")
-            << u"SELECT COUNT(*) > 50 FROM partner WHERE name GLOB '*[{|}~]*'"_s << qint64(1);
+            << u"SELECT CASE WHEN COUNT(*) > 50 THEN 1 ELSE 0 END FROM partner WHERE name LIKE '%{%'"
+               " OR name LIKE '%|%' OR name LIKE '%}%' OR name LIKE '%~%'"_s << qint64(1);
     }
 
     void sizesAndReferences()
     {
         QFETCH(QString, sql);
         QFETCH(qint64, value);
-        QCOMPARE(scalar(m_path, sql), value);
+        QCOMPARE(test::scalar(m_path, sql), value);
     }
 
     void filtersOfEachType_data()
@@ -192,7 +175,7 @@ private slots:
 
     void sameDataEveryTimeAndRerunReplaces()
     {
-        const QString other = m_dir.filePath(u"again.sqlite"_s);
+        const QString other = test::newDatabase(m_dir, u"again"_s);
         initDemoData(other, DemoSize{}, PasswordCost::minimum());
         QCOMPARE(fingerprint(other), fingerprint(m_path));
         initDemoData(other, DemoSize{}, PasswordCost::minimum());
@@ -201,12 +184,12 @@ private slots:
 
     void scalesDown()
     {
-        const QString small = m_dir.filePath(u"small.sqlite"_s);
+        const QString small = test::newDatabase(m_dir, u"small"_s);
         initDemoData(small, DemoSize{40, 10, 3, 30}, PasswordCost::minimum());
-        QCOMPARE(scalar(small, u"SELECT COUNT(*) FROM artikel"_s), 40);
-        QCOMPARE(scalar(small, u"SELECT MAX(n) FROM (SELECT COUNT(*) AS n FROM filter_eintrag GROUP BY filter_id)"_s), 30);
+        QCOMPARE(test::scalar(small, u"SELECT COUNT(*) FROM artikel"_s), 40);
+        QCOMPARE(test::scalar(small, u"SELECT MAX(n) FROM (SELECT COUNT(*) AS n FROM filter_eintrag GROUP BY filter_id) AS counts"_s), 30);
         initDemoData(small, DemoSize{0, 0, 0, 0}, PasswordCost::minimum());
-        QCOMPARE(scalar(small, u"SELECT COUNT(*) FROM filter_eintrag"_s), 0);
+        QCOMPARE(test::scalar(small, u"SELECT COUNT(*) FROM filter_eintrag"_s), 0);
     }
 };
 

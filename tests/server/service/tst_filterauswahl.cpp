@@ -1,7 +1,7 @@
 #include "ServiceFixture.h"
 
 #include "service/Backend.h"
-#include "store/SqliteStore.h"
+#include "store/SqlStore.h"
 
 #include <QtTest>
 
@@ -207,8 +207,11 @@ private slots:
     // entries; opened by this korvexd, a new entry still gets a key of its own.
     void bulkRowsOfVersionThreeKeepTheirKeys()
     {
-        test::runSql(m_fx->databasePath(), {u"UPDATE filter SET letzte_pos = 0"_s, u"PRAGMA user_version = 3"_s});
-        openSqliteService(m_fx->databasePath(), {PasswordCost::minimum(), {}}); // migrates
+        if (test::onPostgres())
+            QSKIP("SQLite files only: a PostgreSQL database starts at schema version 4");
+        test::runSql(m_fx->database(), {u"UPDATE filter SET letzte_pos = 0"_s});
+        test::setSchemaVersion(m_fx->database(), 3);
+        openStoreService(m_fx->database(), {PasswordCost::minimum(), {}}); // migrates
         call(u"speichern"_s, {u"1"_s, u"1"_s, u"A"_s, u"100004"_s});
         QCOMPARE(readAll(u"ArtPosLesen"_s, u"1"_s).last().section(u'\n', 2, 2), u"4"_s);
         QCOMPARE(numbersIn(u"1"_s), (QStringList{u"100001"_s, u"100006"_s, u"100010"_s, u"100004"_s}));
@@ -218,7 +221,7 @@ private slots:
     {
         call(u"SortimentKassa"_s, {u"1"_s, u"1"_s});
         call(u"SortimentKassa"_s, {u"1"_s, u"1"_s});
-        SqliteStore store(m_fx->databasePath());
+        SqlStore store(m_fx->database());
         QCOMPARE(store.tillHandoverCount(u"1"_s, u"1"_s), 2);
         QCOMPARE(store.tillHandoverCount(u"1"_s, u"2"_s), 0);
     }

@@ -2,8 +2,6 @@
 
 #include "service/Backend.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -39,38 +37,51 @@ private slots:
         QCOMPARE(errorNumber([&] { m_fx.service().openSession(u"USER"_s); }), int(UnknownNamespace));
     }
 
-    void refusesFilesItCannotServe_data()
+    void refusesDatabasesItCannotServe_data()
     {
-        QTest::addColumn<QByteArray>("content"); // empty: no file in a missing folder
-        QTest::addColumn<int>("userVersion");    // > 0: a valid database of that schema version
-        QTest::newRow("not a database") << QByteArray(4096, 'x') << 0;
-        QTest::newRow("missing folder") << QByteArray() << 0;
-        QTest::newRow("newer schema") << QByteArray() << 999;
+        QTest::addColumn<QByteArray>("content"); // SQLite: the file's bytes; empty: no file in a missing folder
+        QTest::addColumn<int>("version");        // > 0: a valid database of that schema version
+        QTest::addColumn<QString>("database");   // given: this instead of a fresh one
+        if (test::onPostgres()) {
+            QTest::newRow("newer schema") << QByteArray() << 999 << QString();
+            QTest::newRow("no server") << QByteArray() << 0 << u"postgresql://korvex@127.0.0.1:1/korvex"_s;
+            QTest::newRow("no such database") << QByteArray() << 0 << u"missing"_s;
+            return;
+        }
+        QTest::newRow("not a database") << QByteArray(4096, 'x') << 0 << QString();
+        QTest::newRow("missing folder") << QByteArray() << 0 << QString();
+        QTest::newRow("newer schema") << QByteArray() << 999 << QString();
     }
 
-    void refusesFilesItCannotServe()
+    void refusesDatabasesItCannotServe()
     {
         QFETCH(QByteArray, content);
-        QFETCH(int, userVersion);
+        QFETCH(int, version);
+        QFETCH(QString, database);
         QTemporaryDir dir;
-        QString path = dir.filePath(u"store.sqlite"_s);
-        if (!content.isEmpty()) {
-            QFile file(path);
+        QString location = test::newDatabase(dir, u"refused"_s);
+        QVERIFY2(!location.isEmpty(), qPrintable(test::storeError()));
+        if (database == u"missing"_s) {
+            location = location.left(location.lastIndexOf(u'/') + 1) + u"missing"_s;
+        } else if (!database.isEmpty()) {
+            location = database;
+        } else if (!content.isEmpty()) {
+            QFile file(location);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
-        } else if (userVersion > 0) {
-            openSqliteService(path); // creates the current schema
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"bump"_s);
-            db.setDatabaseName(path);
-            QVERIFY(db.open());
-            QVERIFY(QSqlQuery(db).exec(u"PRAGMA user_version = %1"_s.arg(userVersion)));
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(u"bump"_s);
+        } else if (version > 0) {
+            openStoreService(location); // creates the current schema
+            test::setSchemaVersion(location, version);
         } else {
-            path = dir.filePath(u"missing/store.sqlite"_s);
+            location = dir.filePath(u"missing/store.sqlite"_s);
         }
-        QCOMPARE(errorNumber([&] { openSqliteService(path); }), int(StoreFailure));
+        QCOMPARE(errorNumber([&] { openStoreService(location); }), int(StoreFailure));
+        if (version > 0) { // refused unchanged
+            QCOMPARE(test::scalar(location, test::onPostgres() ? u"SELECT version FROM korvex_schema"_s
+                                                               : u"PRAGMA user_version"_s),
+                version);
+            QCOMPARE(test::scalar(location, u"SELECT COUNT(*) FROM filter"_s), 0);
+        }
     }
 
     void storedRecords_data()
@@ -263,7 +274,7 @@ private slots:
         QFETCH(int, count);
         ServiceFixture fx;
         QVERIFY(fx.ok());
-        runSql(fx.databasePath(), {insert});
+        runSql(fx.database(), {insert});
         const QList<QVariantList> rows = fx.query(className, queryName, params, 2);
         QCOMPARE(rows.size(), count);
         QSet<QString> seen;

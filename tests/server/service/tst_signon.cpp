@@ -3,7 +3,7 @@
 #include "service/Backend.h"
 #include "service/SignOnThrottle.h"
 #include "store/PasswordHash.h"
-#include "store/SqliteStore.h"
+#include "store/SqlStore.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -22,20 +22,13 @@ namespace {
 
 const QString Peer = u"127.0.0.1"_s;
 
-QStringList storedPasswords(const QString& path)
+QStringList storedPasswords(const QString& database)
 {
     QStringList values;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"read"_s);
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery q(u"SELECT passwort_hash FROM personal ORDER BY firma, code"_s, db);
-            while (q.next())
-                values.append(q.value(0).toString());
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(u"read"_s);
+    RawDatabase raw(database);
+    QSqlQuery q(u"SELECT passwort_hash FROM personal ORDER BY firma, code"_s, raw.db());
+    while (q.next())
+        values.append(q.value(0).toString());
     return values;
 }
 
@@ -251,14 +244,16 @@ private slots:
     // A database of schema version 1 kept plain passwords: opening it hashes them in place.
     void migrationHashesPlainPasswords()
     {
+        if (onPostgres())
+            QSKIP("SQLite files only: a PostgreSQL database starts at schema version 4");
         ServiceFixture fx;
-        const QString path = fx.databasePath();
+        const QString path = fx.database();
         runSql(path, {u"ALTER TABLE filter DROP COLUMN letzte_pos"_s, // added by a later version
                       u"ALTER TABLE personal RENAME COLUMN passwort_hash TO passwort"_s,
                       u"UPDATE personal SET passwort = 'demo' WHERE code = 'DEM'"_s,
                       u"UPDATE personal SET passwort = 'kasse' WHERE code = 'M]L'"_s,
                       u"CREATE INDEX personal_passwort ON personal (firma, passwort)"_s, u"PRAGMA user_version = 1"_s});
-        auto service = openSqliteService(path, {PasswordCost::minimum(), {}});
+        auto service = openStoreService(path, {PasswordCost::minimum(), {}});
         const QStringList stored = storedPasswords(path);
         QCOMPARE(stored.size(), 5);
         for (const QString& value : stored)
@@ -271,8 +266,8 @@ private slots:
     void setPassword()
     {
         ServiceFixture fx;
-        QVERIFY(setUserPassword(fx.databasePath(), u"1"_s, u"DEM"_s, u"neu geheim"_s, PasswordCost::minimum()));
-        QVERIFY(!setUserPassword(fx.databasePath(), u"1"_s, u"NIEMAND"_s, u"x"_s, PasswordCost::minimum()));
+        QVERIFY(setUserPassword(fx.database(), u"1"_s, u"DEM"_s, u"neu geheim"_s, PasswordCost::minimum()));
+        QVERIFY(!setUserPassword(fx.database(), u"1"_s, u"NIEMAND"_s, u"x"_s, PasswordCost::minimum()));
         auto session = fx.anonymousSession();
         QCOMPARE(errorNumber([&] { session->signOn(u"1"_s, u"DEM"_s, u"demo"_s, Peer); }), int(SignOnRefused));
         QCOMPARE(errorNumber([&] { session->signOn(u"1"_s, u"DEM"_s, u"neu geheim"_s, Peer); }), 0);

@@ -1,12 +1,13 @@
 #include "ServiceFixture.h"
 
-#include "store/SqliteStore.h"
+#include "store/SqlStore.h"
 
 #include <QSqlDatabase>
 #include <QtTest>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -21,7 +22,7 @@ class TestStoreThreads final : public QObject {
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<SqliteStore> m_store;
+    std::unique_ptr<SqlStore> m_store;
 
     // All entries of filter "T" of type A, read through the store.
     QList<FilterEntry> entries()
@@ -38,8 +39,9 @@ private:
 private slots:
     void init()
     {
-        QVERIFY(m_dir.isValid());
-        m_store = std::make_unique<SqliteStore>(m_dir.filePath(u"threads.sqlite"_s), PasswordCost::minimum());
+        const QString database = test::newDatabase(m_dir, u"threads"_s);
+        QVERIFY2(!database.isEmpty(), qPrintable(test::storeError()));
+        m_store = std::make_unique<SqlStore>(database, PasswordCost::minimum());
         m_store->replaceAll(test::writeFixture);
     }
 
@@ -116,6 +118,36 @@ private slots:
         QCOMPARE(total, writers * perWriter);
         QCOMPARE(int(seen.size()), total);
         QCOMPARE(int(keys.size()), total); // no position key handed out twice
+    }
+
+    // Servers starting at once on an empty database: one makes the tables, the others
+    // wait for it and find them made.
+    void storesOpenedAtOnceOnAnEmptyDatabase()
+    {
+        QTemporaryDir dir;
+        const QString database = test::newDatabase(dir, u"empty"_s);
+        QVERIFY2(!database.isEmpty(), qPrintable(test::storeError()));
+        constexpr int kStores = 4;
+        std::atomic<int> opened{0};
+        QStringList failures;
+        std::mutex failuresMutex;
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kStores; ++i) {
+            threads.emplace_back([&] {
+                try {
+                    SqlStore store(database, PasswordCost::minimum());
+                    if (!store.setting(u"FA0"_s))
+                        ++opened;
+                } catch (const ServiceError& error) {
+                    const std::lock_guard lock(failuresMutex);
+                    failures.append(error.description());
+                }
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
+        QCOMPARE(opened.load(), kStores);
     }
 
     // A thread's connection closes when the thread ends, the others' when the store goes.

@@ -1,7 +1,8 @@
-#include "store/SqliteSchema.h"
+#include "store/SqlSchema.h"
 
 #include "service/Service.h"
 #include "store/SqlConnection.h"
+#include "store/SqlDialect.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,18 +16,16 @@ using namespace Qt::Literals::StringLiterals;
 namespace korvexd {
 namespace {
 
-const QString kSchemaFolder = u":/korvexd/sql"_s;
-
 // Version number -> resource path, from the files' leading digits.
-std::map<int, QString> schemaFiles()
+std::map<int, QString> schemaFiles(const QString& folder)
 {
     static const QRegularExpression name(u"^(\\d+)_.*\\.sql$"_s);
     std::map<int, QString> files;
-    const QStringList entries = QDir(kSchemaFolder).entryList(QDir::Files, QDir::Name);
+    const QStringList entries = QDir(folder).entryList(QDir::Files, QDir::Name);
     for (const QString& entry : entries) {
         const auto match = name.match(entry);
         if (match.hasMatch())
-            files.emplace(match.captured(1).toInt(), kSchemaFolder + u'/' + entry);
+            files.emplace(match.captured(1).toInt(), folder + u'/' + entry);
     }
     return files;
 }
@@ -60,25 +59,19 @@ QString readResource(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
-int currentVersion(SqlConnection& connection)
-{
-    int version = 0;
-    connection.rows(u"PRAGMA user_version"_s, {}, [&](const QSqlQuery& row) { version = row.value(0).toInt(); });
-    return version;
-}
-
 } // namespace
 
-int latestSchemaVersion()
+int latestSchemaVersion(const SqlDialect& dialect)
 {
-    const auto files = schemaFiles();
+    const auto files = schemaFiles(dialect.schemaFolder());
     return files.empty() ? 0 : files.rbegin()->first;
 }
 
 void migrateSchema(SqlConnection& connection, const MigrationSteps& after)
 {
-    const auto files = schemaFiles();
-    const int current = currentVersion(connection);
+    const SqlDialect& dialect = connection.dialect();
+    const auto files = schemaFiles(dialect.schemaFolder());
+    const int current = dialect.schemaVersion(connection);
     const int latest = files.empty() ? 0 : files.rbegin()->first;
     if (current > latest) {
         throw ServiceError(StoreFailure,
@@ -91,11 +84,15 @@ void migrateSchema(SqlConnection& connection, const MigrationSteps& after)
         // A copy for the lambda: clang before 16 cannot capture a structured binding.
         const auto number = version;
         connection.transaction([&] {
+            // Another server on the same database may have got there first.
+            dialect.lockSchema(connection);
+            if (dialect.schemaVersion(connection) >= number)
+                return;
             for (const QString& statement : statements)
                 connection.runOnce(statement);
             if (const auto step = after.find(number); step != after.end())
                 step->second(connection);
-            connection.runOnce(u"PRAGMA user_version = %1"_s.arg(number));
+            dialect.setSchemaVersion(connection, number);
         });
     }
     connection.clearCache();

@@ -1,8 +1,10 @@
-#include "store/SqliteStore.h"
+#include "store/SqlStore.h"
 
+#include "service/Service.h"
 #include "store/SqlConnection.h"
-#include "store/SqliteSchema.h"
-#include "store/SqliteStoreWriter.h"
+#include "store/SqlDialect.h"
+#include "store/SqlSchema.h"
+#include "store/SqlStoreWriter.h"
 #include "store/StoreValues.h"
 
 #include <QSqlQuery>
@@ -15,7 +17,8 @@ namespace korvexd {
 namespace {
 
 // Upper bound of all texts that start with prefix: the prefix followed by the last
-// code point sorts after every continuation in SQLite's byte order.
+// code point sorts after every continuation in byte order (SQLite's, and the C
+// collation of the PostgreSQL schema).
 QString prefixEnd(const QString& prefix)
 {
     return prefix + QString::fromUcs4(U"\U0010FFFF");
@@ -66,16 +69,30 @@ void hashPlainPasswords(SqlConnection& db, const PasswordCost& cost)
 
 } // namespace
 
-SqliteStore::SqliteStore(const QString& path, const PasswordCost& cost)
-    : m_connections([path] { return std::make_unique<SqlConnection>(path); })
+StoreLocation SqlStore::locationOf(const QString& location)
+{
+    StoreLocation parsed;
+    QString error;
+    if (!StoreLocation::parse(location, &parsed, &error))
+        throw ServiceError(StoreFailure, u"Datenbankfehler: "_s + error);
+    return parsed;
+}
+
+SqlStore::SqlStore(const QString& location, const PasswordCost& cost)
+    : SqlStore(locationOf(location), cost)
+{
+}
+
+SqlStore::SqlStore(const StoreLocation& location, const PasswordCost& cost)
+    : m_connections([location] { return std::make_unique<SqlConnection>(location, dialectFor(location.kind)); })
     , m_cost(cost)
 {
     migrateSchema(db(), {{2, [cost](SqlConnection& db) { hashPlainPasswords(db, cost); }}});
 }
 
-SqliteStore::~SqliteStore() = default;
+SqlStore::~SqlStore() = default;
 
-std::optional<PersonRecord> SqliteStore::person(const QString& firma, const QString& code)
+std::optional<PersonRecord> SqlStore::person(const QString& firma, const QString& code)
 {
     std::optional<PersonRecord> found;
     db().rows(kPersonColumns + u"WHERE firma = ? AND code = ?"_s, {firma, code},
@@ -83,7 +100,7 @@ std::optional<PersonRecord> SqliteStore::person(const QString& firma, const QStr
     return found;
 }
 
-QList<PersonRecord> SqliteStore::people(const QString& firma)
+QList<PersonRecord> SqlStore::people(const QString& firma)
 {
     QList<PersonRecord> people;
     db().rows(kPersonColumns + u"WHERE firma = ? ORDER BY code"_s, {firma},
@@ -91,7 +108,7 @@ QList<PersonRecord> SqliteStore::people(const QString& firma)
     return people;
 }
 
-bool SqliteStore::setPassword(const QString& firma, const QString& code, const QString& password)
+bool SqlStore::setPassword(const QString& firma, const QString& code, const QString& password)
 {
     const QString hash = hashPassword(password, m_cost);
     bool found = false;
@@ -103,7 +120,7 @@ bool SqliteStore::setPassword(const QString& firma, const QString& code, const Q
     return found;
 }
 
-std::optional<DepartmentRecord> SqliteStore::department(const QString& firma, qint64 abtnr)
+std::optional<DepartmentRecord> SqlStore::department(const QString& firma, qint64 abtnr)
 {
     std::optional<DepartmentRecord> found;
     db().rows(u"SELECT bezeichnung, habtnr FROM abteilung WHERE firma = ? AND abtnr = ?"_s, {firma, abtnr},
@@ -111,7 +128,7 @@ std::optional<DepartmentRecord> SqliteStore::department(const QString& firma, qi
     return found;
 }
 
-std::optional<PersBasisRecord> SqliteStore::persBasis(const QString& firma, qint64 pnr)
+std::optional<PersBasisRecord> SqlStore::persBasis(const QString& firma, qint64 pnr)
 {
     std::optional<PersBasisRecord> found;
     db().rows(u"SELECT fax, email FROM persbasis WHERE firma = ? AND pnr = ?"_s, {firma, pnr},
@@ -119,14 +136,14 @@ std::optional<PersBasisRecord> SqliteStore::persBasis(const QString& firma, qint
     return found;
 }
 
-std::optional<ConnectionEntry> SqliteStore::connection(qint64 id)
+std::optional<ConnectionEntry> SqlStore::connection(qint64 id)
 {
     std::optional<ConnectionEntry> found;
     db().rows(kConnectionColumns + u"WHERE id = ?"_s, {id}, [&](const QSqlQuery& r) { found = connectionOf(r); });
     return found;
 }
 
-QList<ConnectionEntry> SqliteStore::connections(qint64 typ, const QString& namePrefix,
+QList<ConnectionEntry> SqlStore::connections(qint64 typ, const QString& namePrefix,
     std::optional<qint64> afterId, int limit)
 {
     QList<ConnectionEntry> entries;
@@ -137,7 +154,7 @@ QList<ConnectionEntry> SqliteStore::connections(qint64 typ, const QString& nameP
     return entries;
 }
 
-bool SqliteStore::updateConnection(const ConnectionEntry& e)
+bool SqlStore::updateConnection(const ConnectionEntry& e)
 {
     bool updated = false;
     db().transaction([&] {
@@ -149,7 +166,7 @@ bool SqliteStore::updateConnection(const ConnectionEntry& e)
     return updated;
 }
 
-std::optional<QString> SqliteStore::setting(const QString& key)
+std::optional<QString> SqlStore::setting(const QString& key)
 {
     std::optional<QString> value;
     db().rows(u"SELECT wert FROM einstellung WHERE schluessel = ?"_s, {key},
@@ -157,14 +174,14 @@ std::optional<QString> SqliteStore::setting(const QString& key)
     return value;
 }
 
-QList<CodeText> SqliteStore::codeList(const QString& sql, const QVariantList& values)
+QList<CodeText> SqlStore::codeList(const QString& sql, const QVariantList& values)
 {
     QList<CodeText> list;
     db().rows(sql, values, [&](const QSqlQuery& r) { list.append({r.value(0).toString(), r.value(1).toString()}); });
     return list;
 }
 
-QList<CodeText> SqliteStore::codePage(QString sql, QVariantList values, const std::optional<QString>& afterCode,
+QList<CodeText> SqlStore::codePage(QString sql, QVariantList values, const std::optional<QString>& afterCode,
     int limit)
 {
     if (afterCode) {
@@ -176,23 +193,23 @@ QList<CodeText> SqliteStore::codePage(QString sql, QVariantList values, const st
     return codeList(sql, values);
 }
 
-QList<CodeText> SqliteStore::departments(const QString& firma)
+QList<CodeText> SqlStore::departments(const QString& firma)
 {
     return codeList(u"SELECT abtnr, bezeichnung FROM abteilung WHERE firma = ? ORDER BY abtnr"_s, {firma});
 }
 
-QList<CodeText> SqliteStore::mainGroups(const QString& firma)
+QList<CodeText> SqlStore::mainGroups(const QString& firma)
 {
     return codeList(u"SELECT hgrp, bezeichnung FROM hauptgruppe WHERE firma = ? ORDER BY hgrp"_s, {firma});
 }
 
-QList<CodeText> SqliteStore::subGroups(const QString& firma, qint64 hgrp)
+QList<CodeText> SqlStore::subGroups(const QString& firma, qint64 hgrp)
 {
     return codeList(u"SELECT ugrp, bezeichnung FROM untergruppe WHERE firma = ? AND hgrp = ? ORDER BY ugrp"_s,
         {firma, hgrp});
 }
 
-QList<CodeText> SqliteStore::customerGroups(const QString& firma, const QString& code, const QString& aktiv,
+QList<CodeText> SqlStore::customerGroups(const QString& firma, const QString& code, const QString& aktiv,
     const std::optional<QString>& afterCode, int limit)
 {
     return codePage(u"SELECT code, bezeichnung FROM kundengruppe WHERE firma = ?"
@@ -200,14 +217,14 @@ QList<CodeText> SqliteStore::customerGroups(const QString& firma, const QString&
         {firma, code, code, aktiv, aktiv}, afterCode, limit);
 }
 
-QList<CodeText> SqliteStore::accountKinds(const QString& firma, const QString& art, const QString& code,
+QList<CodeText> SqlStore::accountKinds(const QString& firma, const QString& art, const QString& code,
     const std::optional<QString>& afterCode, int limit)
 {
     return codePage(u"SELECT code, bezeichnung FROM kontokreis WHERE firma = ? AND art = ? AND (? = '' OR code = ?)"_s,
         {firma, art, code, code}, afterCode, limit);
 }
 
-std::optional<QString> SqliteStore::description(const QString& firma, const QString& typ, qint64 nr)
+std::optional<QString> SqlStore::description(const QString& firma, const QString& typ, qint64 nr)
 {
     std::optional<QString> text;
     const auto take = [&](const QSqlQuery& r) { text = r.value(0).toString(); };
@@ -218,7 +235,7 @@ std::optional<QString> SqliteStore::description(const QString& firma, const QStr
     return text;
 }
 
-QList<PartnerHit> SqliteStore::searchPartners(const QString& firma, const QString& art,
+QList<PartnerHit> SqlStore::searchPartners(const QString& firma, const QString& art,
     const QString& searchKeyPrefix, const QString& gruppe, const std::optional<PartnerKey>& after, int limit)
 {
     QString sql = u"SELECT nr, kbez, name, plz, ort, strasse, gruppe, such_kbez FROM partner"
@@ -243,7 +260,7 @@ QList<PartnerHit> SqliteStore::searchPartners(const QString& firma, const QStrin
     return hits;
 }
 
-QList<ArticleHit> SqliteStore::articlePage(const ArticleQuery& q, const std::optional<ArticleKey>& after, int limit)
+QList<ArticleHit> SqlStore::articlePage(const ArticleQuery& q, const std::optional<ArticleKey>& after, int limit)
 {
     // The statement text depends only on which filters are set, so at most a few
     // dozen variants are prepared and cached.
@@ -284,25 +301,28 @@ QList<ArticleHit> SqliteStore::articlePage(const ArticleQuery& q, const std::opt
     return hits;
 }
 
-QList<FilterHeader> SqliteStore::filters(const QString& firma, const QString& typ,
+QList<FilterHeader> SqlStore::filters(const QString& firma, const QString& typ,
     const std::optional<QString>& afterNr, int limit)
 {
-    // Numbers stored before they were checked may hold other text; CAST reads those as
+    // Numbers stored before they were checked may hold other text; those count as
     // their leading digits (or 0) and the text itself breaks the tie, so the order is total.
+    SqlConnection& connection = db();
+    const SqlDialect& dialect = connection.dialect();
+    const QString number = dialect.leadingNumber(u"nr"_s);
     QString sql = u"SELECT nr, bezeichnung FROM filter WHERE firma = ? AND typ = ?"_s;
     QVariantList values{firma, typ};
     if (afterNr) {
-        sql += u" AND (CAST(nr AS INTEGER), nr) > (CAST(? AS INTEGER), ?)"_s;
+        sql += u" AND (%1, nr) > (%2, ?)"_s.arg(number, dialect.leadingNumber(u"?"_s));
         values << *afterNr << *afterNr;
     }
-    sql += u" ORDER BY CAST(nr AS INTEGER), nr LIMIT ?"_s;
+    sql += u" ORDER BY %1, nr LIMIT ?"_s.arg(number);
     values << limit;
     QList<FilterHeader> list;
     db().rows(sql, values, [&](const QSqlQuery& r) { list.append({r.value(0).toString(), r.value(1).toString()}); });
     return list;
 }
 
-std::optional<FilterEntry> SqliteStore::filterEntryAfter(const QString& firma, const QString& typ,
+std::optional<FilterEntry> SqlStore::filterEntryAfter(const QString& firma, const QString& typ,
     const QString& filterNr, qint64 afterPos)
 {
     const QString described = typ == u"A"_s
@@ -317,29 +337,37 @@ std::optional<FilterEntry> SqliteStore::filterEntryAfter(const QString& firma, c
     return entry;
 }
 
-void SqliteStore::addFilterEntry(const QString& firma, const QString& typ, const QString& filterNr, qint64 nr)
+void SqlStore::addFilterEntry(const QString& firma, const QString& typ, const QString& filterNr, qint64 nr)
 {
-    db().transaction([&] {
-        std::optional<qint64> filterId;
-        db().rows(u"SELECT id FROM filter WHERE firma = ? AND typ = ? AND nr = ?"_s, {firma, typ, filterNr},
-            [&](const QSqlQuery& r) { filterId = r.value(0).toLongLong(); });
-        if (!filterId) {
-            QSqlQuery& insert = db().prepared(u"INSERT INTO filter (firma, typ, nr, bezeichnung) VALUES (?, ?, ?, '')"_s);
-            db().run(insert, {firma, typ, filterNr});
-            filterId = db().lastInsertId(insert);
+    SqlConnection& connection = db();
+    connection.transaction([&] {
+        // Taking the filter's next key first locks its row (PostgreSQL; SQLite holds the
+        // whole file since BEGIN IMMEDIATE), so concurrent adds to one filter, also from
+        // another korvexd on the same database, take their keys one after the other.
+        const QString nextKey = u"UPDATE filter SET letzte_pos = letzte_pos + 1 WHERE firma = ? AND typ = ? AND nr = ?"
+                                " RETURNING id, letzte_pos"_s;
+        std::optional<std::pair<qint64, qint64>> key;
+        const auto take = [&](const QSqlQuery& r) { key = {r.value(0).toLongLong(), r.value(1).toLongLong()}; };
+        connection.rows(nextKey, {firma, typ, filterNr}, take);
+        if (!key) { // an unknown filter is made (by another session meanwhile, perhaps)
+            connection.run(connection.prepared(u"INSERT INTO filter (firma, typ, nr, bezeichnung) VALUES (?, ?, ?, '')"
+                                               " ON CONFLICT (firma, typ, nr) DO NOTHING"_s),
+                {firma, typ, filterNr});
+            connection.rows(nextKey, {firma, typ, filterNr}, take);
         }
+        if (!key)
+            throw ServiceError(StoreFailure, u"Datenbankfehler: Filter %1 nicht anzulegen"_s.arg(filterNr));
         // A new entry takes the key after the highest the filter ever handed out, so a
         // key is never reused (a resent deletion of an old key cannot hit a new entry).
-        QSqlQuery& insert = db().prepared(u"INSERT INTO filter_eintrag (filter_id, pos, nr)"
-                                           " SELECT id, letzte_pos + 1, ? FROM filter WHERE id = ?"
-                                           " ON CONFLICT (filter_id, nr) DO NOTHING"_s);
-        db().run(insert, {nr, *filterId});
-        if (insert.numRowsAffected() > 0)
-            db().run(db().prepared(u"UPDATE filter SET letzte_pos = letzte_pos + 1 WHERE id = ?"_s), {*filterId});
+        QSqlQuery& insert = connection.prepared(u"INSERT INTO filter_eintrag (filter_id, pos, nr) VALUES (?, ?, ?)"
+                                                " ON CONFLICT (filter_id, nr) DO NOTHING"_s);
+        connection.run(insert, {key->first, key->second, nr});
+        if (insert.numRowsAffected() == 0) // already there: the key stays unused
+            connection.run(connection.prepared(u"UPDATE filter SET letzte_pos = letzte_pos - 1 WHERE id = ?"_s), {key->first});
     });
 }
 
-void SqliteStore::removeFilterEntry(const QString& firma, const QString& typ, const QString& filterNr,
+void SqlStore::removeFilterEntry(const QString& firma, const QString& typ, const QString& filterNr,
     qint64 pos, qint64 nr)
 {
     db().transaction([&] {
@@ -349,7 +377,7 @@ void SqliteStore::removeFilterEntry(const QString& firma, const QString& typ, co
     });
 }
 
-void SqliteStore::recordTillHandover(const QString& firma, const QString& filterNr, const QDateTime& when)
+void SqlStore::recordTillHandover(const QString& firma, const QString& filterNr, const QDateTime& when)
 {
     db().transaction([&] {
         db().run(db().prepared(u"INSERT INTO sortiment_kassa (firma, filter_nr, zeit) VALUES (?, ?, ?)"_s),
@@ -357,7 +385,7 @@ void SqliteStore::recordTillHandover(const QString& firma, const QString& filter
     });
 }
 
-qint64 SqliteStore::tillHandoverCount(const QString& firma, const QString& filterNr)
+qint64 SqlStore::tillHandoverCount(const QString& firma, const QString& filterNr)
 {
     qint64 count = 0;
     db().rows(u"SELECT COUNT(*) FROM sortiment_kassa WHERE firma = ? AND filter_nr = ?"_s, {firma, filterNr},
@@ -365,30 +393,26 @@ qint64 SqliteStore::tillHandoverCount(const QString& firma, const QString& filte
     return count;
 }
 
-void SqliteStore::replaceAll(const std::function<void(StoreWriter&)>& fill)
+void SqlStore::replaceAll(const std::function<void(StoreWriter&)>& fill)
 {
-    db().transaction([&] {
+    SqlConnection& connection = db();
+    const SqlDialect& dialect = connection.dialect();
+    connection.transaction([&] {
         for (const QString& table : kTablesToEmpty)
-            db().runOnce(u"DELETE FROM "_s + table);
-        // Bulk rows go in faster without the secondary indexes; they are rebuilt from
-        // their own definitions afterwards.
-        QStringList indexDefinitions;
-        QStringList indexNames;
-        db().rows(u"SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"_s, {},
-            [&](const QSqlQuery& r) {
-                indexNames.append(r.value(0).toString());
-                indexDefinitions.append(r.value(1).toString());
-            });
-        for (const QString& name : std::as_const(indexNames))
-            db().runOnce(u"DROP INDEX \"%1\""_s.arg(name));
-        SqliteStoreWriter writer(db(), m_cost);
+            connection.runOnce(u"DELETE FROM "_s + table);
+        // Bulk rows go in faster without the secondary indexes (where the dialect drops
+        // them); they are rebuilt from their own definitions afterwards.
+        const QStringList indexDefinitions = dialect.dropSecondaryIndexes(connection);
+        SqlStoreWriter writer(connection, m_cost);
         fill(writer);
+        writer.finish();
         // The writer numbers entries itself; each filter remembers its highest key.
-        db().runOnce(kRememberHighestKeys);
-        for (const QString& definition : std::as_const(indexDefinitions))
-            db().runOnce(definition);
+        connection.runOnce(kRememberHighestKeys);
+        for (const QString& definition : indexDefinitions)
+            connection.runOnce(definition);
     });
-    db().runOnce(u"PRAGMA optimize"_s);
+    for (const QString& statement : dialect.afterBulkFill())
+        connection.runOnce(statement);
 }
 
 } // namespace korvexd

@@ -2,6 +2,7 @@
 
 #include "store/PasswordHash.h"
 #include "store/Store.h"
+#include "store/StoreLocation.h"
 #include "store/ThreadConnections.h"
 
 #include <QString>
@@ -12,15 +13,20 @@ namespace korvexd {
 
 class SqlConnection;
 
-// The embedded store: one SQLite file, created and migrated on open. New password
-// hashes (and those of plain passwords found by the migration) are made at cost.
-// Several threads may call one store at once: each has its own connection (WAL mode
-// lets readers go on beside the one writer; a writer waits for another's commit).
-class SqliteStore final : public Store {
+// The store on an SQL database: an SQLite file (the embedded default) or a PostgreSQL
+// database (several korvexd may share one), created and migrated on open; the few
+// statements that differ come from the SqlDialect. New password hashes (and those of
+// plain passwords found by a migration) are made at cost.
+// Several threads may call one store at once: each has its own connection (see
+// ThreadConnections). SQLite in WAL mode lets readers go on beside the one writer; a
+// writer waits for another's commit.
+class SqlStore final : public Store {
 public:
-    explicit SqliteStore(const QString& path, const PasswordCost& cost = PasswordCost::interactive());
-    ~SqliteStore() override;
-    Q_DISABLE_COPY_MOVE(SqliteStore)
+    // location: a file path or a postgresql:// URL (see StoreLocation).
+    explicit SqlStore(const QString& location, const PasswordCost& cost = PasswordCost::interactive());
+    SqlStore(const StoreLocation& location, const PasswordCost& cost);
+    ~SqlStore() override;
+    Q_DISABLE_COPY_MOVE(SqlStore)
 
     std::optional<PersonRecord> person(const QString& firma, const QString& code) override;
     QList<PersonRecord> people(const QString& firma) override;
@@ -62,6 +68,7 @@ public:
     void replaceAll(const std::function<void(StoreWriter&)>& fill) override;
 
 private:
+    static StoreLocation locationOf(const QString& location);
     QList<CodeText> codeList(const QString& sql, const QVariantList& values);
     SqlConnection& db() { return m_connections.current(); }
     // sql selects code and text with a WHERE clause; adds the page's bound and order.

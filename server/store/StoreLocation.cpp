@@ -1,0 +1,79 @@
+#include "store/StoreLocation.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+#include <QUrlQuery>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace korvexd {
+
+bool isPostgresUrl(const QString& text)
+{
+    return text.startsWith(u"postgresql://"_s, Qt::CaseInsensitive) || text.startsWith(u"postgres://"_s, Qt::CaseInsensitive);
+}
+
+bool StoreLocation::parse(const QString& text, StoreLocation* location, QString* error)
+{
+    *location = StoreLocation();
+    if (!isPostgresUrl(text)) {
+        location->path = text;
+        return true;
+    }
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid()) {
+        *error = u"not a PostgreSQL URL (postgresql://user@host:port/database): %1"_s.arg(url.errorString());
+        return false;
+    }
+    if (!url.password().isEmpty()) {
+        *error = u"the URL holds a password: give it in PGPASSWORD or a password file (~/.pgpass, PGPASSFILE), "
+                 "not on the command line"_s;
+        return false;
+    }
+    location->kind = Kind::Postgres;
+    location->host = url.host();
+    location->port = url.port(0);
+    location->user = url.userName();
+    location->database = url.path().mid(1);
+    if (location->database.contains(u'/')) {
+        *error = u"the URL's path is one database name, not \"%1\""_s.arg(url.path());
+        return false;
+    }
+    QStringList options;
+    const auto items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+    for (const auto& [key, value] : items) {
+        if (key == u"password"_s) {
+            *error = u"the URL holds a password: give it in PGPASSWORD or a password file (~/.pgpass, PGPASSFILE), "
+                     "not on the command line"_s;
+            return false;
+        }
+        if (key.isEmpty() || !key.contains(QRegularExpression(u"^[a-z_]+$"_s))) {
+            *error = u"\"%1\" is not a libpq connection keyword"_s.arg(key);
+            return false;
+        }
+        // libpq's quoting: a value in single quotes, with \ and ' escaped.
+        QString quoted = value;
+        quoted.replace(u"\\"_s, u"\\\\"_s).replace(u"'"_s, u"\\'"_s);
+        options.append(u"%1='%2'"_s.arg(key, quoted));
+    }
+    location->options = options.join(u' ');
+    return true;
+}
+
+QString StoreLocation::display() const
+{
+    if (kind == Kind::Sqlite)
+        return path;
+    QString shown = u"postgresql://"_s;
+    if (!user.isEmpty())
+        shown += user + u'@';
+    shown += host;
+    if (port > 0)
+        shown += u':' + QString::number(port);
+    shown += u'/' + database;
+    if (!options.isEmpty())
+        shown += u" ("_s + options + u')';
+    return shown;
+}
+
+} // namespace korvexd

@@ -8,10 +8,11 @@
 //     PostgreSQL cluster (PgCluster from tests/support; pgbench -i, scale 1) over
 //     loopback TCP.
 //
-//   bench_load [--sessions N] [--seconds T] [--no-pgbench]      (defaults 8, 10)
+//   bench_load [--sessions N] [--seconds T] [--no-postgresql]      (defaults 8, 10)
 //
 // korvexd is the one built with this tree (or the one KORVEXD names), started with the
-// demo data on a temporary SQLite database. Client and server run where the scheduler
+// demo data on a temporary SQLite database, then on a database of the PostgreSQL cluster
+// that pgbench uses. Client and server run where the scheduler
 // puts them: the line "CPUs" says which CPUs this process (and so every server it starts)
 // may use; run the bench under `taskset -c LIST` to place all of them together.
 #include "FrameEchoServer.h"
@@ -167,8 +168,9 @@ int main(int argc, char* argv[])
     parser.addHelpOption();
     const QCommandLineOption sessionsOption(u"sessions"_s, u"Sessions, one thread each (default 8)."_s, u"n"_s, u"8"_s);
     const QCommandLineOption secondsOption(u"seconds"_s, u"Seconds each load runs (default 10)."_s, u"t"_s, u"10"_s);
-    const QCommandLineOption noPgbenchOption(u"no-pgbench"_s, u"Leave out the pgbench baseline."_s);
-    parser.addOptions({sessionsOption, secondsOption, noPgbenchOption});
+    const QCommandLineOption noPostgresOption(u"no-postgresql"_s,
+        u"Leave out korvexd on PostgreSQL and the pgbench baseline."_s);
+    parser.addOptions({sessionsOption, secondsOption, noPostgresOption});
     parser.process(app);
     const int sessions = parser.value(sessionsOption).toInt();
     const int seconds = parser.value(secondsOption).toInt();
@@ -206,20 +208,22 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "korvexd did not start: %s\n", qPrintable(korvexdServer.errorText()));
         return 1;
     }
-    const quint16 korvexdPort = korvexdServer.port();
     const QString korvexdStat = u"/proc/%1/stat"_s.arg(korvexdServer.processId());
-    const Setup korvexdSession = [&](QString* error) -> Call {
-        auto client = std::make_shared<LoadClient>(korvexdPort);
-        if (!client->signOnDemo(error))
-            return nullptr;
-        const qint64 filter = client->newFilter();
-        if (filter == 0) {
-            *error = u"no Filter.Auswahl object"_s;
-            return nullptr;
-        }
-        auto reader = std::make_shared<EntryReader>(*client, filter);
-        return [client, reader](QString* e) { return reader->read(e); };
+    const auto sessionOn = [](quint16 port) -> Setup {
+        return [port](QString* error) -> Call {
+            auto client = std::make_shared<LoadClient>(port);
+            if (!client->signOnDemo(error))
+                return nullptr;
+            const qint64 filter = client->newFilter();
+            if (filter == 0) {
+                *error = u"no Filter.Auswahl object"_s;
+                return nullptr;
+            }
+            auto reader = std::make_shared<EntryReader>(*client, filter);
+            return [client, reader](QString* e) { return reader->read(e); };
+        };
     };
+    const Setup korvexdSession = sessionOn(korvexdServer.port());
 
     // Idle: one call at a time, echo and korvexd in turns, so that whatever else the
     // machine does meets both alike.
@@ -271,14 +275,32 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    // The same load against a korvexd on PostgreSQL (demo data in a database of the
+    // cluster), and pgbench -S against another database of that cluster.
     std::optional<PgbenchResult> pgbench;
-    QString pgError = u"left out (--no-pgbench)"_s;
-    if (!parser.isSet(noPgbenchOption)) {
+    std::optional<LoadResult> onPostgres;
+    double postgresCpuPerCall = 0;
+    QString pgError = u"left out (--no-postgresql)"_s;
+    if (!parser.isSet(noPostgresOption)) {
         korvex::test::PgCluster cluster;
-        if (cluster.isRunning())
+        if (cluster.isRunning()) {
+            korvex::test::KorvexdProcess::Options pgOptions = options;
+            pgOptions.databasePath = cluster.createDatabase(u"korvex"_s);
+            korvex::test::KorvexdProcess pgServer(pgOptions);
+            if (pgServer.isRunning()) {
+                const QString pgStat = u"/proc/%1/stat"_s.arg(pgServer.processId());
+                cpuBefore = cpuSeconds(pgStat);
+                onPostgres = runLoad(sessions, seconds, sessionOn(pgServer.port()));
+                postgresCpuPerCall = (cpuSeconds(pgStat) - cpuBefore) * 1e6 / double(qMax<qint64>(1, onPostgres->latency.calls));
+                if (!onPostgres->ok)
+                    std::fprintf(stderr, "korvexd on PostgreSQL: %s\n", qPrintable(onPostgres->error));
+            } else {
+                std::fprintf(stderr, "korvexd on PostgreSQL did not start: %s\n", qPrintable(pgServer.errorText()));
+            }
             pgbench = runPgbench(cluster, sessions, 2, seconds, &pgError);
-        else
+        } else {
             pgError = cluster.errorText();
+        }
     }
 
     std::printf("idle, one call at a time, echo and korvexd in turns (%lld calls each):\n", idleEcho.calls);
@@ -289,15 +311,26 @@ int main(int argc, char* argv[])
     printHeader();
     printRow("raw framed TCP echo (baseline)", echo.callsPerSecond, echo.latency, echo);
     printRow("korvexd ArtPosLesen (SQLite)", korvexd.callsPerSecond, korvexd.latency, echo);
+    if (onPostgres && onPostgres->ok)
+        printRow("korvexd ArtPosLesen (PostgreSQL)", onPostgres->callsPerSecond, onPostgres->latency, echo);
     if (pgbench) {
         printRow(qPrintable(pgbench->command), pgbench->tps, pgbench->latency, echo);
-        std::printf("korvexd against pgbench: x%.2f calls/s, x%.2f p50, x%.2f p99\n", korvexd.callsPerSecond / pgbench->tps,
-                    korvexd.latency.p50 / pgbench->latency.p50, korvexd.latency.p99 / pgbench->latency.p99);
+        const auto against = [&](const char* store, const LoadResult& load) {
+            std::printf("korvexd (%s) against pgbench: x%.2f calls/s, x%.2f p50, x%.2f p99\n", store,
+                        load.callsPerSecond / pgbench->tps, load.latency.p50 / pgbench->latency.p50,
+                        load.latency.p99 / pgbench->latency.p99);
+        };
+        against("SQLite", korvexd);
+        if (onPostgres && onPostgres->ok)
+            against("PostgreSQL", *onPostgres);
     } else {
         std::printf("pgbench: %s\n", qPrintable(pgError));
     }
     // Set-up and warm-up calls count in both; they are a few hundred of many thousands.
     std::printf("server CPU per call (user + system, from /proc): echo %.1f us, korvexd %.1f us = x%.2f\n", echoCpuPerCall,
                 korvexdCpuPerCall, korvexdCpuPerCall / echoCpuPerCall);
+    if (onPostgres && onPostgres->ok)
+        std::printf("  korvexd on PostgreSQL %.1f us = x%.2f (its database's own CPU not counted)\n", postgresCpuPerCall,
+                    postgresCpuPerCall / echoCpuPerCall);
     return 0;
 }

@@ -19,6 +19,10 @@ public:
 
     bool isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
     void sendBytes(const QByteArray& bytes);
+    // A client that stops reading: Qt takes nothing more from the socket (its own buffer
+    // would otherwise read every answer behind the test's back) until resumeReading().
+    void pauseReading() { m_socket.setReadBufferSize(1); }
+    void resumeReading() { m_socket.setReadBufferSize(0); }
     void send(const korvex::protocol::Request& request);
 
     // The next answer, decoded for op; nullopt when none came in time or it was garbage.

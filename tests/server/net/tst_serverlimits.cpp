@@ -383,6 +383,7 @@ void TestServerLimits::clientsThatStopReadingStayWithinTheBudget()
         QByteArray requests;
         for (int i = 0; i < 30; ++i)
             requests += encodeFrame(*encodeRequest(Request::call(handle, u"Big"_s, {qint64(1000000)})));
+        greedy.back()->pauseReading();
         greedy.back()->sendBytes(requests);
     }
     RawClient other(server.port());
@@ -397,6 +398,7 @@ void TestServerLimits::clientsThatStopReadingStayWithinTheBudget()
 
     // Every answer arrives once the clients read.
     for (auto& client : greedy) {
+        client->resumeReading();
         for (int i = 0; i < 30; ++i)
             QCOMPARE(client->answer(Op::Call)->value.toString().size(), 1000000);
     }

@@ -24,6 +24,19 @@ QString prefixEnd(const QString& prefix)
     return prefix + QString::fromUcs4(U"\U0010FFFF");
 }
 
+// Ends a search statement with its page: the rows after the position of the last row
+// of the page before (none: from the start), in the order of keyColumn, then number.
+void pageAfter(QString& sql, QVariantList& values, const QString& keyColumn,
+    const std::optional<SearchPosition>& after, int limit)
+{
+    if (after) {
+        sql += u" AND (%1, nr) > (?, ?)"_s.arg(keyColumn);
+        values << after->searchKey << after->nr;
+    }
+    sql += u" ORDER BY %1, nr LIMIT ?"_s.arg(keyColumn);
+    values << limit;
+}
+
 const QString kPersonColumns = u"SELECT firma, code, passwort_hash, aktiv, pname, pnr, abtnr, dw, bergrp FROM personal "_s;
 // A filter's next entry is found first, by the filter's id, and described after. Joined
 // with the filter and the descriptions before the LIMIT, PostgreSQL read and sorted every
@@ -256,12 +269,7 @@ QList<PartnerHit> SqlStore::searchPartners(const QString& firma, const QString& 
         sql += u" AND ((such_kbez >= ? AND such_kbez < ?) OR (such_name >= ? AND such_name < ?))"_s;
         values << searchKeyPrefix << prefixEnd(searchKeyPrefix) << searchKeyPrefix << prefixEnd(searchKeyPrefix);
     }
-    if (after) {
-        sql += u" AND (such_kbez, nr) > (?, ?)"_s;
-        values << after->searchKey << after->nr;
-    }
-    sql += u" ORDER BY such_kbez, nr LIMIT ?"_s;
-    values << limit;
+    pageAfter(sql, values, u"such_kbez"_s, after, limit);
     QList<PartnerHit> hits;
     db().rows(sql, values, [&](const QSqlQuery& r) {
         hits.append({{r.value(7).toString(), r.value(0).toLongLong()},
@@ -299,12 +307,7 @@ QList<ArticleHit> SqlStore::articlePage(const ArticleQuery& q, const std::option
     equal(u"abtnr", sqlValue(q.abtnr), q.abtnr.has_value());
     equal(u"aktiv", q.aktiv, !q.aktiv.isEmpty());
     equal(u"gelistet", q.gelistet, !q.gelistet.isEmpty());
-    if (after) {
-        sql += u" AND (such_bez, nr) > (?, ?)"_s;
-        values << after->searchKey << after->nr;
-    }
-    sql += u" ORDER BY such_bez, nr LIMIT ?"_s;
-    values << limit;
+    pageAfter(sql, values, u"such_bez"_s, after, limit);
     QList<ArticleHit> hits;
     db().rows(sql, values, [&](const QSqlQuery& r) {
         hits.append({{r.value(1).toString(), r.value(0).toLongLong()}, r.value(2).toString(), optionalNumber(r, 3)});

@@ -74,11 +74,14 @@ struct PartnerRecord {
     QString gruppe; // customer group or supplier account kind
 };
 
-// Position of a customer / supplier search hit: its short description's search key, then its number.
-struct PartnerKey {
+// Position of a hit in a search's order: its search key, then its number.
+struct SearchPosition {
     QString searchKey;
     qint64 nr = 0;
 };
+
+// Position of a customer / supplier search hit (its short description's search key).
+using PartnerKey = SearchPosition;
 
 struct PartnerHit {
     PartnerKey key;
@@ -110,10 +113,7 @@ struct ArticleQuery {
 };
 
 // Position of an article in the search order (search key, then number).
-struct ArticleKey {
-    QString searchKey;
-    qint64 nr = 0;
-};
+using ArticleKey = SearchPosition;
 
 struct ArticleHit {
     ArticleKey key;

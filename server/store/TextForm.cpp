@@ -1,5 +1,7 @@
 #include "store/TextForm.h"
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace korvexd::textform {
@@ -10,13 +12,16 @@ constexpr char16_t kSevenBit[] = u"{|}~[\\]\u00f5";
 constexpr char16_t kDisplay[] = u"\u00e4\u00f6\u00fc\u00df\u00c4\u00d6\u00dc\u00a7";
 constexpr qsizetype kPairs = 8;
 
+// The text with each character of from replaced by the one of to at the same index; it
+// stays shared (no copy) when nothing is to be replaced, as with most texts.
 QString mapped(const QString& text, const char16_t* from, const char16_t* to)
 {
     QString out = text;
-    for (QChar& c : out) {
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char16_t c = text.at(at).unicode();
         for (qsizetype i = 0; i < kPairs; ++i) {
-            if (c.unicode() == from[i]) {
-                c = QChar(to[i]);
+            if (c == from[i]) {
+                out[at] = QChar(to[i]);
                 break;
             }
         }
@@ -54,10 +59,11 @@ QString searchKey(const QString& display)
 
 QString withoutSeparators(const QString& text, const QString& separators)
 {
-    QString out = text;
-    for (QChar& c : out) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || separators.contains(c))
-            c = u' ';
+    QString out = text; // shared until a character is replaced
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar c = text.at(at);
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || std::find(separators.cbegin(), separators.cend(), c) != separators.cend())
+            out[at] = u' ';
     }
     return out;
 }

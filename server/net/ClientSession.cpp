@@ -193,6 +193,13 @@ void ClientSession::handleFrame(const QByteArray& body)
                                       u"bitte offene Abfragen schließen"_s.arg(m_account.held() / 1024)));
         return;
     }
+    // A call an object answers from what it holds needs no worker: answered here, it
+    // saves two thread hand-offs, the larger part of a short request's time.
+    if (std::optional<ServedAnswer> served = m_dispatcher->serveAtOnce(request)) {
+        m_rowsHeld = served->heldBytes;
+        write(*served);
+        return;
+    }
     // A running request is no idleness; the time counts again from its answer.
     m_idleTimer.stop();
     m_running = true;

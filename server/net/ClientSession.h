@@ -29,13 +29,15 @@ using RunRequest =
 // blocking, checks the hello, answers each request in order, and ends on its own when
 // the client misbehaves (malformed or oversized frame, no hello in time, a frame not
 // completed in time), idles too long, or goes away. Its failures never reach other
-// sessions. What it holds (unsent answers, result-set rows) is charged to the server's
+// sessions. What it holds (unsent answers, rows of result sets and read ahead) is charged to the server's
 // memory budget; beyond its share it stops reading requests until its client has taken
 // its answers, and refuses to run further queries.
 //
 // The session lives on the network thread; its requests run on workers (RunRequest), one
 // at a time: while one runs, the session reads no further frame, so pipelined requests
 // wait in its socket (TCP holds the client back beyond that) and are answered in order.
+// A call that an object answers from memory (RequestDispatcher::serveAtOnce) is answered
+// on the network thread, in its turn.
 class ClientSession final : public QObject {
     Q_OBJECT
 

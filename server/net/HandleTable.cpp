@@ -74,8 +74,7 @@ qint64 HandleTable::heldBytes() const
 {
     qint64 bytes = 0;
     for (const auto& [handle, entry] : m_entries) {
-        if (entry.resultSet)
-            bytes += entry.resultSet->heldBytes();
+        bytes += entry.resultSet ? entry.resultSet->heldBytes() : entry.object->heldBytes();
     }
     return bytes;
 }

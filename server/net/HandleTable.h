@@ -30,7 +30,7 @@ public:
     void clear();
     int size() const { return int(m_entries.size()); }
 
-    // Memory the open result sets hold for their rows.
+    // Memory the open objects and result sets hold (for rows read ahead).
     qint64 heldBytes() const;
 
 private:

@@ -56,10 +56,14 @@ RequestDispatcher::RequestDispatcher(std::unique_ptr<ServiceSession> session, in
 {
 }
 
-Answer RequestDispatcher::dispatch(const Request& request)
+namespace {
+
+// What work answers, or the error it threw as an answer.
+template <typename Work>
+Answer answerOf(Work&& work)
 {
     try {
-        return run(request);
+        return work();
     } catch (const ServiceError& e) {
         return Answer::error(e.number(), e.description());
     } catch (const std::exception& e) {
@@ -69,9 +73,33 @@ Answer RequestDispatcher::dispatch(const Request& request)
     }
 }
 
+} // namespace
+
+Answer RequestDispatcher::dispatch(const Request& request)
+{
+    return answerOf([&] { return run(request); });
+}
+
 ServedAnswer RequestDispatcher::serve(const Request& request)
 {
     ServedAnswer served = serveAnswer(request.op, dispatch(request));
+    served.heldBytes = heldBytes();
+    return served;
+}
+
+std::optional<ServedAnswer> RequestDispatcher::serveAtOnce(const Request& request)
+{
+    if (request.op != Op::Call)
+        return std::nullopt;
+    bool atOnce = true;
+    const Answer answer = answerOf([&] {
+        std::optional<QVariant> value = m_handles.object(request.handle).callAtOnce(request.name, request.args);
+        atOnce = value.has_value();
+        return atOnce ? Answer::withValue(*value) : Answer::done();
+    });
+    if (!atOnce)
+        return std::nullopt;
+    ServedAnswer served = serveAnswer(request.op, answer);
     served.heldBytes = heldBytes();
     return served;
 }

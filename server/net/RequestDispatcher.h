@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace korvexd {
 
@@ -17,7 +18,7 @@ namespace korvexd {
 struct ServedAnswer {
     QByteArray frame;
     QStringList errors;   // for the session's log, which counts and limits them
-    qint64 heldBytes = -1; // what the session's result sets hold afterwards; -1: unchanged
+    qint64 heldBytes = -1; // what the session's handles hold afterwards; -1: unchanged
 };
 
 // The framed answer. A value that cannot travel becomes an InternalError answer, and
@@ -44,10 +45,13 @@ public:
     Q_DISABLE_COPY_MOVE(RequestDispatcher)
 
     korvex::protocol::Answer dispatch(const korvex::protocol::Request& request);
-    // dispatch(), framed, with what the result sets hold afterwards.
+    // dispatch(), framed, with what the handles hold afterwards.
     ServedAnswer serve(const korvex::protocol::Request& request);
+    // serve() for a request that an object answers from memory (ServiceObject::callAtOnce),
+    // or one refused at once; nullopt: the request must be served (on a worker).
+    std::optional<ServedAnswer> serveAtOnce(const korvex::protocol::Request& request);
 
-    // Memory the open result sets hold for their rows (see HandleTable::heldBytes).
+    // Memory the open handles hold (see HandleTable::heldBytes).
     qint64 heldBytes() const { return m_handles.heldBytes(); }
 
 private:

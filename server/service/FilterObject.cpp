@@ -45,18 +45,37 @@ QString readMethodType(const QString& method)
     return QString();
 }
 
+FilterPosition readPosition(const QString& method, const QString& typ, const QVariantList& args)
+{
+    args::expectCount(args, 3, method);
+    const QString cursor = args::text(args, 2, method).trimmed();
+    return {company(args, method), typ, filterNumber(args, 1, method, false),
+        cursor.isEmpty() ? 0 : args::integer(QVariant(cursor), u"Cursor"_s)};
+}
+
+// Answer: next cursor, "|", then number, line feed, description, line feed, position
+// key. The cursor is the position key of the entry handed out; "|" alone ends the list.
+QString entryAnswer(const std::optional<FilterEntry>& entry)
+{
+    if (!entry)
+        return u"|"_s;
+    const QString pos = QString::number(entry->pos);
+    return pos + u'|' + QString::number(entry->nr) + u'\n' + rowText(entry->bezeichnung) + u'\n' + pos;
+}
+
 } // namespace
 
 FilterObject::FilterObject(std::shared_ptr<Store> store)
     : MethodObject(u"Filter.Auswahl"_s)
     , m_store(std::move(store))
+    , m_readAhead(m_store)
 {
 }
 
 QVariant FilterObject::call(const QString& method, const QVariantList& args)
 {
     if (const QString typ = readMethodType(method); !typ.isEmpty())
-        return readEntry(method, typ, args);
+        return entryAnswer(m_readAhead.take(readPosition(method, typ, args)));
     if (method == u"GetBezeich"_s)
         return describe(args);
     if (method == u"speichern"_s)
@@ -70,20 +89,15 @@ QVariant FilterObject::call(const QString& method, const QVariantList& args)
     return QVariant();
 }
 
-// Answer: next cursor, "|", then number, line feed, description, line feed, position
-// key. The cursor is the position key of the entry handed out; "|" alone ends the list.
-QString FilterObject::readEntry(const QString& method, const QString& typ, const QVariantList& args)
+std::optional<QVariant> FilterObject::callAtOnce(const QString& method, const QVariantList& args)
 {
-    args::expectCount(args, 3, method);
-    const QString firma = company(args, method);
-    const QString filter = filterNumber(args, 1, method, false);
-    const QString cursor = args::text(args, 2, method).trimmed();
-    const qint64 after = cursor.isEmpty() ? 0 : args::integer(QVariant(cursor), u"Cursor"_s);
-    const auto entry = m_store->filterEntryAfter(firma, typ, filter, after);
-    if (!entry)
-        return u"|"_s;
-    const QString pos = QString::number(entry->pos);
-    return pos + u'|' + QString::number(entry->nr) + u'\n' + rowText(entry->bezeichnung) + u'\n' + pos;
+    const QString typ = readMethodType(method);
+    if (typ.isEmpty())
+        return std::nullopt;
+    std::optional<FilterEntry> entry;
+    if (!m_readAhead.takeHeld(readPosition(method, typ, args), &entry))
+        return std::nullopt;
+    return entryAnswer(entry);
 }
 
 QString FilterObject::describe(const QVariantList& args)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/EntryReadAhead.h"
 #include "service/MethodObject.h"
 
 #include <memory>
@@ -14,15 +15,18 @@ public:
     explicit FilterObject(std::shared_ptr<Store> store);
 
     QVariant call(const QString& method, const QVariantList& args) override;
+    // Entry reads that continue through a filter are answered from the entries read ahead.
+    std::optional<QVariant> callAtOnce(const QString& method, const QVariantList& args) override;
+    qint64 heldBytes() const override { return m_readAhead.heldBytes(); }
 
 private:
-    QString readEntry(const QString& method, const QString& typ, const QVariantList& args);
     QString describe(const QVariantList& args);
     void addEntry(const QVariantList& args);
     void removeEntry(const QVariantList& args);
     void handOverToTills(const QVariantList& args);
 
     std::shared_ptr<Store> m_store;
+    EntryReadAhead m_readAhead;
 };
 
 } // namespace korvexd

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 // The seam between korvexd's network layer (frames, sessions, handles, limits) and
 // its business (classes, methods, queries, commands, store). Values are QVariant
@@ -15,8 +16,8 @@
 // Threads: Service::hasNamespace and openSession are called on the network thread, while
 // requests of other sessions run. A ServiceSession and everything it hands out are used
 // by one thread at a time (a session's requests run one after the other, each on
-// whichever worker takes it, and they may be destroyed on the network thread or on a
-// worker), but different sessions run at the same time: whatever sessions share (the
+// whichever worker takes it or, for ServiceObject::callAtOnce, on the network thread, and
+// they may be destroyed on the network thread or on a worker), but different sessions run at the same time: whatever sessions share (the
 // store, the password check and its failure counts, the log) must be thread-safe.
 namespace korvexd {
 
@@ -65,7 +66,18 @@ public:
     virtual void setProperty(const QString& name, const QVariant& value) = 0;
     virtual QVariant call(const QString& method, const QVariantList& args) = 0;
     virtual void save() = 0; // sys_save
+    // The answer of call(method, args) when the object can give it at once from what it
+    // holds, with neither the store nor any other wait; such a call is answered on the
+    // network thread. nullopt: call() must run. Throws as call() would.
+    virtual std::optional<QVariant> callAtOnce(const QString& method, const QVariantList& args);
+    // Memory held now (charged to the server's memory budget).
+    virtual qint64 heldBytes() const { return 0; }
 };
+
+inline std::optional<QVariant> ServiceObject::callAtOnce(const QString&, const QVariantList&)
+{
+    return std::nullopt;
+}
 
 class ServiceResultSet {
 public:

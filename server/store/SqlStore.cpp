@@ -7,6 +7,7 @@
 #include "store/SqlStoreWriter.h"
 #include "store/StoreValues.h"
 
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 #include <limits>
@@ -41,13 +42,13 @@ const QString kPersonColumns = u"SELECT firma, code, passwort_hash, aktiv, pname
 // A filter's next entry is found first, by the filter's id, and described after. Joined
 // with the filter and the descriptions before the LIMIT, PostgreSQL read and sorted every
 // later entry of the filter (2 ms a read in a filter of 1,200 entries, not 0.2 ms).
-const QString kNextEntry = u"SELECT e.pos, e.nr FROM filter_eintrag e"
-                           " WHERE e.filter_id = (SELECT id FROM filter WHERE firma = ? AND typ = ? AND nr = ?)"
-                           " AND e.pos > ? ORDER BY e.pos LIMIT 1"_s;
-const QString kNextArticleEntry = u"SELECT n.pos, n.nr, COALESCE(d.bezeichnung, '') FROM ("_s + kNextEntry
-    + u") n LEFT JOIN artikel d ON d.firma = ? AND d.nr = n.nr"_s;
-const QString kNextPartnerEntry = u"SELECT n.pos, n.nr, COALESCE(d.name, '') FROM ("_s + kNextEntry
-    + u") n LEFT JOIN partner d ON d.firma = ? AND d.art = ? AND d.nr = n.nr"_s;
+const QString kNextEntries = u"SELECT e.pos, e.nr FROM filter_eintrag e"
+                             " WHERE e.filter_id = (SELECT id FROM filter WHERE firma = ? AND typ = ? AND nr = ?)"
+                             " AND e.pos > ? ORDER BY e.pos LIMIT ?"_s;
+const QString kNextArticleEntries = u"SELECT n.pos, n.nr, COALESCE(d.bezeichnung, '') FROM ("_s + kNextEntries
+    + u") n LEFT JOIN artikel d ON d.firma = ? AND d.nr = n.nr ORDER BY n.pos"_s;
+const QString kNextPartnerEntries = u"SELECT n.pos, n.nr, COALESCE(d.name, '') FROM ("_s + kNextEntries
+    + u") n LEFT JOIN partner d ON d.firma = ? AND d.art = ? AND d.nr = n.nr ORDER BY n.pos"_s;
 
 const QString kConnectionColumns = u"SELECT id, name, firma, fil, ip, port, namespace, typ FROM kassasw "_s;
 
@@ -136,7 +137,7 @@ bool SqlStore::setPassword(const QString& firma, const QString& code, const QStr
 {
     const QString hash = hashPassword(password, m_cost);
     bool found = false;
-    db().transaction([&] {
+    write([&] {
         QSqlQuery& update = db().prepared(u"UPDATE personal SET passwort_hash = ? WHERE firma = ? AND code = ?"_s);
         db().run(update, {hash, firma, code});
         found = update.numRowsAffected() > 0;
@@ -181,7 +182,7 @@ QList<ConnectionEntry> SqlStore::connections(qint64 typ, const QString& namePref
 bool SqlStore::updateConnection(const ConnectionEntry& e)
 {
     bool updated = false;
-    db().transaction([&] {
+    write([&] {
         QSqlQuery& query = db().prepared(
             u"UPDATE kassasw SET name = ?, firma = ?, fil = ?, ip = ?, port = ?, namespace = ?, typ = ? WHERE id = ?"_s);
         db().run(query, {e.name, e.firma, e.fil, e.ip, e.port, e.nameSpace, e.typ, e.id});
@@ -336,23 +337,24 @@ QList<FilterHeader> SqlStore::filters(const QString& firma, const QString& typ,
     return list;
 }
 
-std::optional<FilterEntry> SqlStore::filterEntryAfter(const QString& firma, const QString& typ,
-    const QString& filterNr, qint64 afterPos)
+QList<FilterEntry> SqlStore::filterEntriesAfter(const QString& firma, const QString& typ,
+    const QString& filterNr, qint64 afterPos, int limit)
 {
-    std::optional<FilterEntry> entry;
+    QList<FilterEntry> entries;
     const bool articles = typ == u"A"_s;
-    QVariantList values{firma, typ, filterNr, afterPos, firma};
+    QVariantList values{firma, typ, filterNr, afterPos, limit, firma};
     if (!articles)
         values << typ;
-    db().rows(articles ? kNextArticleEntry : kNextPartnerEntry, values,
-        [&](const QSqlQuery& r) { entry = FilterEntry{r.value(0).toLongLong(), r.value(1).toLongLong(), r.value(2).toString()}; });
-    return entry;
+    db().rows(articles ? kNextArticleEntries : kNextPartnerEntries, values, [&](const QSqlQuery& r) {
+        entries.append(FilterEntry{r.value(0).toLongLong(), r.value(1).toLongLong(), r.value(2).toString()});
+    });
+    return entries;
 }
 
 void SqlStore::addFilterEntry(const QString& firma, const QString& typ, const QString& filterNr, qint64 nr)
 {
     SqlConnection& connection = db();
-    connection.transaction([&] {
+    write([&] {
         // Taking the filter's next key first locks its row (PostgreSQL; SQLite holds the
         // whole file since BEGIN IMMEDIATE), so concurrent adds to one filter, also from
         // another korvexd on the same database, take their keys one after the other.
@@ -382,7 +384,7 @@ void SqlStore::addFilterEntry(const QString& firma, const QString& typ, const QS
 void SqlStore::removeFilterEntry(const QString& firma, const QString& typ, const QString& filterNr,
     qint64 pos, qint64 nr)
 {
-    db().transaction([&] {
+    write([&] {
         db().run(db().prepared(u"DELETE FROM filter_eintrag WHERE filter_id ="
                                  " (SELECT id FROM filter WHERE firma = ? AND typ = ? AND nr = ?) AND pos = ? AND nr = ?"_s),
             {firma, typ, filterNr, pos, nr});
@@ -391,7 +393,7 @@ void SqlStore::removeFilterEntry(const QString& firma, const QString& typ, const
 
 void SqlStore::recordTillHandover(const QString& firma, const QString& filterNr, const QDateTime& when)
 {
-    db().transaction([&] {
+    write([&] {
         db().run(db().prepared(u"INSERT INTO sortiment_kassa (firma, filter_nr, zeit) VALUES (?, ?, ?)"_s),
             {firma, filterNr, when.toUTC().toString(Qt::ISODateWithMs)});
     });
@@ -405,11 +407,19 @@ qint64 SqlStore::tillHandoverCount(const QString& firma, const QString& filterNr
     return count;
 }
 
+void SqlStore::write(const std::function<void()>& work)
+{
+    // Counted also when the write failed: whether it changed anything is not known for
+    // certain (a lost connection during COMMIT).
+    const auto countEnded = qScopeGuard([this] { m_writesEnded.fetch_add(1, std::memory_order_acq_rel); });
+    db().transaction(work);
+}
+
 void SqlStore::replaceAll(const std::function<void(StoreWriter&)>& fill)
 {
     SqlConnection& connection = db();
     const SqlDialect& dialect = connection.dialect();
-    connection.transaction([&] {
+    write([&] {
         for (const QString& table : kTablesToEmpty)
             connection.runOnce(u"DELETE FROM "_s + table);
         // Bulk rows go in faster without the secondary indexes (where the dialect drops

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 namespace korvexd {
@@ -57,8 +58,8 @@ public:
 
     QList<FilterHeader> filters(const QString& firma, const QString& typ, const std::optional<QString>& afterNr,
         int limit) override;
-    std::optional<FilterEntry> filterEntryAfter(const QString& firma, const QString& typ,
-        const QString& filterNr, qint64 afterPos) override;
+    QList<FilterEntry> filterEntriesAfter(const QString& firma, const QString& typ,
+        const QString& filterNr, qint64 afterPos, int limit) override;
     void addFilterEntry(const QString& firma, const QString& typ, const QString& filterNr, qint64 nr) override;
     void removeFilterEntry(const QString& firma, const QString& typ, const QString& filterNr,
         qint64 pos, qint64 nr) override;
@@ -66,6 +67,7 @@ public:
     qint64 tillHandoverCount(const QString& firma, const QString& filterNr) override;
 
     void replaceAll(const std::function<void(StoreWriter&)>& fill) override;
+    quint64 writesEnded() const override { return m_writesEnded.load(std::memory_order_acquire); }
 
 private:
     static StoreLocation locationOf(const QString& location);
@@ -73,9 +75,12 @@ private:
     SqlConnection& db() { return m_connections.current(); }
     // sql selects code and text with a WHERE clause; adds the page's bound and order.
     QList<CodeText> codePage(QString sql, QVariantList values, const std::optional<QString>& afterCode, int limit);
+    // Runs work as one transaction on this thread's connection and counts it as ended.
+    void write(const std::function<void()>& work);
 
     ThreadConnections m_connections;
     const PasswordCost m_cost;
+    std::atomic<quint64> m_writesEnded{0};
 };
 
 } // namespace korvexd

@@ -65,9 +65,10 @@ public:
     // In numeric order of the filter number (see the filter table).
     virtual QList<FilterHeader> filters(const QString& firma, const QString& typ,
         const std::optional<QString>& afterNr, int limit) = 0;
-    // The entry following position key afterPos (0: the first entry).
-    virtual std::optional<FilterEntry> filterEntryAfter(const QString& firma, const QString& typ,
-        const QString& filterNr, qint64 afterPos) = 0;
+    // Up to limit entries following position key afterPos (0: from the first entry), in
+    // position order.
+    virtual QList<FilterEntry> filterEntriesAfter(const QString& firma, const QString& typ,
+        const QString& filterNr, qint64 afterPos, int limit) = 0;
     // Adds nr unless the filter holds it already; creates an unknown filter (no description).
     virtual void addFilterEntry(const QString& firma, const QString& typ, const QString& filterNr, qint64 nr) = 0;
     // Removes the entry with that position key and number; nothing when there is none.
@@ -78,6 +79,11 @@ public:
 
     // Empties every table and refills them in one transaction.
     virtual void replaceAll(const std::function<void(StoreWriter&)>& fill) = 0;
+
+    // Counts the writes of this store object that have ended, committed or not, on any
+    // thread. Read before a read, and found unchanged later, it shows that no write of
+    // this process has ended in between (those of other processes it does not see).
+    virtual quint64 writesEnded() const = 0;
 };
 
 } // namespace korvexd

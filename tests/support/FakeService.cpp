@@ -60,6 +60,19 @@ public:
         return run(method, args);
     }
 
+    std::optional<QVariant> callAtOnce(const QString& method, const QVariantList& args) override
+    {
+        if (method != u"Quick")
+            return std::nullopt;
+        if (++m_session.running > 1)
+            ++m_service.overlaps;
+        --m_session.running;
+        if (args.isEmpty())
+            throw ServiceError(BadArguments, QStringLiteral("Quick: Argument fehlt"));
+        ++m_service.quickCalls;
+        return args.first();
+    }
+
     QVariant property(const QString& name) override
     {
         if (!m_properties.contains(name))

@@ -32,6 +32,7 @@ private slots:
     void errorsAnswerAndSessionGoesOn();
     void clientTextCannotFloodOrForgeTheLog();
     void pipelinedRequestsAnsweredInOrder();
+    void callsAnsweredAtOnceKeepTheirTurn();
     void sessionsAreSeparate();
     void closingReleasesEverything();
 
@@ -213,6 +214,32 @@ void TestKorvexdServer::pipelinedRequestsAnsweredInOrder()
     client.sendBytes(bytes);
     for (int i = 0; i < 50; ++i)
         QCOMPARE(client.answer(Op::Call)->value, QVariant(qint64(i)));
+}
+
+// Calls an object answers at once (on the network thread) and calls that run on a worker,
+// pipelined in turn: every answer in request order, and never two calls of the session
+// at once.
+void TestKorvexdServer::callsAnsweredAtOnceKeepTheirTurn()
+{
+    RawClient client(m_server->port());
+    QVERIFY(client.hello());
+    const qint64 handle = client.newObject();
+    QByteArray bytes;
+    for (int i = 0; i < 60; ++i) {
+        const QString method = i % 3 == 0 ? QStringLiteral("Echo") : QStringLiteral("Quick");
+        bytes += encodeFrame(*encodeRequest(Request::call(handle, method, {qint64(i)})));
+    }
+    bytes += encodeFrame(*encodeRequest(Request::call(handle, QStringLiteral("Quick"), {})));
+    bytes += encodeFrame(*encodeRequest(Request::call(handle + 1, QStringLiteral("Quick"), {qint64(1)})));
+    bytes += encodeFrame(*encodeRequest(Request::call(handle, QStringLiteral("Echo"), {QStringLiteral("end")})));
+    client.sendBytes(bytes);
+    for (int i = 0; i < 60; ++i)
+        QCOMPARE(client.answer(Op::Call)->value, QVariant(qint64(i)));
+    QCOMPARE(client.answer(Op::Call)->errorNumber, int(korvexd::BadArguments));
+    QCOMPARE(client.answer(Op::Call)->errorNumber, int(korvexd::UnknownHandle));
+    QCOMPARE(client.answer(Op::Call)->value, QVariant(QStringLiteral("end")));
+    QCOMPARE(m_service->quickCalls.load(), 40);
+    QCOMPARE(m_service->overlaps.load(), 0);
 }
 
 void TestKorvexdServer::sessionsAreSeparate()

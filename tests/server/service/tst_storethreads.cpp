@@ -24,14 +24,14 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<SqlStore> m_store;
 
-    // All entries of filter "T" of type A, read through the store.
+    // All entries of filter "T" of type A, read through the store in pages of three.
     QList<FilterEntry> entries()
     {
         QList<FilterEntry> all;
         qint64 pos = 0;
-        while (const auto entry = m_store->filterEntryAfter(u"1"_s, u"A"_s, u"T"_s, pos)) {
-            all.append(*entry);
-            pos = entry->pos;
+        for (QList<FilterEntry> page; !(page = m_store->filterEntriesAfter(u"1"_s, u"A"_s, u"T"_s, pos, 3)).isEmpty();) {
+            all.append(page);
+            pos = page.last().pos;
         }
         return all;
     }
@@ -86,7 +86,7 @@ private slots:
                     try {
                         if (m_store->description(u"1"_s, u"A"_s, 100006) == u"Spaten Edelstahl"_s)
                             ++reads;
-                        m_store->filterEntryAfter(u"1"_s, u"A"_s, u"1"_s, 0);
+                        m_store->filterEntriesAfter(u"1"_s, u"A"_s, u"1"_s, 0, 1);
                     } catch (const ServiceError&) {
                         ++failures;
                     }

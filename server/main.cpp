@@ -182,10 +182,11 @@ int main(int argc, char* argv[])
     }
     // The one stdout line, in a fixed form that scripts and tests parse.
     print(stdout, u"korvexd listening on %1:%2\n"_s.arg(server.address().toString()).arg(server.port()));
-    log(u"serving %1 on %2:%3%4 with %5 workers"_s.arg(shownDatabase, server.address().toString())
+    log(u"serving %1 on %2:%3%4 with %5 workers and %6 network threads"_s.arg(shownDatabase, server.address().toString())
             .arg(server.port())
             .arg(tls ? u" with TLS"_s : QString())
-            .arg(server.workerCount()));
+            .arg(server.workerCount())
+            .arg(server.networkThreadCount()));
 
     const int code = app.exec();
     // Every write was committed in its own transaction when it was answered; ending

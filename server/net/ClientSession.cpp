@@ -86,6 +86,14 @@ ClientSession::ClientSession(quint64 id, QTcpSocket* socket, Service& service, c
     });
 
     m_log(u"session %1 started from %2"_s.arg(m_id).arg(m_peer));
+    // What arrived (or the end of the connection) while the connection was handed to this
+    // thread was announced to nobody.
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_socket->state() == QAbstractSocket::UnconnectedState)
+            onDisconnected();
+        else
+            processInput();
+    }, Qt::QueuedConnection);
 }
 
 ClientSession::~ClientSession()
@@ -255,14 +263,13 @@ void ClientSession::greet(const Request& request)
         refuse(InternalError, u"Interner Serverfehler"_s, u"service opened no session"_s);
         return;
     }
-    if (m_slots.signedOn >= m_slots.max) {
+    if (!m_slots.take()) {
         serviceSession.reset();
         refuse(TooManySessions,
-               u"Der Server bedient schon %1 Sitzungen; bitte später noch einmal versuchen"_s.arg(m_slots.signedOn),
-               u"already %1 sessions"_s.arg(m_slots.signedOn));
+               u"Der Server bedient schon %1 Sitzungen; bitte später noch einmal versuchen"_s.arg(m_slots.max),
+               u"already %1 sessions"_s.arg(m_slots.max));
         return;
     }
-    ++m_slots.signedOn;
     m_holdsSlot = true;
     m_nameSpace = request.nameSpace;
     m_dispatcher = std::make_shared<RequestDispatcher>(std::move(serviceSession), m_limits.maxHandles,
@@ -359,7 +366,7 @@ void ClientSession::release()
     m_rowsHeld = 0;
     if (m_holdsSlot) {
         m_holdsSlot = false;
-        --m_slots.signedOn;
+        m_slots.giveBack();
     }
 }
 

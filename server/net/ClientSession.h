@@ -33,11 +33,11 @@ using RunRequest =
 // memory budget; beyond its share it stops reading requests until its client has taken
 // its answers, and refuses to run further queries.
 //
-// The session lives on the network thread; its requests run on workers (RunRequest), one
+// The session lives on its network thread; its requests run on workers (RunRequest), one
 // at a time: while one runs, the session reads no further frame, so pipelined requests
 // wait in its socket (TCP holds the client back beyond that) and are answered in order.
 // A call that an object answers from memory (RequestDispatcher::serveAtOnce) is answered
-// on the network thread, in its turn.
+// on the session's thread, in its turn.
 class ClientSession final : public QObject {
     Q_OBJECT
 

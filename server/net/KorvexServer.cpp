@@ -9,11 +9,13 @@
 #include <QSocketNotifier>
 #include <QSslServer>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 using namespace Qt::Literals::StringLiterals;
@@ -40,9 +42,14 @@ KorvexServer::KorvexServer(Service& service, const ServerLimits& limits, LogSink
     , m_limits(limits)
     , m_log(std::move(log))
     , m_budget(limits.memoryBudget, limits.maxSessions, limits.maxPendingOutput)
-    , m_slots{0, limits.maxSessions}
+    , m_slots(limits.maxSessions)
     , m_pool(limits.workerThreads)
 {
+    const int loops = limits.networkThreads > 0 ? limits.networkThreads : std::clamp(QThread::idealThreadCount(), 1, 4);
+    for (int i = 0; i < loops; ++i) {
+        m_loops.push_back(std::make_unique<NetworkLoop>(
+            i + 1, [this](quint64 id, QTcpSocket* socket, NetworkLoop* loop) { return makeSession(id, socket, loop); }));
+    }
     auto server = std::make_unique<HandOver<QTcpServer>>();
     m_handOver = [raw = server.get()](qintptr descriptor) { raw->incomingConnection(descriptor); };
     useListener(std::move(server));
@@ -129,22 +136,37 @@ void KorvexServer::takePending()
 void KorvexServer::admit(QTcpSocket* socket)
 {
     const QString address = socket->peerAddress().toString();
-    if (const QString refusal = preHelloRefusal(address); !refusal.isEmpty()) {
-        refuseConnection(socket, refusal, u"%1 connections without hello"_s.arg(m_preHello.size()));
-        return;
-    }
     const quint64 id = m_nextId++;
+    {
+        const std::lock_guard lock(m_preHelloMutex);
+        if (const QString refusal = preHelloRefusal(address); !refusal.isEmpty()) {
+            const auto waiting = m_preHello.size();
+            refuseConnection(socket, refusal, u"%1 connections without hello"_s.arg(waiting));
+            return;
+        }
+        m_preHello.emplace(id, address);
+        ++m_preHelloByAddress[address];
+    }
+    ++m_sessionCount;
+    socket->setParent(nullptr);
+    NetworkLoop* loop = m_loops[m_nextLoop++ % m_loops.size()].get();
+    loop->adopt(id, socket);
+}
+
+// On the loop's thread.
+ClientSession* KorvexServer::makeSession(quint64 id, QTcpSocket* socket, NetworkLoop* loop)
+{
     auto* session = new ClientSession(
         id, socket, m_service, m_limits, m_slots, m_budget, m_log,
-        [this](quint64 sessionId, std::shared_ptr<RequestDispatcher> dispatcher, korvex::protocol::Request request) {
-            run(sessionId, std::move(dispatcher), std::move(request));
+        [this, loop](quint64 sessionId, std::shared_ptr<RequestDispatcher> dispatcher, korvex::protocol::Request request) {
+            run(loop, sessionId, std::move(dispatcher), std::move(request));
         },
-        this);
-    connect(session, &ClientSession::greeted, this, &KorvexServer::greeted);
-    connect(session, &ClientSession::finished, this, &KorvexServer::forget);
-    m_sessions.emplace(id, session);
-    m_preHello.emplace(id, address);
-    ++m_preHelloByAddress[address];
+        loop);
+    // Direct: the allowance before the hello is counted at once, on the session's thread.
+    connect(session, &ClientSession::greeted, this, [this](quint64 greetedId) { leavePreHello(greetedId); },
+            Qt::DirectConnection);
+    connect(session, &ClientSession::finished, this, [this](quint64 endedId) { ended(endedId); }, Qt::DirectConnection);
+    return session;
 }
 
 // Accepting failed (for instance the process has no descriptor left); the connection
@@ -195,13 +217,15 @@ void KorvexServer::refuseConnection(QTcpSocket* socket, const QString& descripti
     });
 }
 
-void KorvexServer::greeted(quint64 id)
+int KorvexServer::preHelloCount() const
 {
-    leavePreHello(id);
+    const std::lock_guard lock(m_preHelloMutex);
+    return int(m_preHello.size());
 }
 
 void KorvexServer::leavePreHello(quint64 id)
 {
+    const std::lock_guard lock(m_preHelloMutex);
     const auto it = m_preHello.find(id);
     if (it == m_preHello.end())
         return;
@@ -211,22 +235,19 @@ void KorvexServer::leavePreHello(quint64 id)
     m_preHello.erase(it);
 }
 
-void KorvexServer::forget(quint64 id)
+void KorvexServer::ended(quint64 id)
 {
     leavePreHello(id);
-    const auto it = m_sessions.find(id);
-    if (it == m_sessions.end())
-        return;
-    it->second->deleteLater();
-    m_sessions.erase(it);
+    --m_sessionCount;
 }
 
-// On a worker: the request runs, is framed, and goes back to this thread. The worker lets
-// go of the dispatcher before the answer is on its way, so that once a session's answer
-// has arrived, nothing of that request holds the service session any more.
-void KorvexServer::run(quint64 id, std::shared_ptr<RequestDispatcher> dispatcher, korvex::protocol::Request request)
+// On a worker: the request runs, is framed, and goes back to the session's thread. The
+// worker lets go of the dispatcher before the answer is on its way, so that once a
+// session's answer has arrived, nothing of that request holds the service session any more.
+void KorvexServer::run(NetworkLoop* loop, quint64 id, std::shared_ptr<RequestDispatcher> dispatcher,
+                       korvex::protocol::Request request)
 {
-    m_pool.post([this, id, dispatcher = std::move(dispatcher), request = std::move(request)]() mutable {
+    m_pool.post([loop, id, dispatcher = std::move(dispatcher), request = std::move(request)]() mutable {
         ServedAnswer served;
         try {
             served = dispatcher->serve(request);
@@ -234,32 +255,25 @@ void KorvexServer::run(quint64 id, std::shared_ptr<RequestDispatcher> dispatcher
             served = serveAnswer(request.op, korvex::protocol::Answer::error(InternalError, u"Interner Serverfehler"_s));
         }
         dispatcher.reset(); // the session's last holder, if it has closed meanwhile
-        QMetaObject::invokeMethod(
-            this, [this, id, served = std::move(served)] { deliver(id, served); }, Qt::QueuedConnection);
+        loop->deliver(id, std::move(served));
     });
 }
 
-void KorvexServer::deliver(quint64 id, const ServedAnswer& served)
-{
-    const auto it = m_sessions.find(id);
-    if (it != m_sessions.end())
-        it->second->answered(served);
-}
-
+// The sessions end first, then the requests still running finish (their answers still
+// find their loops, which drop them), and then the loops' threads end.
 void KorvexServer::stop()
 {
     delete m_acceptNotifier;
     m_acceptNotifier = nullptr;
     m_server->close();
     m_acceptPause.stop();
-    auto sessions = std::exchange(m_sessions, {});
+    for (const auto& loop : m_loops)
+        loop->shutDown(u"server stopping"_s);
+    m_pool.stop();
+    m_loops.clear();
+    const std::lock_guard lock(m_preHelloMutex);
     m_preHello.clear();
     m_preHelloByAddress.clear();
-    for (auto& [id, session] : sessions) {
-        session->shutDown(u"server stopping"_s);
-        delete session;
-    }
-    m_pool.stop();
 }
 
 } // namespace korvexd

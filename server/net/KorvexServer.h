@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MemoryBudget.h"
+#include "NetworkLoop.h"
 #include "RequestDispatcher.h"
 #include "ServerLimits.h"
 #include "ServerLog.h"
@@ -15,10 +16,13 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -26,19 +30,37 @@ namespace korvexd {
 
 class ClientSession;
 
-// Signed-on sessions against their limit; a session takes a slot with its hello.
+// Signed-on sessions against their limit; a session takes a slot with its hello. The
+// sessions of all network threads share them.
 struct SessionSlots {
-    int signedOn = 0;
-    int max = 0;
+    explicit SessionSlots(int maxSessions) : max(maxSessions) {}
+
+    // A slot, unless all are taken.
+    bool take()
+    {
+        int taken = signedOn.load();
+        do {
+            if (taken >= max)
+                return false;
+        } while (!signedOn.compare_exchange_weak(taken, taken + 1));
+        return true;
+    }
+    void giveBack() { signedOn.fetch_sub(1); }
+
+    std::atomic<int> signedOn{0};
+    const int max;
 };
 
-// Accepts connections and gives each its ClientSession. The network side (accepting,
-// reading, writing, time limits, the memory budget) runs on the thread that owns the
-// server, event-driven; a slow or stuck client only ever waits on itself. The sessions'
-// requests run on the server's WorkerPool, one at a time per session, so a slow request
-// delays only its own session; each answer is framed on the worker and comes back to
-// this thread as a queued call, to be written by its session, or dropped when the
-// session has gone meanwhile (sessions are found by id, and ids are never reused).
+// Accepts connections and gives each its ClientSession. The network side is event-driven:
+// connections are accepted on the thread that owns the server, and each becomes a session
+// on one of a few NetworkLoop threads (in turn), which reads, writes and keeps the time
+// limits; a slow or stuck client only ever waits on itself. The sessions' requests run on
+// the server's WorkerPool, one at a time per session, so a slow request delays only its
+// own session; each answer is framed on the worker and comes back to the session's
+// thread as a queued call, to be written by its session, or dropped when the session has
+// gone meanwhile (sessions are found by id, and ids are never reused). What sessions
+// share (their slots, the memory budget, the allowance before the hello, the log) is
+// thread-safe.
 //
 // Connections that have not said hello yet are held to a small allowance of their own
 // (in all, and per client address); beyond it a new connection is refused at once, so
@@ -58,12 +80,13 @@ public:
     QHostAddress address() const { return m_server->serverAddress(); }
     quint16 port() const { return m_server->serverPort(); }
 
-    int sessionCount() const { return int(m_sessions.size()); }
-    int signedOnCount() const { return m_slots.signedOn; }
-    int preHelloCount() const { return int(m_preHello.size()); }
+    int sessionCount() const { return m_sessionCount.load(); }
+    int signedOnCount() const { return m_slots.signedOn.load(); }
+    int preHelloCount() const;
     const MemoryBudget& memoryBudget() const { return m_budget; }
 
     int workerCount() const { return m_pool.threadCount(); }
+    int networkThreadCount() const { return int(m_loops.size()); }
 
     // Stops listening and ends every session at once, then waits for the requests still
     // running on workers (the requests waiting are dropped); afterwards nothing of the
@@ -78,11 +101,11 @@ private:
     void acceptFailed(int error);
     QString preHelloRefusal(const QString& address) const;
     void refuseConnection(QTcpSocket* socket, const QString& description, const QString& reason);
-    void greeted(quint64 id);
-    void forget(quint64 id);
+    ClientSession* makeSession(quint64 id, QTcpSocket* socket, NetworkLoop* loop);
+    void ended(quint64 id);
     void leavePreHello(quint64 id);
-    void run(quint64 id, std::shared_ptr<RequestDispatcher> dispatcher, korvex::protocol::Request request);
-    void deliver(quint64 id, const ServedAnswer& served);
+    void run(NetworkLoop* loop, quint64 id, std::shared_ptr<RequestDispatcher> dispatcher,
+             korvex::protocol::Request request);
 
     std::unique_ptr<QTcpServer> m_server;
     std::function<void(qintptr)> m_handOver; // gives an accepted descriptor to m_server
@@ -91,10 +114,13 @@ private:
     const LogSink m_log;
     MemoryBudget m_budget;
     SessionSlots m_slots;
-    std::map<quint64, ClientSession*> m_sessions;
+    std::atomic<int> m_sessionCount{0};
+    mutable std::mutex m_preHelloMutex; // guards the two maps below
     std::map<quint64, QString> m_preHello;    // session id -> client address, until the hello
     std::map<QString, int> m_preHelloByAddress;
     quint64 m_nextId = 1;
+    std::vector<std::unique_ptr<NetworkLoop>> m_loops;
+    size_t m_nextLoop = 0;
     QSocketNotifier* m_acceptNotifier = nullptr;
     QTimer m_acceptPause;
     bool m_acceptFailing = false; // logged once until accepting works again

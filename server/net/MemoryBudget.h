@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <mutex>
+
 namespace korvexd {
 
 // The one memory budget of a korvexd, shared by all its sessions. What a session holds
@@ -12,7 +14,8 @@ namespace korvexd {
 // half is shared: a session may hold more than its reserve, up to the per-session cap,
 // while the shared half lasts. The sum of all reserves plus the shared half is the
 // budget, so the server as a whole stays within it (give or take one answer per
-// session, since an answer's size is known only once it is made).
+// session, since an answer's size is known only once it is made). Sessions on different
+// threads share it.
 class MemoryBudget final {
 public:
     MemoryBudget(qint64 total, int maxSessions, qint64 perSessionCap);
@@ -20,8 +23,8 @@ public:
 
     qint64 total() const { return m_total; }
     qint64 reserve() const { return m_reserve; }
-    qint64 inUse() const { return m_inUse; }
-    qint64 peak() const { return m_peak; }
+    qint64 inUse() const;
+    qint64 peak() const;
 
     // Whether a session that holds `held` bytes may take on more.
     bool mayGrow(qint64 held) const;
@@ -36,6 +39,7 @@ private:
     const qint64 m_reserve;
     const qint64 m_sharedLimit;
     const qint64 m_cap;
+    mutable std::mutex m_mutex;
     qint64 m_inUse = 0;
     qint64 m_sharedInUse = 0;
     qint64 m_peak = 0;
@@ -57,6 +61,8 @@ public:
 
     void set(qint64 held)
     {
+        if (held == m_held)
+            return;
         m_budget.change(m_held, held);
         m_held = held;
     }

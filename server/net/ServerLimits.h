@@ -30,6 +30,10 @@ struct ServerLimits {
     // database server), and a sign-on's password check takes about 0.1 s of one core:
     // twice the two cores of a small server keeps them busy while two long calls run.
     int workerThreads = 4;
+    // Threads of the network side, over which the sessions are spread (each session stays
+    // on one); 0: one per CPU core, at most 4. Reading, writing and answering from memory
+    // then use more than one core.
+    int networkThreads = 0;
 };
 
 } // namespace korvexd

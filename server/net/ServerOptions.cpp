@@ -64,6 +64,10 @@ struct Parser {
                                "session (default 4; each sign-on in progress takes one, with the password check's "
                                "memory)."_s,
                                u"n"_s};
+    QCommandLineOption networkThreads{u"network-threads"_s,
+                                      u"Threads that read and write the connections; each session stays on one "
+                                      "(default: one per CPU core, at most 4)."_s,
+                                      u"n"_s};
     QCommandLineOption memoryBudget{u"memory-budget"_s,
                                     u"Memory for unsent answers and result-set rows of all sessions (default 1024)."_s,
                                     u"MiB"_s};
@@ -73,7 +77,7 @@ struct Parser {
         parser.setApplicationDescription(u"korvexd: the KORVEX Listora database server."_s);
         parser.addOptions({listen, port, db, initDemo, demoArticles, demoCustomers, demoSuppliers, demoFilterEntries,
                            idleTimeout, handshakeTimeout, maxHandles, maxSessions, maxFrame, passwordCost, signOnFailures, tlsCert, tlsKey, allowPlain, setPassword,
-                           frameTimeout, maxPreHello, maxPreHelloPerAddress, memoryBudget, workers});
+                           frameTimeout, maxPreHello, maxPreHelloPerAddress, memoryBudget, workers, networkThreads});
         parser.addPositionalArgument(u"COMPANY USER"_s, u"With --set-password: whose password to set."_s);
     }
 };
@@ -149,6 +153,7 @@ ParsedCommandLine parseServerCommandLine(const QStringList& arguments, const QSt
     take(p.maxPreHello, 1, intMax, o.limits.maxPreHello);
     take(p.maxPreHelloPerAddress, 1, intMax, o.limits.maxPreHelloPerAddress);
     take(p.workers, 1, 256, o.limits.workerThreads);
+    take(p.networkThreads, 1, 64, o.limits.networkThreads);
     qint64 mebibytes = -1;
     take(p.memoryBudget, 16, qint64(1) << 30, mebibytes);
     if (mebibytes >= 0)

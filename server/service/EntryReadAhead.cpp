@@ -6,8 +6,9 @@
 
 namespace korvexd {
 
-EntryReadAhead::EntryReadAhead(std::shared_ptr<Store> store, int firstAhead)
+EntryReadAhead::EntryReadAhead(std::shared_ptr<Store> store, Answer answer, int firstAhead)
     : m_store(std::move(store))
+    , m_answer(std::move(answer))
     , m_firstAhead(std::max(1, firstAhead))
     , m_ahead(m_firstAhead)
 {
@@ -19,49 +20,47 @@ bool EntryReadAhead::continuesAt(const FilterPosition& at) const
         && at.firma == m_next.firma;
 }
 
-bool EntryReadAhead::takeHeld(const FilterPosition& at, std::optional<FilterEntry>* entry)
+std::optional<QString> EntryReadAhead::takeHeld(const FilterPosition& at)
 {
     if (!continuesAt(at) || m_store->writesEnded() != m_writesSeen || m_readAt.hasExpired(kFreshMs))
-        return false;
-    if (m_taken < m_entries.size()) {
-        *entry = m_entries.at(m_taken++);
-        m_next.after = (*entry)->pos;
-        return true;
+        return std::nullopt;
+    if (m_taken < m_held.size()) {
+        const Held& held = m_held.at(m_taken++);
+        m_next.after = held.pos;
+        return held.answer;
     }
-    if (m_endHeld) {
-        entry->reset();
-        return true;
-    }
-    return false;
+    return m_end;
 }
 
-std::optional<FilterEntry> EntryReadAhead::take(const FilterPosition& at)
+QString EntryReadAhead::take(const FilterPosition& at)
 {
-    std::optional<FilterEntry> entry;
-    if (takeHeld(at, &entry))
-        return entry;
+    if (std::optional<QString> held = takeHeld(at))
+        return *held;
     // Reading on from the end of what was held: the reader goes through the filter.
-    const bool readingOn = continuesAt(at) && m_taken == m_entries.size();
+    const bool readingOn = continuesAt(at) && m_taken == m_held.size();
     m_ahead = readingOn ? std::min(m_ahead * 2, kMostAhead) : m_firstAhead;
     drop();
     // Taken before the read: a write that ends while the read runs makes the entries stale.
     const quint64 writesSeen = m_store->writesEnded();
-    m_entries = m_store->filterEntriesAfter(at.firma, at.typ, at.filter, at.after, m_ahead);
+    const QList<FilterEntry> entries = m_store->filterEntriesAfter(at.firma, at.typ, at.filter, at.after, m_ahead);
+    m_held.reserve(entries.size());
+    for (const FilterEntry& entry : entries) {
+        m_held.append(Held{entry.pos, m_answer(entry)});
+        m_heldBytes += qint64(sizeof(Held)) + m_held.last().answer.size() * qint64(sizeof(QChar));
+    }
+    if (entries.size() < m_ahead)
+        m_end = m_answer(std::nullopt);
     m_writesSeen = writesSeen;
-    m_endHeld = m_entries.size() < m_ahead;
     m_next = at;
     m_readAt.start();
-    for (const FilterEntry& held : m_entries)
-        m_heldBytes += qint64(sizeof(FilterEntry)) + held.bezeichnung.size() * qint64(sizeof(QChar));
-    takeHeld(at, &entry);
-    return entry;
+    return takeHeld(at).value_or(QString());
 }
 
 void EntryReadAhead::drop()
 {
-    m_entries.clear();
+    m_held.clear();
     m_taken = 0;
-    m_endHeld = false;
+    m_end.reset();
     m_readAt.invalidate();
     m_heldBytes = 0;
 }

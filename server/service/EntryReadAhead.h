@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,8 @@ struct FilterPosition {
 //    database show within that time.
 // A read that starts elsewhere reads a few entries ahead; each read that continues past
 // them reads twice as many, up to kMostAhead, so a read of a few rows pays for little.
+// The answers are made as the entries are read (by the thread that reads the store), so
+// that handing one out costs next to nothing.
 //
 // Used by one thread at a time, as the object that holds it.
 class EntryReadAhead final {
@@ -42,32 +45,40 @@ public:
     static constexpr int kMostAhead = 256;
     static constexpr qint64 kFreshMs = 1000;
 
+    // The answer for an entry; for none, the answer that the filter has no further entry.
+    using Answer = std::function<QString(const std::optional<FilterEntry>& entry)>;
+
     // firstAhead: the entries read ahead at a read that starts somewhere new.
-    explicit EntryReadAhead(std::shared_ptr<Store> store, int firstAhead = kFirstAhead);
+    EntryReadAhead(std::shared_ptr<Store> store, Answer answer, int firstAhead = kFirstAhead);
 
-    // The entry after at, taken from the entries held when they are current: true, with
-    // *entry empty when the filter has no further entry. false: nothing current is held
-    // for at, and nothing changed.
-    bool takeHeld(const FilterPosition& at, std::optional<FilterEntry>* entry);
-    // The entry after at: from the entries held, else read ahead from the store (which
-    // may throw ServiceError; what was held is dropped then).
-    std::optional<FilterEntry> take(const FilterPosition& at);
+    // The answer for the entry after at, when it is held and current (for the end of the
+    // filter too); nullopt: nothing current is held for at, and nothing changed.
+    std::optional<QString> takeHeld(const FilterPosition& at);
+    // The answer for the entry after at: held, else read ahead from the store (which may
+    // throw ServiceError; what was held is dropped then).
+    QString take(const FilterPosition& at);
 
-    // Memory the entries held take (charged to the session's memory budget).
+    // Memory the answers held take (charged to the session's memory budget).
     qint64 heldBytes() const { return m_heldBytes; }
 
 private:
+    struct Held {
+        qint64 pos;
+        QString answer;
+    };
+
     bool continuesAt(const FilterPosition& at) const;
     void drop();
 
     std::shared_ptr<Store> m_store;
+    const Answer m_answer;
+    const int m_firstAhead;
     FilterPosition m_next;       // where the entries held continue
-    QList<FilterEntry> m_entries;
-    qsizetype m_taken = 0;       // entries of m_entries handed out
-    bool m_endHeld = false;      // the filter has no entry after the last one held
+    QList<Held> m_held;
+    qsizetype m_taken = 0;       // entries of m_held handed out
+    std::optional<QString> m_end; // the answer after the last entry held, when the filter ends there
     quint64 m_writesSeen = 0;    // the store's writesEnded() before the entries were read
     QElapsedTimer m_readAt;      // invalid: nothing held
-    const int m_firstAhead;
     int m_ahead;                 // entries the next read from the store asks for
     qint64 m_heldBytes = 0;
 };

@@ -68,14 +68,14 @@ QString entryAnswer(const std::optional<FilterEntry>& entry)
 FilterObject::FilterObject(std::shared_ptr<Store> store)
     : MethodObject(u"Filter.Auswahl"_s)
     , m_store(std::move(store))
-    , m_readAhead(m_store)
+    , m_readAhead(m_store, entryAnswer)
 {
 }
 
 QVariant FilterObject::call(const QString& method, const QVariantList& args)
 {
     if (const QString typ = readMethodType(method); !typ.isEmpty())
-        return entryAnswer(m_readAhead.take(readPosition(method, typ, args)));
+        return m_readAhead.take(readPosition(method, typ, args));
     if (method == u"GetBezeich"_s)
         return describe(args);
     if (method == u"speichern"_s)
@@ -94,10 +94,10 @@ std::optional<QVariant> FilterObject::callAtOnce(const QString& method, const QV
     const QString typ = readMethodType(method);
     if (typ.isEmpty())
         return std::nullopt;
-    std::optional<FilterEntry> entry;
-    if (!m_readAhead.takeHeld(readPosition(method, typ, args), &entry))
+    std::optional<QString> answer = m_readAhead.takeHeld(readPosition(method, typ, args));
+    if (!answer)
         return std::nullopt;
-    return entryAnswer(entry);
+    return *answer;
 }
 
 QString FilterObject::describe(const QVariantList& args)

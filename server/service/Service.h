@@ -13,11 +13,11 @@
 // its business (classes, methods, queries, commands, store). Values are QVariant
 // holding null, QString, qint64 or bool.
 //
-// Threads: Service::hasNamespace and openSession are called on the network thread, while
+// Threads: Service::hasNamespace and openSession are called on the network threads, while
 // requests of other sessions run. A ServiceSession and everything it hands out are used
 // by one thread at a time (a session's requests run one after the other, each on
-// whichever worker takes it or, for ServiceObject::callAtOnce, on the network thread, and
-// they may be destroyed on the network thread or on a worker), but different sessions run at the same time: whatever sessions share (the
+// whichever worker takes it or, for ServiceObject::callAtOnce, on the session's network
+// thread, and they may be destroyed on that thread or on a worker), but different sessions run at the same time: whatever sessions share (the
 // store, the password check and its failure counts, the log) must be thread-safe.
 namespace korvexd {
 

@@ -62,7 +62,8 @@ void TestServerOptions::values()
                                             QStringLiteral("--memory-budget"), QStringLiteral("512"),
                                             QStringLiteral("--allow-plain"), QStringLiteral("--password-cost"),
                                             QStringLiteral("minimum"), QStringLiteral("--sign-on-failures"),
-                                            QStringLiteral("20"), QStringLiteral("--workers"), QStringLiteral("12")});
+                                            QStringLiteral("20"), QStringLiteral("--workers"), QStringLiteral("12"),
+                                            QStringLiteral("--network-threads"), QStringLiteral("3")});
     QCOMPARE(parsed.outcome, ParsedCommandLine::Outcome::Run);
     const korvexd::ServerOptions& o = parsed.options;
     QCOMPARE(o.listenAddress, QHostAddress(QHostAddress::AnyIPv4));
@@ -85,6 +86,7 @@ void TestServerOptions::values()
     QCOMPARE(o.passwordCost, QStringLiteral("minimum"));
     QCOMPARE(o.signOnFailures, 20);
     QCOMPARE(o.limits.workerThreads, 12);
+    QCOMPARE(o.limits.networkThreads, 3);
     QVERIFY(!o.setPassword);
 }
 
@@ -105,6 +107,7 @@ void TestServerOptions::outcomes_data()
     QTest::newRow("no pre-hello room") << QStringList{QStringLiteral("--max-pre-hello-per-address"), QStringLiteral("0")}
                                        << error;
     QTest::newRow("no workers") << QStringList{QStringLiteral("--workers"), QStringLiteral("0")} << error;
+    QTest::newRow("no network thread") << QStringList{QStringLiteral("--network-threads"), QStringLiteral("0")} << error;
     QTest::newRow("host name as address") << QStringList{QStringLiteral("--listen"), QStringLiteral("example.org")} << error;
     QTest::newRow("localhost") << QStringList{QStringLiteral("--listen"), QStringLiteral("localhost")}
                                << ParsedCommandLine::Outcome::Run;

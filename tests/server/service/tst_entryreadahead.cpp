@@ -23,27 +23,28 @@ private:
     // Filter "10" (empty in the fixture) holds all eleven articles, 100001 at key 1.
     static FilterPosition at(qint64 after) { return {u"1"_s, u"A"_s, u"10"_s, after}; }
 
-    static QList<qint64> numbers(const QList<FilterEntry>& entries)
+    // Answers for the test: "pos nr", "" at the end of the filter.
+    static QString answer(const std::optional<FilterEntry>& entry)
     {
-        QList<qint64> out;
-        for (const FilterEntry& e : entries)
-            out.append(e.nr);
-        return out;
+        return entry ? u"%1 %2"_s.arg(entry->pos).arg(entry->nr) : QString();
     }
+    static qint64 posOf(const QString& answer) { return answer.section(u' ', 0, 0).toLongLong(); }
+    static qint64 nrOf(const QString& answer) { return answer.section(u' ', 1, 1).toLongLong(); }
 
-    // Reads the whole filter the way korvexd serves a session: held entries first.
-    static QList<FilterEntry> readAll(EntryReadAhead& readAhead)
+    EntryReadAhead readAhead(int firstAhead) { return EntryReadAhead(m_store, answer, firstAhead); }
+
+    // Reads the whole filter the way korvexd serves a session: held answers first.
+    static QStringList readAll(EntryReadAhead& readAhead)
     {
-        QList<FilterEntry> all;
+        QStringList all;
         qint64 after = 0;
         for (int guard = 0; guard < 100; ++guard) {
-            std::optional<FilterEntry> entry;
-            if (!readAhead.takeHeld(at(after), &entry))
-                entry = readAhead.take(at(after));
-            if (!entry)
+            const std::optional<QString> held = readAhead.takeHeld(at(after));
+            const QString read = held ? *held : readAhead.take(at(after));
+            if (read.isEmpty())
                 return all;
-            all.append(*entry);
-            after = entry->pos;
+            all.append(read);
+            after = posOf(read);
         }
         return {};
     }
@@ -52,12 +53,13 @@ private:
     static int heldCount(EntryReadAhead& readAhead, qint64* after)
     {
         int held = 0;
-        std::optional<FilterEntry> entry;
-        while (readAhead.takeHeld(at(*after), &entry) && entry) {
+        for (;;) {
+            const std::optional<QString> read = readAhead.takeHeld(at(*after));
+            if (!read || read->isEmpty())
+                return held;
+            *after = posOf(*read);
             ++held;
-            *after = entry->pos;
         }
-        return held;
     }
 
 private slots:
@@ -84,54 +86,53 @@ private slots:
     void everyEntryOnceInOrder()
     {
         QFETCH(int, firstAhead);
-        EntryReadAhead readAhead(m_store, firstAhead);
-        const QList<FilterEntry> expected = m_store->filterEntriesAfter(u"1"_s, u"A"_s, u"10"_s, 0, 100);
+        EntryReadAhead reader = readAhead(firstAhead);
+        QStringList expected;
+        for (const FilterEntry& entry : m_store->filterEntriesAfter(u"1"_s, u"A"_s, u"10"_s, 0, 100))
+            expected.append(answer(entry));
         QCOMPARE(expected.size(), 11);
-        const QList<FilterEntry> read = readAll(readAhead);
-        QCOMPARE(numbers(read), numbers(expected));
-        QCOMPARE(read.last().bezeichnung, expected.last().bezeichnung);
-        QCOMPARE(readAll(readAhead).size(), 11); // and again from the start
+        QCOMPARE(readAll(reader), expected);
+        QCOMPARE(readAll(reader), expected); // and again from the start
     }
 
     // 2 read at the first read, then 4 and 8 as the reader goes on; a read that starts
     // elsewhere (the client asking again for an answer it lost) starts small again.
     void readsMoreAheadWhileTheReaderGoesOn()
     {
-        EntryReadAhead readAhead(m_store, 2);
-        QCOMPARE(readAhead.heldBytes(), 0);
-        qint64 after = readAhead.take(at(0))->pos;
-        QVERIFY(readAhead.heldBytes() > 0);
-        QCOMPARE(heldCount(readAhead, &after), 1);
-        after = readAhead.take(at(after))->pos;
-        QCOMPARE(heldCount(readAhead, &after), 3);
-        after = readAhead.take(at(after))->pos;
-        QCOMPARE(heldCount(readAhead, &after), 4); // 8 asked for, 5 left of eleven
-        std::optional<FilterEntry> end{FilterEntry{}};
-        QVERIFY(readAhead.takeHeld(at(after), &end)); // the end is known without a read
-        QVERIFY(!end);
+        EntryReadAhead reader = readAhead(2);
+        QCOMPARE(reader.heldBytes(), 0);
+        qint64 after = posOf(reader.take(at(0)));
+        QVERIFY(reader.heldBytes() > 0);
+        QCOMPARE(heldCount(reader, &after), 1);
+        after = posOf(reader.take(at(after)));
+        QCOMPARE(heldCount(reader, &after), 3);
+        after = posOf(reader.take(at(after)));
+        QCOMPARE(heldCount(reader, &after), 4); // 8 asked for, 5 left of eleven
+        QCOMPARE(reader.takeHeld(at(after)), QString()); // the end is known without a read
 
-        const auto again = readAhead.take(at(1));
-        QCOMPARE(again->nr, qint64(100002));
-        QCOMPARE(heldCount(readAhead, &(after = again->pos)), 1);
+        const QString again = reader.take(at(1));
+        QCOMPARE(nrOf(again), qint64(100002));
+        after = posOf(again);
+        QCOMPARE(heldCount(reader, &after), 1);
     }
 
     // A write of this korvexd, from any session, is seen by the next read.
     void aWriteOfThisServerIsSeenAtOnce()
     {
-        EntryReadAhead readAhead(m_store, 16);
-        QCOMPARE(readAhead.take(at(0))->nr, qint64(100001));
+        EntryReadAhead reader = readAhead(16);
+        QCOMPARE(nrOf(reader.take(at(0))), qint64(100001));
         m_store->removeFilterEntry(u"1"_s, u"A"_s, u"10"_s, 2, 100002);
-        std::optional<FilterEntry> entry;
-        QVERIFY(!readAhead.takeHeld(at(1), &entry));
-        QCOMPARE(readAhead.take(at(1))->nr, qint64(100003));
+        QVERIFY(!reader.takeHeld(at(1)));
+        QCOMPARE(nrOf(reader.take(at(1))), qint64(100003));
 
         // Also at the end: a number added after the last entry is read.
         qint64 after = 3;
-        heldCount(readAhead, &after);
+        heldCount(reader, &after);
+        QCOMPARE(after, qint64(11));
         m_store->removeFilterEntry(u"1"_s, u"A"_s, u"10"_s, 11, 100011);
         m_store->addFilterEntry(u"1"_s, u"A"_s, u"10"_s, 100011);
-        QVERIFY(!readAhead.takeHeld(at(after), &entry));
-        QCOMPARE(readAhead.take(at(after))->pos, qint64(12));
+        QVERIFY(!reader.takeHeld(at(after)));
+        QCOMPARE(posOf(reader.take(at(after))), qint64(12));
     }
 
     // Another korvexd on the same database (here: another store object) is not heard of;
@@ -139,24 +140,22 @@ private slots:
     void aWriteOfAnotherServerIsSeenWithinTheFreshTime()
     {
         SqlStore other(m_database, PasswordCost::minimum());
-        EntryReadAhead readAhead(m_store, 16);
-        QCOMPARE(readAhead.take(at(0))->nr, qint64(100001));
+        EntryReadAhead reader = readAhead(16);
+        QCOMPARE(nrOf(reader.take(at(0))), qint64(100001));
         other.removeFilterEntry(u"1"_s, u"A"_s, u"10"_s, 2, 100002);
         QThread::msleep(EntryReadAhead::kFreshMs + 50);
-        std::optional<FilterEntry> entry;
-        QVERIFY(!readAhead.takeHeld(at(1), &entry));
-        QCOMPARE(readAhead.take(at(1))->nr, qint64(100003));
+        QVERIFY(!reader.takeHeld(at(1)));
+        QCOMPARE(nrOf(reader.take(at(1))), qint64(100003));
     }
 
     void aFailedReadHoldsNothing()
     {
-        EntryReadAhead readAhead(m_store, 16);
-        QCOMPARE(readAhead.take(at(0))->nr, qint64(100001));
+        EntryReadAhead reader = readAhead(16);
+        QCOMPARE(nrOf(reader.take(at(0))), qint64(100001));
         test::runSql(m_database, {u"DROP TABLE filter_eintrag"_s});
-        QCOMPARE(test::errorNumber([&] { readAhead.take(at(5)); }), int(StoreFailure));
-        QCOMPARE(readAhead.heldBytes(), 0);
-        std::optional<FilterEntry> entry;
-        QVERIFY(!readAhead.takeHeld(at(1), &entry));
+        QCOMPARE(test::errorNumber([&] { reader.take(at(5)); }), int(StoreFailure));
+        QCOMPARE(reader.heldBytes(), 0);
+        QVERIFY(!reader.takeHeld(at(1)));
     }
 };
 

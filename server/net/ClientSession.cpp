@@ -7,7 +7,10 @@
 #include "db/protocol/Request.h"
 
 #include <QCoreApplication>
+#include <QSslSocket>
 #include <QTcpSocket>
+
+#include <sys/socket.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace korvex::protocol;
@@ -45,6 +48,7 @@ ClientSession::ClientSession(quint64 id, QTcpSocket* socket, Service& service, c
     , m_log(std::move(log))
     , m_run(std::move(run))
     , m_peer(socket->peerAddress().toString() + u':' + QString::number(socket->peerPort()))
+    , m_plainTcp(!qobject_cast<QSslSocket*>(socket))
     , m_reader(limits.maxHandshakeBody)
 {
     m_socket->setParent(this);
@@ -133,7 +137,8 @@ void ClientSession::processInput()
                 // Every request read is answered: send now rather than in the event loop's
                 // next turn (one turn and three system calls less per request). A flush
                 // that emits bytesWritten re-enters here and finds nothing to do.
-                m_socket->flush();
+                if (m_socket->bytesToWrite() > 0)
+                    m_socket->flush();
                 return;
             }
             m_reader.append(m_socket->read(m_limits.readChunk));
@@ -226,6 +231,26 @@ void ClientSession::answered(const ServedAnswer& served)
     processInput();
 }
 
+// Sends with one system call when Qt holds nothing unsent: Qt's own write turns the
+// socket's write notification on and off again for each answer, every time a wake-up of
+// the event loop (three system calls more per request). What the kernel does not take
+// now goes to Qt, which sends it as the client reads; so does everything on TLS.
+void ClientSession::sendFrame(const QByteArray& frame)
+{
+    if (m_plainTcp && m_socket->bytesToWrite() == 0 && m_socket->state() == QAbstractSocket::ConnectedState) {
+        const ssize_t sent = ::send(int(m_socket->socketDescriptor()), frame.constData(), size_t(frame.size()),
+                                    MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent == frame.size())
+            return;
+        if (sent > 0) {
+            m_socket->write(frame.constData() + sent, frame.size() - sent);
+            return;
+        }
+        // Nothing taken (a full buffer, or a failure that Qt's write then finds and reports)
+    }
+    m_socket->write(frame);
+}
+
 void ClientSession::restartIdleTimer()
 {
     if (m_limits.idleTimeoutMs > 0)
@@ -292,7 +317,7 @@ void ClientSession::write(const ServedAnswer& served)
 {
     for (const QString& error : served.errors)
         logError(error);
-    m_socket->write(served.frame);
+    sendFrame(served.frame);
 }
 
 void ClientSession::send(const Answer& answer)
@@ -301,7 +326,7 @@ void ClientSession::send(const Answer& answer)
     const QByteArray frame = answerFrame(answer, &untravellable);
     if (!untravellable.isEmpty())
         logError(untravellable);
-    m_socket->write(frame);
+    sendFrame(frame);
 }
 
 // The hello was refused: the client gets the reason as the hello's answer, then the

@@ -74,6 +74,7 @@ private:
     void answer(const korvex::protocol::Request& request, const korvex::protocol::Answer& answer);
     void write(const ServedAnswer& served);
     void send(const korvex::protocol::Answer& answer);
+    void sendFrame(const QByteArray& frame);
     void restartIdleTimer();
     void refuse(int number, const QString& description, const QString& reason);
     void violation(const QString& reason);
@@ -94,6 +95,7 @@ private:
     const LogSink m_log;
     const RunRequest m_run;
     const QString m_peer;
+    const bool m_plainTcp; // not TLS: answers may go to the socket directly
 
     State m_state = State::AwaitingHello;
     korvex::protocol::FrameReader m_reader;

@@ -67,8 +67,13 @@ void KorvexServer::useListener(std::unique_ptr<QTcpServer> server)
     m_server = std::move(server);
     // Many clients may connect at the same moment (every till at opening time).
     m_server->setListenBacklogSize(512);
-    // QSslServer offers a connection only once its handshake is done.
-    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &KorvexServer::takePending);
+    // QSslServer offers a connection only once its handshake is done, from inside the
+    // socket's handling of what it received: after that signal the socket goes on to
+    // decrypt the rest into its buffer. Taken at once and handed to a network thread, the
+    // socket would be in use on two threads, and the session could read a half-written
+    // buffer. So the connection is taken in the next turn of the event loop.
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &KorvexServer::takePending,
+            Qt::QueuedConnection);
 }
 
 KorvexServer::~KorvexServer()

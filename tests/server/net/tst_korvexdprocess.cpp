@@ -7,6 +7,8 @@
 #include "service/Service.h"
 
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslSocket>
 #include <QtEndian>
 #include <QtTest>
 
@@ -27,6 +29,7 @@ private slots:
     void stopsCleanlyOnSignal();
     void committedWriteSurvivesStop();
     void hugeHeaderEndsOnlyThatSession();
+    void helloRightAfterTheTlsHandshake();
     void setPasswordReadsStandardInput();
 };
 
@@ -157,6 +160,54 @@ void TestKorvexdProcess::hugeHeaderEndsOnlyThatSession()
 }
 
 // An administrator resets a password; it comes from standard input, never the command line.
+// Clients that send their hello the moment their TLS handshake is done: the hello often
+// arrives with the handshake's last message, and the server hands the connection to a
+// network thread while it decrypts. Every hello must be read whole and answered.
+void TestKorvexdProcess::helloRightAfterTheTlsHandshake()
+{
+    KorvexdProcess::Options options;
+    options.tls = true;
+    KorvexdProcess server(options);
+    QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(server.certificatePath()));
+    const QByteArray hello = encodeFrame(*encodeRequest(Request::hello(QStringLiteral("KORVEX"), Version)));
+
+    // In rounds, each within the allowance of connections from one address before their hello.
+    constexpr int kRounds = 4;
+    constexpr int kClients = 12;
+    std::vector<std::unique_ptr<QSslSocket>> clients;
+    std::vector<std::unique_ptr<FrameReader>> readers;
+    int answered = 0;
+    int greeted = 0;
+    for (int round = 1; round <= kRounds; ++round) {
+        for (int i = 0; i < kClients; ++i) {
+            auto socket = std::make_unique<QSslSocket>();
+            auto reader = std::make_unique<FrameReader>(MaxAnswerBody);
+            QSslSocket* raw = socket.get();
+            FrameReader* frames = reader.get();
+            socket->setSslConfiguration(tls);
+            connect(raw, &QSslSocket::encrypted, raw, [raw, &hello] { raw->write(hello); });
+            connect(raw, &QSslSocket::readyRead, raw, [raw, frames, &answered, &greeted] {
+                frames->append(raw->readAll());
+                QByteArray body;
+                if (frames->next(&body) != FrameReader::Result::Frame)
+                    return;
+                ++answered;
+                QString reason;
+                const auto answer = decodeAnswer(body, Op::Hello, &reason);
+                if (answer && answer->ok())
+                    ++greeted;
+            });
+            socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.port());
+            clients.push_back(std::move(socket));
+            readers.push_back(std::move(reader));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(answered, round * kClients, 20000);
+        QCOMPARE(greeted, round * kClients);
+    }
+}
+
 void TestKorvexdProcess::setPasswordReadsStandardInput()
 {
     QString databasePath;

@@ -1,8 +1,10 @@
 #include "KorvexdProcess.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <csignal>
 
@@ -164,6 +166,33 @@ QString KorvexdProcess::databasePath() const
 qint64 KorvexdProcess::processId() const
 {
     return m_process.processId();
+}
+
+bool KorvexdProcess::pause()
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(m_process.processId());
+    if (::kill(pid_t(m_process.processId()), SIGSTOP) != 0)
+        return false;
+    // A thread's state is the letter after the ")" that ends its name in its stat line.
+    const auto stopped = [&tasks] {
+        for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile stat(tasks + u'/' + task + QStringLiteral("/stat"));
+            if (!stat.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray line = stat.readAll();
+            const qsizetype end = line.lastIndexOf(')');
+            if (end < 0 || end + 2 >= line.size() || line.at(end + 2) != 'T')
+                return false;
+        }
+        return true;
+    };
+    const QDeadlineTimer deadline(5000);
+    while (!stopped()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
 }
 
 QString KorvexdProcess::log() const

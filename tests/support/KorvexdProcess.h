@@ -71,6 +71,11 @@ public:
     QString databasePath() const;
     qint64 processId() const;
 
+    // Stops the server with SIGSTOP and waits (up to 5 s) until every thread of it has
+    // stopped: kill() returns before the signal has stopped threads running on other
+    // cores. False when it did not stop in time. SIGCONT (or stop()) lets it go on.
+    bool pause();
+
     // The server's stderr so far (session and error lines).
     QString log() const;
 

@@ -195,8 +195,8 @@ private slots:
         QVERIFY(h.api.SignOn());
 
         const pid_t pid = pid_t(m_server->processId());
-        QCOMPARE(::kill(pid, SIGSTOP), 0);
         auto resume = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+        QVERIFY(m_server->pause());
         const QString wj = h.api.ServerCall(u"S P0=$P(^FA(0),\"`\",2) W P0"_s);
         resume.dismiss();
         QCOMPARE(::kill(pid, SIGCONT), 0);

@@ -24,6 +24,11 @@ std::optional<QString> EntryReadAhead::takeHeld(const FilterPosition& at)
 {
     if (!continuesAt(at) || m_store->writesEnded() != m_writesSeen || m_readAt.hasExpired(kFreshMs))
         return std::nullopt;
+    return next();
+}
+
+std::optional<QString> EntryReadAhead::next()
+{
     if (m_taken < m_held.size()) {
         const Held& held = m_held.at(m_taken++);
         m_next.after = held.pos;
@@ -53,7 +58,10 @@ QString EntryReadAhead::take(const FilterPosition& at)
     m_writesSeen = writesSeen;
     m_next = at;
     m_readAt.start();
-    return takeHeld(at).value_or(QString());
+    // The first entry read (or the end, as fewer were found than asked for) answers this
+    // call whatever ended meanwhile, as a read of that one entry would have; only the
+    // ones after it wait for the next call's checks.
+    return *next();
 }
 
 void EntryReadAhead::drop()

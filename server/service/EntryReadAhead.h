@@ -68,6 +68,8 @@ private:
     };
 
     bool continuesAt(const FilterPosition& at) const;
+    // The next answer held, unchecked: an entry, or the end when the filter ends there.
+    std::optional<QString> next();
     void drop();
 
     std::shared_ptr<Store> m_store;

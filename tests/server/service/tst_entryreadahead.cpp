@@ -135,6 +135,27 @@ private slots:
         QCOMPARE(posOf(reader.take(at(after))), qint64(12));
     }
 
+    // A write that ends while the entries are read: the call still gets its entry (an
+    // empty answer would end the client's list there), and the next call reads again.
+    void aWriteDuringTheReadStillAnswersTheCall()
+    {
+        bool written = false;
+        const auto writingAnswer = [&](const std::optional<FilterEntry>& entry) {
+            if (!std::exchange(written, true))
+                m_store->removeFilterEntry(u"1"_s, u"A"_s, u"10"_s, 5, 100005);
+            return answer(entry);
+        };
+        EntryReadAhead reader(m_store, writingAnswer, 16);
+        QCOMPARE(nrOf(reader.take(at(0))), qint64(100001));
+        QVERIFY(!reader.takeHeld(at(1)));
+        QList<qint64> rest;
+        for (QString read = reader.take(at(1)); !read.isEmpty(); read = reader.take(at(posOf(read)))) {
+            rest.append(nrOf(read));
+            QVERIFY(rest.size() < 20);
+        }
+        QCOMPARE(rest, (QList<qint64>{100002, 100003, 100004, 100006, 100007, 100008, 100009, 100010, 100011}));
+    }
+
     // Another korvexd on the same database (here: another store object) is not heard of;
     // its writes are seen once the entries held are older than the fresh time.
     void aWriteOfAnotherServerIsSeenWithinTheFreshTime()

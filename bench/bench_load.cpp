@@ -51,6 +51,7 @@ struct LoadResult {
     QString error;
     double callsPerSecond = 0;
     LatencySummary latency;
+    double serverCpuPerCall = 0; // microseconds of the server's CPU (see runLoadOn)
 };
 
 // One session's work: set up (connect, sign on) returns a call, or nullptr with *error.
@@ -145,6 +146,17 @@ double cpuSeconds(const QString& statPath)
     if (fields.size() < 13)
         return 0;
     return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// runLoad() against the server whose /proc stat file is statPath, with that server's CPU
+// per call. Set-up and warm-up calls count in the CPU but not in the calls; they are a few
+// hundred of many thousands.
+LoadResult runLoadOn(const QString& statPath, int sessions, int seconds, const Setup& setup)
+{
+    const double before = cpuSeconds(statPath);
+    LoadResult result = runLoad(sessions, seconds, setup);
+    result.serverCpuPerCall = (cpuSeconds(statPath) - before) * 1e6 / double(qMax<qint64>(1, result.latency.calls));
+    return result;
 }
 
 void printHeader()
@@ -259,17 +271,12 @@ int main(int argc, char* argv[])
         idleKorvexd = summarize(std::move(korvexdMicros));
     }
 
-    double cpuBefore = cpuSeconds(echoStat);
-    const LoadResult echo = runLoad(sessions, seconds, echoSession);
-    const double echoCpuPerCall = (cpuSeconds(echoStat) - cpuBefore) * 1e6 / double(qMax<qint64>(1, echo.latency.calls));
+    const LoadResult echo = runLoadOn(echoStat, sessions, seconds, echoSession);
     if (!echo.ok) {
         std::fprintf(stderr, "echo load failed: %s\n", qPrintable(echo.error));
         return 1;
     }
-    cpuBefore = cpuSeconds(korvexdStat);
-    const LoadResult korvexd = runLoad(sessions, seconds, korvexdSession);
-    const double korvexdCpuPerCall =
-        (cpuSeconds(korvexdStat) - cpuBefore) * 1e6 / double(qMax<qint64>(1, korvexd.latency.calls));
+    const LoadResult korvexd = runLoadOn(korvexdStat, sessions, seconds, korvexdSession);
     if (!korvexd.ok) {
         std::fprintf(stderr, "korvexd load failed: %s\n", qPrintable(korvexd.error));
         return 1;
@@ -279,7 +286,6 @@ int main(int argc, char* argv[])
     // cluster), and pgbench -S against another database of that cluster.
     std::optional<PgbenchResult> pgbench;
     std::optional<LoadResult> onPostgres;
-    double postgresCpuPerCall = 0;
     QString pgError = u"left out (--no-postgresql)"_s;
     if (!parser.isSet(noPostgresOption)) {
         korvex::test::PgCluster cluster;
@@ -289,9 +295,7 @@ int main(int argc, char* argv[])
             korvex::test::KorvexdProcess pgServer(pgOptions);
             if (pgServer.isRunning()) {
                 const QString pgStat = u"/proc/%1/stat"_s.arg(pgServer.processId());
-                cpuBefore = cpuSeconds(pgStat);
-                onPostgres = runLoad(sessions, seconds, sessionOn(pgServer.port()));
-                postgresCpuPerCall = (cpuSeconds(pgStat) - cpuBefore) * 1e6 / double(qMax<qint64>(1, onPostgres->latency.calls));
+                onPostgres = runLoadOn(pgStat, sessions, seconds, sessionOn(pgServer.port()));
                 if (!onPostgres->ok)
                     std::fprintf(stderr, "korvexd on PostgreSQL: %s\n", qPrintable(onPostgres->error));
             } else {
@@ -326,11 +330,10 @@ int main(int argc, char* argv[])
     } else {
         std::printf("pgbench: %s\n", qPrintable(pgError));
     }
-    // Set-up and warm-up calls count in both; they are a few hundred of many thousands.
-    std::printf("server CPU per call (user + system, from /proc): echo %.1f us, korvexd %.1f us = x%.2f\n", echoCpuPerCall,
-                korvexdCpuPerCall, korvexdCpuPerCall / echoCpuPerCall);
+    std::printf("server CPU per call (user + system, from /proc): echo %.1f us, korvexd %.1f us = x%.2f\n",
+                echo.serverCpuPerCall, korvexd.serverCpuPerCall, korvexd.serverCpuPerCall / echo.serverCpuPerCall);
     if (onPostgres && onPostgres->ok)
-        std::printf("  korvexd on PostgreSQL %.1f us = x%.2f (its database's own CPU not counted)\n", postgresCpuPerCall,
-                    postgresCpuPerCall / echoCpuPerCall);
+        std::printf("  korvexd on PostgreSQL %.1f us = x%.2f (its database's own CPU not counted)\n",
+                    onPostgres->serverCpuPerCall, onPostgres->serverCpuPerCall / echo.serverCpuPerCall);
     return 0;
 }

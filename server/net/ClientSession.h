@@ -29,9 +29,9 @@ using RunRequest =
 // blocking, checks the hello, answers each request in order, and ends on its own when
 // the client misbehaves (malformed or oversized frame, no hello in time, a frame not
 // completed in time), idles too long, or goes away. Its failures never reach other
-// sessions. What it holds (unsent answers, rows of result sets and read ahead) is charged to the server's
-// memory budget; beyond its share it stops reading requests until its client has taken
-// its answers, and refuses to run further queries.
+// sessions. What it holds (unsent answers, rows of result sets and read ahead) is
+// charged to the server's memory budget; beyond its share it stops reading requests until
+// its client has taken its answers, and refuses to run further queries.
 //
 // The session lives on its network thread; its requests run on workers (RunRequest), one
 // at a time: while one runs, the session reads no further frame, so pipelined requests

@@ -168,9 +168,8 @@ ClientSession* KorvexServer::makeSession(quint64 id, QTcpSocket* socket, Network
         },
         loop);
     // Direct: the allowance before the hello is counted at once, on the session's thread.
-    connect(session, &ClientSession::greeted, this, [this](quint64 greetedId) { leavePreHello(greetedId); },
-            Qt::DirectConnection);
-    connect(session, &ClientSession::finished, this, [this](quint64 endedId) { ended(endedId); }, Qt::DirectConnection);
+    connect(session, &ClientSession::greeted, this, &KorvexServer::leavePreHello, Qt::DirectConnection);
+    connect(session, &ClientSession::finished, this, &KorvexServer::ended, Qt::DirectConnection);
     return session;
 }
 

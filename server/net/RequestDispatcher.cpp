@@ -82,7 +82,12 @@ Answer RequestDispatcher::dispatch(const Request& request)
 
 ServedAnswer RequestDispatcher::serve(const Request& request)
 {
-    ServedAnswer served = serveAnswer(request.op, dispatch(request));
+    return framed(request.op, dispatch(request));
+}
+
+ServedAnswer RequestDispatcher::framed(Op op, const Answer& answer) const
+{
+    ServedAnswer served = serveAnswer(op, answer);
     served.heldBytes = heldBytes();
     return served;
 }
@@ -99,9 +104,7 @@ std::optional<ServedAnswer> RequestDispatcher::serveAtOnce(const Request& reques
     });
     if (!atOnce)
         return std::nullopt;
-    ServedAnswer served = serveAnswer(request.op, answer);
-    served.heldBytes = heldBytes();
-    return served;
+    return framed(request.op, answer);
 }
 
 qint64 RequestDispatcher::keep(std::unique_ptr<ServiceObject> object)

@@ -56,6 +56,8 @@ public:
 
 private:
     korvex::protocol::Answer run(const korvex::protocol::Request& request);
+    // serveAnswer() with what the handles hold afterwards.
+    ServedAnswer framed(korvex::protocol::Op op, const korvex::protocol::Answer& answer) const;
     qint64 keep(std::unique_ptr<ServiceObject> object);
     qint64 keep(std::unique_ptr<ServiceResultSet> resultSet);
 

@@ -17,8 +17,9 @@
 // requests of other sessions run. A ServiceSession and everything it hands out are used
 // by one thread at a time (a session's requests run one after the other, each on
 // whichever worker takes it or, for ServiceObject::callAtOnce, on the session's network
-// thread, and they may be destroyed on that thread or on a worker), but different sessions run at the same time: whatever sessions share (the
-// store, the password check and its failure counts, the log) must be thread-safe.
+// thread, and they may be destroyed on that thread or on a worker), but different
+// sessions run at the same time: whatever sessions share (the store, the password check
+// and its failure counts, the log) must be thread-safe.
 namespace korvexd {
 
 // Error numbers korvexd answers with; docs/protocol.md lists them for client writers.
@@ -68,7 +69,7 @@ public:
     virtual void save() = 0; // sys_save
     // The answer of call(method, args) when the object can give it at once from what it
     // holds, with neither the store nor any other wait; such a call is answered on the
-    // network thread. nullopt: call() must run. Throws as call() would.
+    // session's network thread. nullopt: call() must run. Throws as call() would.
     virtual std::optional<QVariant> callAtOnce(const QString& method, const QVariantList& args);
     // Memory held now (charged to the server's memory budget).
     virtual qint64 heldBytes() const { return 0; }

@@ -43,7 +43,7 @@ KorvexServer::KorvexServer(Service& service, const ServerLimits& limits, LogSink
     , m_log(std::move(log))
     , m_budget(limits.memoryBudget, limits.maxSessions, limits.maxPendingOutput)
     , m_slots(limits.maxSessions)
-    , m_pool(limits.workerThreads)
+    , m_pool(limits.workerThreads, service)
 {
     const int loops = limits.networkThreads > 0 ? limits.networkThreads : std::clamp(QThread::idealThreadCount(), 1, 4);
     for (int i = 0; i < loops; ++i) {

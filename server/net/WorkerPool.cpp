@@ -1,5 +1,7 @@
 #include "WorkerPool.h"
 
+#include "service/Service.h"
+
 #include <pthread.h>
 
 #include <algorithm>
@@ -7,14 +9,12 @@
 
 namespace korvexd {
 
-WorkerPool::WorkerPool(int threads)
+WorkerPool::WorkerPool(int threads, Service& service)
+    : m_service(service)
 {
     const int count = std::max(1, threads);
     m_idle.reserve(size_t(count));
     m_threads.reserve(size_t(count));
-    // Plain threads, not QThreads: a store may keep a database connection per thread
-    // and close it in the thread's thread-local destructors, which run after a QThread
-    // has reported itself finished; only joining waits for them.
     for (int i = 0; i < count; ++i) {
         m_threads.emplace_back([this] { work(); });
         const std::string name = "korvexd-work" + std::to_string(i + 1);
@@ -69,6 +69,8 @@ void WorkerPool::stop()
 
 void WorkerPool::work()
 {
+    // The thread's own store connection, closed when the thread is done.
+    const std::unique_ptr<ThreadConnection> connection = m_service.connectThread();
     Waiter self;
     for (;;) {
         Job job;

@@ -132,11 +132,22 @@ inline QString ServiceSession::userByPassword(const QString&, const QString&, co
     throw ServiceError(BadRequest, QStringLiteral("Ungültige Anfrage: dieser Dienst bietet keine Anmeldung"));
 }
 
+// What a thread that serves requests holds from its start to its end (its own store
+// connection): made on that thread when it starts, destroyed there when it ends.
+class ThreadConnection {
+public:
+    virtual ~ThreadConnection() = default;
+};
+
 class Service {
 public:
     virtual ~Service() = default;
     virtual bool hasNamespace(const QString& name) const = 0;
     virtual std::unique_ptr<ServiceSession> openSession(const QString& nameSpace) = 0;
+    // Called by each thread that serves requests when it starts; it holds the result until
+    // it ends. Does not throw: a connection that cannot be opened now is opened by the
+    // first request that needs it.
+    virtual std::unique_ptr<ThreadConnection> connectThread() { return nullptr; }
 };
 
 } // namespace korvexd

@@ -89,17 +89,6 @@ QVariant FilterObject::call(const QString& method, const QVariantList& args)
     return QVariant();
 }
 
-std::optional<QVariant> FilterObject::callAtOnce(const QString& method, const QVariantList& args)
-{
-    const QString typ = readMethodType(method);
-    if (typ.isEmpty())
-        return std::nullopt;
-    std::optional<QString> answer = m_readAhead.takeHeld(readPosition(method, typ, args));
-    if (!answer)
-        return std::nullopt;
-    return *answer;
-}
-
 QString FilterObject::describe(const QVariantList& args)
 {
     const QString method = u"GetBezeich"_s;

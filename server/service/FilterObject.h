@@ -14,9 +14,8 @@ class FilterObject final : public MethodObject {
 public:
     explicit FilterObject(std::shared_ptr<Store> store);
 
-    QVariant call(const QString& method, const QVariantList& args) override;
     // Entry reads that continue through a filter are answered from the entries read ahead.
-    std::optional<QVariant> callAtOnce(const QString& method, const QVariantList& args) override;
+    QVariant call(const QString& method, const QVariantList& args) override;
     qint64 heldBytes() const override { return m_readAhead.heldBytes(); }
 
 private:

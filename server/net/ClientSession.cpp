@@ -81,6 +81,13 @@ ClientSession::ClientSession(quint64 id, std::unique_ptr<QTcpSocket> socket, con
 
     m_idleTimer.setSingleShot(true);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] {
+        // The timer runs from the first request of a quiet spell; later ones only moved
+        // m_lastRequest, so it may have fired early.
+        const qint64 quiet = m_lastRequest.elapsed();
+        if (quiet < m_limits.idleTimeoutMs) {
+            m_idleTimer.start(int(m_limits.idleTimeoutMs - quiet));
+            return;
+        }
         close(u"idle for %1 s"_s.arg(m_limits.idleTimeoutMs / 1000));
     });
 
@@ -267,9 +274,15 @@ void ClientSession::sendFrame(const QByteArray& frame)
     m_socket->write(frame);
 }
 
+// The idle time counts from now. Restarting a Qt timer takes the event dispatcher's timer
+// list apart and together again (a cost that grows with the sessions of the thread), so a
+// running timer stays as it is and checks the time of the last request when it fires.
 void ClientSession::restartIdleTimer()
 {
-    if (m_limits.idleTimeoutMs > 0)
+    if (m_limits.idleTimeoutMs <= 0)
+        return;
+    m_lastRequest.start();
+    if (!m_idleTimer.isActive())
         m_idleTimer.start(m_limits.idleTimeoutMs);
 }
 

@@ -6,6 +6,7 @@
 
 #include "db/protocol/Frame.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -97,6 +98,7 @@ private:
     korvex::protocol::FrameReader m_reader;
     QTimer m_handshakeTimer;
     QTimer m_idleTimer;
+    QElapsedTimer m_lastRequest; // the idle time counts from here
     QTimer m_frameTimer;
     QTimer m_graceTimer;
 

@@ -42,6 +42,8 @@ struct ServerLimits {
 
     // At a stop, requests still running get this long to finish before the sessions end.
     int stopTimeoutMs = 10 * 1000;
+
+    bool operator==(const ServerLimits&) const = default;
 };
 
 } // namespace korvexd

@@ -24,7 +24,7 @@ KorvexServer::KorvexServer(Service& service, const ServerLimits& limits, LogSink
     , m_budget(limits.memoryBudget, limits.maxSessions, limits.maxPendingOutput)
     , m_admission(limits.maxSessions, limits.maxPreHello, limits.maxPreHelloPerAddress)
     , m_workers("korvexd-work", limits.workerThreads, -1, service)
-    , m_passwordChecks("korvexd-check", limits.passwordChecks, std::max(1, limits.passwordChecks), service)
+    , m_passwordChecks("korvexd-check", limits.passwordChecks, std::max(0, limits.waitingPasswordChecks), service)
     , m_shared{service, m_limits, m_log, m_connectionLog, m_admission, m_budget, m_workers, m_passwordChecks, m_tls}
 {
     for (int i = 0; i < std::max(1, limits.networkThreads); ++i)

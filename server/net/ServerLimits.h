@@ -34,9 +34,11 @@ struct ServerLimits {
     // session's slow request does not hold up the others.
     int workerThreads = 4;
     // Password checks (sign-on, password look-up) that run at once, in a lane of their own
-    // beside the workers; as many more may wait for one, and a check beyond them is
-    // refused at once. Each takes about 0.1 s of a core and 64 MiB at the default cost.
+    // beside the workers. Each takes about 0.1 s of a core and 64 MiB at the default cost.
     int passwordChecks = 2;
+    // Checks that may wait for one of them (every till signing on at opening time); a
+    // check beyond them is refused at once. At the default cost the last waits about 1.6 s.
+    int waitingPasswordChecks = 32;
     // Each of the threads above holds its own connection to the database, and the main
     // thread one more: with the defaults, 9 (docs/deployment.md).
 

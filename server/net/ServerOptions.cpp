@@ -73,8 +73,8 @@ struct Parser {
                                       "each session stays on one (default 2)."_s,
                                       u"n"_s};
     QCommandLineOption passwordChecks{u"password-checks"_s,
-                                      u"Password checks run at once, each with its hash's memory; as many more may "
-                                      "wait, further ones are refused at once (default 2)."_s,
+                                      u"Password checks run at once, each with its hash's memory; 32 more may wait, "
+                                      "further ones are refused at once (default 2)."_s,
                                       u"n"_s};
     QCommandLineOption stopTimeout{u"stop-timeout"_s,
                                    u"Time the requests running at a stop get to finish (default 10)."_s, u"seconds"_s};

@@ -223,7 +223,8 @@ void TestParallelSessions::passwordChecksHaveALaneOfTheirOwn()
 {
     FakeService service;
     korvexd::ServerLimits limits;
-    limits.passwordChecks = 1; // one running, one waiting
+    limits.passwordChecks = 1; // one running,
+    limits.waitingPasswordChecks = 1; // one waiting
     limits.workerThreads = 1;
     ServerThread server(service, limits);
     std::vector<std::unique_ptr<RawClient>> guessing;

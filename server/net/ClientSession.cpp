@@ -27,6 +27,12 @@ namespace {
 // make every other session wait. Slow requests take turns in the workers' queue.
 constexpr int kRequestsPerTurn = 64;
 
+// After a password check was refused without being made (5017: the checks are all busy, or
+// the client must wait after failures), the session's next request is read this much
+// later. The refusal itself goes out at once, but a guesser that asks again at once would
+// turn the cheap refusals into a flood that holds up every session of its thread.
+constexpr int kPauseAfterRefusedCheckMs = 250;
+
 // Errors one session logs line by line; beyond them it counts them only, so a client
 // sending bad requests in a loop cannot fill the disk with log lines.
 constexpr qint64 kLoggedErrorsPerSession = 20;
@@ -91,6 +97,9 @@ ClientSession::ClientSession(quint64 id, std::unique_ptr<QTcpSocket> socket, con
         close(u"idle for %1 s"_s.arg(m_limits.idleTimeoutMs / 1000));
     });
 
+    m_checkPause.setSingleShot(true);
+    connect(&m_checkPause, &QTimer::timeout, this, &ClientSession::processInput);
+
     m_graceTimer.setSingleShot(true);
     connect(&m_graceTimer, &QTimer::timeout, this, [this] {
         m_socket->abort();
@@ -116,7 +125,7 @@ void ClientSession::processInput()
     while (m_state == State::AwaitingHello || m_state == State::Ready) {
         // Answers the client does not take pause its requests; bytesWritten resumes.
         // So does a request still running: the next is read once it is answered.
-        const bool paused = m_running || holdingBack();
+        const bool paused = m_running || m_checkPause.isActive() || holdingBack();
         if (paused) {
             watchFrameDeadline(true);
             return;
@@ -361,6 +370,8 @@ void ClientSession::write(const ServedAnswer& served)
 {
     if (served.heldBytes >= 0)
         m_rowsHeld = served.heldBytes;
+    if (served.errorNumber == TooManyAttempts)
+        m_checkPause.start(kPauseAfterRefusedCheckMs);
     for (const QString& error : served.errors)
         logError(error);
     sendFrame(served.frame);
@@ -402,6 +413,7 @@ void ClientSession::close(const QString& reason)
     m_handshakeTimer.stop();
     m_idleTimer.stop();
     m_frameTimer.stop();
+    m_checkPause.stop();
     release();
     if (m_tls && !m_tls->isEncrypted())
         m_socket->abort(); // no answer can reach a client before its handshake is done
@@ -423,6 +435,7 @@ void ClientSession::shutDown(const QString& reason)
     m_handshakeTimer.stop();
     m_idleTimer.stop();
     m_frameTimer.stop();
+    m_checkPause.stop();
     m_graceTimer.stop();
     release();
     m_socket->flush();
@@ -479,6 +492,7 @@ void ClientSession::onDisconnected()
         m_handshakeTimer.stop();
         m_idleTimer.stop();
         m_frameTimer.stop();
+        m_checkPause.stop();
         release();
     }
     finish();

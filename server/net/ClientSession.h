@@ -100,6 +100,7 @@ private:
     QTimer m_idleTimer;
     QElapsedTimer m_lastRequest; // the idle time counts from here
     QTimer m_frameTimer;
+    QTimer m_checkPause; // after a refused password check, the next request waits (see kPauseAfterRefusedCheckMs)
     QTimer m_graceTimer;
 
     QString m_nameSpace;

@@ -40,6 +40,7 @@ QByteArray answerFrame(const Answer& answer, QString* untravellable)
 ServedAnswer serveAnswer(Op op, const Answer& answer)
 {
     ServedAnswer served;
+    served.errorNumber = answer.ok() ? 0 : answer.errorNumber;
     if (!answer.ok())
         served.errors.append(u"%1 failed: error %2 %3"_s.arg(opName(op)).arg(answer.errorNumber).arg(answer.description));
     QString untravellable;

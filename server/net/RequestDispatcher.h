@@ -18,6 +18,7 @@ struct ServedAnswer {
     QByteArray frame;
     QStringList errors;   // for the session's log, which counts and limits them
     qint64 heldBytes = -1; // what the session's handles hold afterwards; -1: unchanged
+    qint64 errorNumber = 0; // of an error answer
 };
 
 // The framed answer. A value that cannot travel becomes an InternalError answer, and

@@ -235,11 +235,20 @@ void TestParallelSessions::passwordChecksHaveALaneOfTheirOwn()
     }
     QVERIFY(service.waitForBlocked(1));
 
+    // The refusal comes at once; the session's next request is read a while later, so
+    // that asking again at once cannot turn refusals into a flood.
     RawClient turnedAway(server.port());
     QVERIFY(turnedAway.hello());
-    const auto refused = turnedAway.request(Request::signOn(u"1"_s, u"DEM"_s, u"demo"_s));
+    const qint64 own = turnedAway.newObject();
+    QElapsedTimer sent;
+    sent.start();
+    turnedAway.sendBytes(frameOf(Request::signOn(u"1"_s, u"DEM"_s, u"demo"_s))
+                         + frameOf(Request::call(own, u"Quick"_s, {u"danach"_s})));
+    const auto refused = turnedAway.answer(Op::SignOn);
     QCOMPARE(refused->errorNumber, qint64(korvexd::TooManyAttempts));
     QVERIFY(refused->description.contains(u"gleichzeitig"_s));
+    QCOMPARE(turnedAway.answer(Op::Call)->value, QVariant(u"danach"_s));
+    QVERIFY2(sent.elapsed() >= 200, qPrintable(QString::number(sent.elapsed()))); // 250 ms, on a coarse timer
 
     RawClient other(server.port());
     QVERIFY(other.hello());

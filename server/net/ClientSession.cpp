@@ -3,8 +3,8 @@
 #include "KorvexServer.h"
 #include "NetErrors.h"
 
-#include "db/protocol/Answer.h"
-#include "db/protocol/Request.h"
+#include "protocol/Answer.h"
+#include "protocol/Request.h"
 
 #include <QCoreApplication>
 #include <QSslSocket>

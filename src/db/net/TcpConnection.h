@@ -2,9 +2,9 @@
 
 #include "ConnectionString.h"
 
-#include "db/protocol/Answer.h"
-#include "db/protocol/Frame.h"
-#include "db/protocol/Request.h"
+#include "protocol/Answer.h"
+#include "protocol/Frame.h"
+#include "protocol/Request.h"
 
 #include <QSslCertificate>
 #include <QSslSocket>

@@ -3,7 +3,7 @@
 #include "TcpConnection.h"
 
 #include "db/client/DbClient.h"
-#include "db/protocol/Protocol.h"
+#include "protocol/Protocol.h"
 
 #include <memory>
 

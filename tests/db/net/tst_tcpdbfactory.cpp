@@ -7,9 +7,9 @@
 #include "db/core/KorvexError.h"
 #include "db/net/ConnectionString.h"
 #include "db/net/TcpDbFactory.h"
-#include "db/protocol/Answer.h"
-#include "db/protocol/Frame.h"
-#include "db/protocol/Protocol.h"
+#include "protocol/Answer.h"
+#include "protocol/Frame.h"
+#include "protocol/Protocol.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

@@ -1,7 +1,6 @@
 #include "ClientSession.h"
 
 #include "KorvexServer.h"
-#include "NetErrors.h"
 
 #include "protocol/Answer.h"
 #include "protocol/Request.h"

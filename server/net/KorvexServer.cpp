@@ -1,7 +1,6 @@
 #include "KorvexServer.h"
 
 #include "ClientSession.h"
-#include "NetErrors.h"
 
 #include "protocol/Answer.h"
 #include "protocol/Frame.h"

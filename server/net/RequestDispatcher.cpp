@@ -1,6 +1,5 @@
 #include "RequestDispatcher.h"
 
-#include "NetErrors.h"
 #include "protocol/Frame.h"
 #include "protocol/Protocol.h"
 

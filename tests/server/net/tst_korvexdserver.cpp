@@ -5,7 +5,6 @@
 #include "ServerThread.h"
 
 #include "protocol/Protocol.h"
-#include "net/NetErrors.h"
 
 #include <QtTest>
 

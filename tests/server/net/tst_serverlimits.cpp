@@ -6,7 +6,6 @@
 #include "ServerThread.h"
 
 #include "protocol/Protocol.h"
-#include "net/NetErrors.h"
 
 #include <QCborMap>
 #include <QElapsedTimer>

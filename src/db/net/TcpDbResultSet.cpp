@@ -24,17 +24,7 @@ void TcpDbResultSet::execute(const QVariantList& params)
 
 bool TcpDbResultSet::fetchBatch()
 {
-    try {
-        m_batch = m_handle.call(Request::rows(m_handle.id(), m_rowBatch)).rows;
-    } catch (const KorvexError& error) {
-        // A korvexd from before "rows" refuses the operation: read row by row there, and
-        // let the connection's later result sets do so without asking again.
-        if (error.number() != protocol::BadRequest || m_current >= 0)
-            throw;
-        m_handle.connection().noteRowsRefused();
-        m_rowBatch = 0;
-        return next();
-    }
+    m_batch = m_handle.call(Request::rows(m_handle.id(), m_rowBatch)).rows;
     m_lastBatch = m_batch.size() < m_rowBatch;
     m_current = 0;
     return !m_batch.isEmpty();

@@ -2,12 +2,11 @@
 
 #include "Admission.h"
 #include "BurstLog.h"
-#include "NetErrors.h"
 #include "NetworkLoop.h"
 #include "WorkerPool.h"
 
-#include "db/protocol/Answer.h"
-#include "db/protocol/Request.h"
+#include "protocol/Answer.h"
+#include "protocol/Request.h"
 
 #include <QCoreApplication>
 #include <QSslSocket>

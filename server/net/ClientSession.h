@@ -4,7 +4,8 @@
 #include "RequestDispatcher.h"
 #include "SessionShared.h"
 
-#include "db/protocol/Frame.h"
+#include "protocol/Frame.h"
+#include "service/Service.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,6 +1,5 @@
 #include "WorkerPool.h"
 
-#include "NetErrors.h"
 #include "NetworkLoop.h"
 
 #include "service/Service.h"

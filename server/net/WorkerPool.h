@@ -2,7 +2,7 @@
 
 #include "RequestDispatcher.h"
 
-#include "db/protocol/Request.h"
+#include "protocol/Request.h"
 
 #include <QDeadlineTimer>
 

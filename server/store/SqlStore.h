@@ -84,7 +84,7 @@ private:
     // thread that made the store.
     SqlConnection& db();
     // connection, opened when there is none or it failed and no longer answers (a call
-    // after the database came back reconnects by itself). Throws ServiceError(StoreFailure)
+    // after the database came back reconnects by itself). Throws StoreError
     // when the database cannot be reached.
     SqlConnection& answering(std::unique_ptr<SqlConnection>& connection) const;
     // sql selects code and text with a WHERE clause; adds the page's bound and order.

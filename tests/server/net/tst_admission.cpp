@@ -7,8 +7,8 @@
 #include "RawClient.h"
 #include "ServerThread.h"
 
-#include "db/protocol/Protocol.h"
-#include "net/NetErrors.h"
+#include "protocol/Protocol.h"
+#include "service/Service.h"
 
 #include <QRegularExpression>
 #include <QSslCertificate>

@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace korvexd {
@@ -63,6 +65,26 @@ QString entryAnswer(const std::optional<FilterEntry>& entry)
     return pos + u'|' + QString::number(entry->nr) + u'\n' + rowText(entry->bezeichnung) + u'\n' + pos;
 }
 
+// A block of entries: the answers that as many reads one entry each would give, in order,
+// joined by "|"; after the filter's last entry the end's answer ("|") closes the block.
+// All of them come from one store query, so a block shows the filter as it was then.
+QString blockAnswer(const QList<FilterEntry>& entries, bool endsTheFilter)
+{
+    QString block;
+    block.reserve(entries.size() * 48 + 2);
+    for (const FilterEntry& entry : entries) {
+        if (!block.isEmpty())
+            block += u'|';
+        block += entryAnswer(entry);
+    }
+    if (endsTheFilter) {
+        if (!block.isEmpty())
+            block += u'|';
+        block += entryAnswer(std::nullopt);
+    }
+    return block;
+}
+
 } // namespace
 
 FilterObject::FilterObject(std::shared_ptr<Store> store)
@@ -76,6 +98,8 @@ QVariant FilterObject::call(const QString& method, const QVariantList& args)
 {
     if (const QString typ = readMethodType(method); !typ.isEmpty())
         return m_readAhead.take(readPosition(method, typ, args));
+    if (method == u"PosLesenBlock"_s)
+        return readBlock(args);
     if (method == u"GetBezeich"_s)
         return describe(args);
     if (method == u"speichern"_s)
@@ -98,6 +122,22 @@ std::optional<QVariant> FilterObject::callAtOnce(const QString& method, const QV
     if (!answer)
         return std::nullopt;
     return *answer;
+}
+
+QString FilterObject::readBlock(const QVariantList& args)
+{
+    const QString method = u"PosLesenBlock"_s;
+    args::expectCount(args, 5, method);
+    const QString typ = args::filterType(args::text(args, 2, method));
+    const QString cursor = args::text(args, 3, method).trimmed();
+    const FilterPosition at{company(args, method), typ, filterNumber(args, 1, method, false),
+        cursor.isEmpty() ? 0 : args::integer(QVariant(cursor), u"Cursor"_s)};
+    const qint64 asked = args::integer(args, 4, u"Anzahl"_s);
+    if (asked < 1)
+        throw ServiceError(BadArguments, u"%1: Anzahl %2 ungültig (ab 1)"_s.arg(method).arg(asked));
+    const int count = int(std::min<qint64>(asked, kMostPerBlock));
+    const QList<FilterEntry> entries = m_store->filterEntriesAfter(at.firma, at.typ, at.filter, at.after, count);
+    return blockAnswer(entries, entries.size() < count);
 }
 
 QString FilterObject::describe(const QVariantList& args)

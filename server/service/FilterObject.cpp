@@ -8,6 +8,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <charconv>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -55,14 +56,36 @@ FilterPosition readPosition(const QString& method, const QString& typ, const QVa
         cursor.isEmpty() ? 0 : args::integer(QVariant(cursor), u"Cursor"_s)};
 }
 
+// Appends the digits of a number: no string of its own for each.
+void appendNumber(QString& out, qint64 number)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(QLatin1StringView(digits, end - digits));
+}
+
 // Answer: next cursor, "|", then number, line feed, description, line feed, position
 // key. The cursor is the position key of the entry handed out; "|" alone ends the list.
+void appendEntryAnswer(QString& out, const std::optional<FilterEntry>& entry)
+{
+    if (!entry) {
+        out += u'|';
+        return;
+    }
+    appendNumber(out, entry->pos);
+    out += u'|';
+    appendNumber(out, entry->nr);
+    out += u'\n';
+    textform::appendDisplay(out, entry->bezeichnung, u'|');
+    out += u'\n';
+    appendNumber(out, entry->pos);
+}
+
 QString entryAnswer(const std::optional<FilterEntry>& entry)
 {
-    if (!entry)
-        return u"|"_s;
-    const QString pos = QString::number(entry->pos);
-    return pos + u'|' + QString::number(entry->nr) + u'\n' + rowText(entry->bezeichnung) + u'\n' + pos;
+    QString answer;
+    appendEntryAnswer(answer, entry);
+    return answer;
 }
 
 // A block of entries: the answers that as many reads one entry each would give, in order,
@@ -75,12 +98,12 @@ QString blockAnswer(const QList<FilterEntry>& entries, bool endsTheFilter)
     for (const FilterEntry& entry : entries) {
         if (!block.isEmpty())
             block += u'|';
-        block += entryAnswer(entry);
+        appendEntryAnswer(block, entry);
     }
     if (endsTheFilter) {
         if (!block.isEmpty())
             block += u'|';
-        block += entryAnswer(std::nullopt);
+        appendEntryAnswer(block, std::nullopt);
     }
     return block;
 }

@@ -31,6 +31,9 @@ QString FilterEntryReader::singleReadMethod(const QString& typ)
 
 QList<FilterEntryReader::Answer> FilterEntryReader::parseBlock(const QString& block, int count)
 {
+    // An empty answer, as an empty single read's, ends the filter.
+    if (block.isEmpty())
+        return {Answer{}};
     // Every entry's answer holds exactly one "|" (rows never do): the fields alternate
     // cursor and row.
     const QList<QStringView> fields = QStringView(block).split(u'|');
@@ -66,10 +69,7 @@ QList<FilterEntryReader::Answer> FilterEntryReader::read(DbObject& filter, const
         m_blocksRefused = true;
         return readOneByOne(filter, firma, number, typ, cursor, count);
     }
-    QList<Answer> answers = parseBlock(block, count);
-    if (answers.isEmpty())
-        throw badBlock(u"leere Antwort"_s);
-    return answers;
+    return parseBlock(block, count);
 }
 
 QList<FilterEntryReader::Answer> FilterEntryReader::readOneByOne(DbObject& filter, const QString& firma,

@@ -36,8 +36,9 @@ public:
 
     // "ArtPosLesen", "KundPosLesen" or "LiefPosLesen" (articles for anything else).
     static QString singleReadMethod(const QString& typ);
-    // A block's answer split into its entries' answers; throws KorvexError
-    // (ProtocolViolation) for a text that is not such a block of at most `count`.
+    // A block's answer split into its entries' answers (an empty text, like an empty
+    // single answer, is the end's); throws KorvexError (ProtocolViolation) for a text
+    // that is not such a block of at most `count`.
     static QList<Answer> parseBlock(const QString& block, int count);
 
 private:

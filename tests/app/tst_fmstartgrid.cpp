@@ -94,6 +94,8 @@ private slots:
     void readRows_serverError_showsTheBoxAndKeepsNoHalfRow();
     void readRows_fromAServerWithoutBlocks_readsOneEntryPerCall();
     void readToTheEnd_inBlocks_holdsEveryEntryOnceInOrder();
+    void blockAnswers_areSplitOrRefused_data();
+    void blockAnswers_areSplitOrRefused();
     void checkCode_data();
     void checkCode();
     void writeRow_changesOnlyNewRows();
@@ -249,6 +251,37 @@ void TestFMStartGrid::readToTheEnd_inBlocks_holdsEveryEntryOnceInOrder()
     QCOMPARE(blockReads(f).size(), 4); // 10, then 5000, 5000 and the last 7 with the end
     QCOMPARE(f.grid.approxCount, double(Entries));
     QCOMPARE(f.server.openHandles, 0);
+}
+
+void TestFMStartGrid::blockAnswers_areSplitOrRefused_data()
+{
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("answers"); // "cursor/row" each; empty: refused (9004)
+    QTest::newRow("two entries") << "1|7\nA\n1|2|8\nB\n2" << 2 << QStringList{"1/7\nA\n1", "2/8\nB\n2"};
+    QTest::newRow("an entry and the end") << "1|7\nA\n1||" << 5 << QStringList{"1/7\nA\n1", "/"};
+    QTest::newRow("the end alone") << "|" << 5 << QStringList{"/"};
+    QTest::newRow("empty: the end") << "" << 5 << QStringList{"/"};
+    QTest::newRow("a field short") << "1|7\nA\n1|2" << 5 << QStringList();
+    QTest::newRow("an entry after the end") << "||1|7\nA\n1" << 5 << QStringList();
+    QTest::newRow("more than asked for") << "1|7\nA\n1|2|8\nB\n2" << 1 << QStringList();
+}
+
+void TestFMStartGrid::blockAnswers_areSplitOrRefused()
+{
+    QFETCH(QString, block);
+    QFETCH(int, count);
+    QFETCH(QStringList, answers);
+    QStringList split;
+    int error = 0;
+    try {
+        for (const FilterEntryReader::Answer& answer : FilterEntryReader::parseBlock(block, count))
+            split.append(answer.cursor + u'/' + answer.row);
+    } catch (const KorvexError& e) {
+        error = e.number();
+    }
+    QCOMPARE(split, answers);
+    QCOMPARE(error, answers.isEmpty() ? int(KorvexError::ProtocolViolation) : 0);
 }
 
 void TestFMStartGrid::checkCode_data()

@@ -94,7 +94,10 @@ Authenticator::Outcome Authenticator::signOn(const QString& company, const QStri
     requireNoWait(keys);
 
     const auto person = m_store->person(firma, code);
-    const bool matches = verifyPassword(person ? person->passwordHash : m_decoyHash, password) && person;
+    // A user without a password (imported, none set yet) is checked against the decoy,
+    // as an unknown code is: both take as long, and both are refused.
+    const bool hasPassword = person && isPasswordHash(person->passwordHash);
+    const bool matches = verifyPassword(hasPassword ? person->passwordHash : m_decoyHash, password) && hasPassword;
     if (!matches) {
         countFailure(keys, u"sign-on"_s, peerAddress);
         refuse();

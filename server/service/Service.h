@@ -41,6 +41,7 @@ enum ErrorNumber : int {
     SignOnRefused = 5015,   // unknown user or wrong password: one answer for both
     NotSignedOn = 5016,     // the request needs a signed-on session
     TooManyAttempts = 5017, // sign-on or password look-up refused for a while after failures
+    PublishFailed = 5023,   // the tills' file of an article filter could not be written
 };
 
 // An error answered to the client as number + description (see docs/protocol.md).

@@ -29,6 +29,8 @@ public:
     }
 
     QString beginStatement() const override { return u"BEGIN IMMEDIATE"_s; }
+    // WAL: the snapshot is taken at the first read and held until the end.
+    QString beginReadStatement() const override { return u"BEGIN DEFERRED"_s; }
     QString schemaFolder() const override { return u":/korvexd/sql"_s; }
 
     int schemaVersion(SqlConnection& connection) const override
@@ -44,6 +46,9 @@ public:
     }
 
     void lockSchema(SqlConnection&) const override {} // BEGIN IMMEDIATE holds the file's write lock
+
+    QString textType() const override { return u"TEXT"_s; }
+    QString lockAgainstWrites(const QString&) const override { return {}; } // BEGIN IMMEDIATE holds the file
 
     QString leadingNumber(const QString& expression) const override
     {
@@ -90,6 +95,7 @@ public:
 
     QStringList sessionStatements() const override { return {}; }
     QString beginStatement() const override { return u"BEGIN"_s; }
+    QString beginReadStatement() const override { return u"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"_s; }
     QString schemaFolder() const override { return u":/korvexd/sql/postgresql"_s; }
 
     int schemaVersion(SqlConnection& connection) const override
@@ -117,6 +123,12 @@ public:
     {
         // Released with the transaction; the number is korvexd's own ("KORVEX" in ASCII).
         connection.runOnce(u"SELECT pg_advisory_xact_lock(75798682)"_s);
+    }
+
+    QString textType() const override { return u"TEXT COLLATE \"C\""_s; }
+    QString lockAgainstWrites(const QString& table) const override
+    {
+        return u"LOCK TABLE %1 IN SHARE MODE"_s.arg(table); // readers go on, writers wait
     }
 
     QString leadingNumber(const QString& expression) const override

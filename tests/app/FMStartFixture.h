@@ -30,6 +30,9 @@ struct FilterStore {
     QHash<QString, QString> known;               // "<type><number>" -> description
     qint64 nextPosition = 1000;
     int tillHandovers = 0;
+    // Whether "SortimentKassa" publishes to the tills' folder (it then answers the number
+    // of entries, as korvexd --publish-dir does) or only records the hand-over (null).
+    bool tillsPublish = true;
 
     void add(const QString& typ, const QString& filter, const QString& number)
     {
@@ -77,7 +80,9 @@ struct FilterStore {
         }
         if (method == QStringLiteral("SortimentKassa")) {
             ++tillHandovers;
-            return QVariant();
+            if (!tillsPublish)
+                return QVariant();
+            return QVariant(qint64(filters.value(QStringLiteral("A") + args.value(1).toString()).size()));
         }
         return std::nullopt;
     }

@@ -293,7 +293,10 @@ private slots:
 
 void TestGridEndToEnd::typeSearchRemoveAndSave()
 {
-    KorvexdProcess server;
+    QTemporaryDir tills;
+    KorvexdProcess::Options options;
+    options.extraArguments = {QStringLiteral("--publish-dir"), tills.path()};
+    KorvexdProcess server(options);
     QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
     const QStringList before = serverEntries(server, QStringLiteral("3"));
     QCOMPARE(before.size(), 12);
@@ -329,6 +332,14 @@ void TestGridEndToEnd::typeSearchRemoveAndSave()
     QVERIFY(!p.button("BuSpeich")->isEnabled());
     QVERIFY(p.window().findChild<QLineEdit*>(QStringLiteral("status"))->text().startsWith(
         QStringLiteral("2 hinzugefügt, 1 entfernt – an die Kassen übergeben")));
+    // The tills' file holds the saved filter: a header, then the entries in filter order.
+    QFile published(tills.filePath(QStringLiteral("1/sortiment-3.csv")));
+    QVERIFY(published.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(published.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), expected.size() + 1);
+    QCOMPARE(lines.at(0), QStringLiteral("\uFEFFNr;Bezeichnung"));
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        QCOMPARE(lines.at(i + 1).section(u';', 0, 0), expected.at(i));
 }
 
 void TestGridEndToEnd::failedSave_repeated_leavesExactlyTheGridOnTheServer()

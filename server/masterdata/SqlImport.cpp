@@ -20,6 +20,8 @@ const QString kIntParameter = u"CAST(? AS INTEGER)"_s;
 const QString kTextParameter = u"CAST(? AS TEXT)"_s;
 const QString kErrorColumns = u"INSERT INTO import_fehler (zeile, folge, spalte, vorlage, wert1, wert2) "_s;
 constexpr int kBatchRows = 100;
+// From this many new rows on, the target's indexes are made anew rather than grown.
+constexpr qint64 kRebuildIndexesFrom = 50000;
 
 // Thrown inside the write transaction to roll it back: the file had errors.
 struct RollBack {};
@@ -77,6 +79,8 @@ SqlImport::SqlImport(SqlConnection& db, const Kind& kind, const QString& firma, 
         m_columns.append(field.column);
     for (const Derived& derived : kind.derived)
         m_columns.append(derived.column);
+    for (const QString& statement : m_db.dialect().bulkSessionStatements())
+        m_db.runOnce(statement);
     createTables();
     m_rows = std::make_unique<Batch>(m_db, u"import_rows"_s, QStringList{u"zeile"_s} + m_columns);
     m_errors = std::make_unique<Batch>(
@@ -463,12 +467,20 @@ void SqlImport::merge(bool replace, const ImportCounts& counts)
         m_db.runOnce(u"UPDATE %1 AS t SET %2 FROM import_rows AS s WHERE %3 AND %4 AND %5"_s.arg(
             m_kind.table, assignments.join(u", "_s), scope(u"t"_s), match, changedCondition()));
     }
+    // Many new rows go in faster without the table's secondary indexes, which are made
+    // again from their own definitions (SQLite: readers keep their snapshot meanwhile;
+    // PostgreSQL keeps its indexes, so its readers are never held up).
+    QStringList indexes;
+    if (counts.added >= kRebuildIndexesFrom)
+        indexes = m_db.dialect().dropSecondaryIndexes(m_db, m_kind.table);
     if (counts.added > 0) {
         m_db.runOnce(
             u"INSERT INTO %1 (%2) SELECT %3 FROM import_rows s WHERE NOT EXISTS (SELECT 1 FROM %1 t WHERE %4 AND %5)"_s
                 .arg(m_kind.table, insertColumns.join(u", "_s), insertValues.join(u", "_s), scope(u"t"_s),
                      match));
     }
+    for (const QString& definition : std::as_const(indexes))
+        m_db.runOnce(definition);
     if (counts.removed > 0) {
         m_db.runOnce(
             u"DELETE FROM %1 AS t WHERE %2 AND NOT EXISTS (SELECT 1 FROM import_rows s WHERE %3)"_s.arg(

@@ -55,11 +55,13 @@ public:
         return u"CAST(%1 AS INTEGER)"_s.arg(expression);
     }
 
-    QStringList dropSecondaryIndexes(SqlConnection& connection) const override
+    QStringList dropSecondaryIndexes(SqlConnection& connection, const QString& table) const override
     {
         QStringList names;
         QStringList definitions;
-        connection.rows(u"SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"_s, {},
+        connection.rows(u"SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"
+                        " AND (? = '' OR tbl_name = ?)"_s,
+            {table, table},
             [&](const QSqlQuery& r) {
                 names.append(r.value(0).toString());
                 definitions.append(r.value(1).toString());
@@ -69,7 +71,9 @@ public:
         return definitions;
     }
 
-    QStringList afterBulkFill() const override { return {u"PRAGMA optimize"_s}; } // INTEGER PRIMARY KEY follows MAX(id)
+    QStringList afterBulkFill() const override { return {u"PRAGMA optimize"_s}; }
+    // 64 MiB of pages: the indexes of a large import stay in memory, however long the file.
+    QStringList bulkSessionStatements() const override { return {u"PRAGMA cache_size = -65536"_s}; } // INTEGER PRIMARY KEY follows MAX(id)
 };
 
 class PostgresDialect final : public SqlDialect {
@@ -136,7 +140,8 @@ public:
         return u"COALESCE(CAST(substring(CAST(%1 AS TEXT) FROM '^\\s*([+-]?[0-9]+)') AS NUMERIC), 0)"_s.arg(expression);
     }
 
-    QStringList dropSecondaryIndexes(SqlConnection&) const override { return {}; }
+    QStringList dropSecondaryIndexes(SqlConnection&, const QString&) const override { return {}; }
+    QStringList bulkSessionStatements() const override { return {}; }
     QStringList afterBulkFill() const override
     {
         // The connection entries are filled with their own ids; their identity must

@@ -49,8 +49,11 @@ public:
     virtual QString leadingNumber(const QString& expression) const = 0;
 
     // Secondary indexes dropped before a bulk fill and made again after it: their
-    // CREATE statements (empty when the database keeps them).
-    virtual QStringList dropSecondaryIndexes(SqlConnection& connection) const = 0;
+    // CREATE statements (empty when the database keeps them). table: only that table's
+    // ("": every table's).
+    virtual QStringList dropSecondaryIndexes(SqlConnection& connection, const QString& table = {}) const = 0;
+    // Run on a connection that writes many rows at once (an import): a larger page cache.
+    virtual QStringList bulkSessionStatements() const = 0;
     // After a bulk fill (committed): ids handed out from now on follow the filled ones,
     // and the planner gets fresh statistics.
     virtual QStringList afterBulkFill() const = 0;

@@ -73,7 +73,8 @@ struct Command {
 Command runKorvexd(const QStringList& arguments)
 {
     QProcess process;
-    process.start(KorvexdProcess::binaryPath(), arguments);
+    // An empty configuration, as the test servers have: an installed korvexd's settings stay out.
+    process.start(KorvexdProcess::binaryPath(), QStringList{u"--config"_s, u"/dev/null"_s} + arguments);
     Command result;
     if (!process.waitForFinished(240000))
         return result;

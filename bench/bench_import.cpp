@@ -42,7 +42,8 @@ Measured run(const QString& program, const QStringList& arguments, const QString
 {
     QList<QByteArray> bytes{QFile::encodeName(program)};
     if (program.endsWith(QStringLiteral("korvexd"))) // without the settings of an installed korvexd
-        bytes << "--config" << "/dev/null";
+        bytes << "--config"
+              << "/dev/null";
     for (const QString& argument : arguments)
         bytes.append(argument.toUtf8());
     std::vector<char*> argv;

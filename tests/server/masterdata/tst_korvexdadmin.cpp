@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -16,7 +17,8 @@ using korvex::test::KorvexdProcess;
 namespace {
 
 // A session that saves articles into the demo's empty article filter 5, one request at a
-// time, until told to stop; acknowledged counts the saves korvexd answered as done.
+// time, until told to stop (after the demo's 2,000 articles it saves them again, which
+// stores nothing new); acknowledged counts the saves korvexd answered as done.
 class Saver final {
 public:
     explicit Saver(quint16 port)
@@ -35,6 +37,9 @@ public:
     std::atomic<int> acknowledged = 0;
     std::atomic<int> failed = 0;
     std::atomic<int> entriesRead = 0;
+    static constexpr int kArticles = 2000;
+    // The entries the answered saves left in the filter.
+    int stored() const { return std::min(acknowledged.load(), kArticles); }
 
 private:
     void run(quint16 port)
@@ -45,9 +50,9 @@ private:
             return;
         }
         const qint64 filter = client.newObject(u"Filter.Auswahl"_s);
-        for (int i = 0; !m_stop && i < 2000; ++i) {
-            const auto saved = client.request(
-                Request::call(filter, u"speichern"_s, {u"1"_s, u"5"_s, u"A"_s, QString::number(100001 + i)}));
+        for (int i = 0; !m_stop; ++i) {
+            const auto saved = client.request(Request::call(
+                filter, u"speichern"_s, {u"1"_s, u"5"_s, u"A"_s, QString::number(100001 + i % kArticles)}));
             if (saved && saved->ok())
                 ++acknowledged;
             else
@@ -135,7 +140,7 @@ private slots:
         QCOMPARE(korvexd::test::scalar(m_database,
                                        u"SELECT COUNT(*) FROM filter_eintrag e JOIN filter f ON f.id ="
                                        " e.filter_id WHERE f.firma = '1' AND f.typ = 'A' AND f.nr = '5'"_s),
-                 saver.acknowledged.load());
+                 saver.stored());
         QCOMPARE(korvexd::test::scalar(m_database, u"SELECT COUNT(*) FROM artikel WHERE nr > 300000"_s),
                  20000);
         // The imported articles are served at once, by their search key.
@@ -181,7 +186,7 @@ private slots:
                                " WHERE f.firma = '1' AND f.typ = 'A' AND f.nr = '5'"_s) &&
                     check.next());
             const int held = check.value(0).toInt();
-            QVERIFY2(held >= answeredBefore && held <= saver.acknowledged,
+            QVERIFY2(held >= std::min(answeredBefore, Saver::kArticles) && held <= saver.stored(),
                      qPrintable(u"%1 saves in the copy, %2 answered before"_s.arg(held).arg(answeredBefore)));
         }
         db.close();

@@ -4,6 +4,7 @@
 #include "service/Backend.h"
 #include "service/KorvexSession.h"
 #include "service/StoreCall.h"
+#include "service/TillPublisher.h"
 #include "store/SqlStore.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -24,9 +25,11 @@ private:
 
 } // namespace
 
-KorvexService::KorvexService(std::shared_ptr<Store> store, std::shared_ptr<Authenticator> authenticator)
+KorvexService::KorvexService(std::shared_ptr<Store> store, std::shared_ptr<Authenticator> authenticator,
+                             std::shared_ptr<const TillPublisher> tills)
     : m_store(std::move(store))
     , m_authenticator(std::move(authenticator))
+    , m_tills(std::move(tills))
 {
 }
 
@@ -39,7 +42,7 @@ std::unique_ptr<ServiceSession> KorvexService::openSession(const QString& nameSp
 {
     if (!hasNamespace(nameSpace))
         throw ServiceError(UnknownNamespace, u"Namespace %1 unbekannt"_s.arg(nameSpace.left(80)));
-    return std::make_unique<KorvexSession>(m_store, m_authenticator);
+    return std::make_unique<KorvexSession>(m_store, m_authenticator, m_tills);
 }
 
 std::unique_ptr<ThreadConnection> KorvexService::connectThread()
@@ -47,7 +50,8 @@ std::unique_ptr<ThreadConnection> KorvexService::connectThread()
     return std::make_unique<StoreThread>(m_store->connectThread());
 }
 
-std::unique_ptr<Service> openStoreService(const QString& database, const ServiceSettings& settings)
+std::unique_ptr<Service> openStoreService(const QString& database, const ServiceSettings& settings,
+                                          const QString& publishFolder)
 {
     return callStore([&]() -> std::unique_ptr<Service> {
         auto store = std::make_shared<SqlStore>(database, settings.passwordCost);
@@ -55,7 +59,10 @@ std::unique_ptr<Service> openStoreService(const QString& database, const Service
         limits.freeFailures = settings.signOnFreeFailures;
         auto authenticator = std::make_shared<Authenticator>(store, settings.passwordCost, settings.log,
                                                              SignOnThrottle({}, limits));
-        return std::make_unique<KorvexService>(std::move(store), std::move(authenticator));
+        std::shared_ptr<const TillPublisher> tills;
+        if (!publishFolder.isEmpty())
+            tills = std::make_shared<const TillPublisher>(publishFolder);
+        return std::make_unique<KorvexService>(std::move(store), std::move(authenticator), std::move(tills));
     });
 }
 

@@ -80,6 +80,7 @@ QList<KeySample> keySamples()
         s("network-threads", "3"),
         s("password-checks", "3"),
         s("stop-timeout", "30"),
+        s("publish-dir", "/var/lib/korvexd/kassen"),
     };
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/EntryReadAhead.h"
+#include "service/FilterEditor.h"
 #include "service/MethodObject.h"
 
 #include <memory>
@@ -8,11 +9,13 @@
 namespace korvexd {
 
 class Store;
+struct SessionContext;
 
-// Filter.Auswahl: reads, checks and changes the entries of the filters.
+// Filter.Auswahl: reads, checks and changes the entries of the filters; the methods that
+// manage whole filters and their changes are the FilterEditor's.
 class FilterObject final : public MethodObject {
 public:
-    explicit FilterObject(std::shared_ptr<Store> store);
+    explicit FilterObject(std::shared_ptr<SessionContext> session);
 
     QVariant call(const QString& method, const QVariantList& args) override;
     // Entry reads that continue through a filter are answered from the entries read ahead.
@@ -25,8 +28,10 @@ private:
     void removeEntry(const QVariantList& args);
     void handOverToTills(const QVariantList& args);
 
+    std::shared_ptr<SessionContext> m_session;
     std::shared_ptr<Store> m_store;
     EntryReadAhead m_readAhead;
+    FilterEditor m_editor;
 };
 
 } // namespace korvexd

@@ -34,6 +34,8 @@ struct ServerLimits {
     // on one); 0: one per CPU core, at most 4. Reading, writing and answering from memory
     // then use more than one core.
     int networkThreads = 0;
+
+    bool operator==(const ServerLimits&) const = default;
 };
 
 } // namespace korvexd

@@ -93,7 +93,12 @@ private:
 std::function<void(QFileDialog&)> saveAs(const QString& path)
 {
     return [path](QFileDialog& dialog) {
-        dialog.selectFile(path);
+        // Typed into the file name box, as a user does: selectFile() leaves the box alone
+        // once it has the focus, which it gets when the dialog is activated first.
+        if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(path);
+        else
+            dialog.selectFile(path);
         static_cast<QDialog&>(dialog).accept(); // public as a QDialog's
     };
 }

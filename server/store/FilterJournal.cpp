@@ -1,5 +1,6 @@
 #include "store/FilterJournal.h"
 
+#include "store/SqlBatch.h"
 #include "store/SqlConnection.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -14,7 +15,7 @@ const QString kTakeStand = u"INSERT INTO filter_stand (firma, typ, nr, zaehler, 
                            " DO UPDATE SET zaehler = filter_stand.zaehler RETURNING zaehler, code, name, zeit"_s;
 
 const QString kHistoryColumns = u"INSERT INTO filter_verlauf (firma, typ, filter_nr, zeit, code, name, aktion, nr,"
-                                " bezeichnung, quelle) "_s;
+                                " bezeichnung, quelle)"_s;
 
 } // namespace
 
@@ -36,16 +37,22 @@ FilterJournal::FilterJournal(SqlConnection& connection, const FilterRef& filter,
 
 void FilterJournal::recordFilter(const QString& aktion, const QString& bezeichnung, const QString& quelle)
 {
-    m_connection.run(m_connection.prepared(kHistoryColumns + u"VALUES (?, ?, ?, ?, ?, ?, ?, NULL, ?, ?)"_s),
+    m_connection.run(m_connection.prepared(kHistoryColumns + u" VALUES (?, ?, ?, ?, ?, ?, ?, NULL, ?, ?)"_s),
         {m_filter.firma, m_filter.typ, m_filter.nr, m_zeit, m_author.code, m_author.name, aktion, bezeichnung, quelle});
     m_changed = true;
 }
 
-void FilterJournal::recordEntry(const QString& aktion, qint64 nr)
+void FilterJournal::recordEntries(const QString& aktion, const QList<qint64>& numbers)
 {
-    m_connection.run(m_connection.prepared(kHistoryColumns + u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, '', '')"_s),
-        {m_filter.firma, m_filter.typ, m_filter.nr, m_zeit, m_author.code, m_author.name, aktion, nr});
-    m_changed = true;
+    QList<QVariantList> rows;
+    rows.reserve(numbers.size());
+    for (const qint64 nr : numbers) {
+        rows.append(
+            {m_filter.firma, m_filter.typ, m_filter.nr, m_zeit, m_author.code, m_author.name, aktion, nr, u""_s, u""_s});
+    }
+    batch::insertRows(m_connection, kHistoryColumns, rows);
+    if (!numbers.isEmpty())
+        m_changed = true;
 }
 
 void FilterJournal::recordEntriesOf(qint64 filterId, const QString& aktion)
@@ -53,7 +60,7 @@ void FilterJournal::recordEntriesOf(qint64 filterId, const QString& aktion)
     // The parameters of the SELECT list all go into text columns, the type PostgreSQL
     // gives a parameter it cannot place.
     QSqlQuery& insert = m_connection.prepared(kHistoryColumns
-        + u"SELECT ?, ?, ?, ?, ?, ?, ?, nr, '', '' FROM filter_eintrag WHERE filter_id = ? ORDER BY pos"_s);
+        + u" SELECT ?, ?, ?, ?, ?, ?, ?, nr, '', '' FROM filter_eintrag WHERE filter_id = ? ORDER BY pos"_s);
     m_connection.run(insert,
         {m_filter.firma, m_filter.typ, m_filter.nr, m_zeit, m_author.code, m_author.name, aktion, filterId});
     if (insert.numRowsAffected() > 0)

@@ -21,7 +21,8 @@ public:
 
     // The filter itself was made, renamed, copied or deleted.
     void recordFilter(const QString& aktion, const QString& bezeichnung = QString(), const QString& quelle = QString());
-    void recordEntry(const QString& aktion, qint64 nr);
+    // One row per number, in their order.
+    void recordEntries(const QString& aktion, const QList<qint64>& numbers);
     // One row per entry of the filter with that id, in position order.
     void recordEntriesOf(qint64 filterId, const QString& aktion);
 

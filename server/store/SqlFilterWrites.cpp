@@ -6,6 +6,7 @@
 
 #include "service/Service.h"
 #include "store/FilterJournal.h"
+#include "store/SqlBatch.h"
 #include "store/SqlConnection.h"
 #include "store/StoreValues.h"
 #include "store/TextForm.h"
@@ -18,9 +19,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace korvexd {
 namespace {
 
-// Numbers looked up by one statement; a shorter list is padded, so the statement is
-// prepared once.
-constexpr qsizetype kNumbersPerLookup = 64;
 // Unknown numbers an error names at most.
 constexpr qsizetype kNumbersNamed = 10;
 
@@ -89,6 +87,34 @@ qint64 insertFilter(SqlConnection& connection, const FilterRef& f, const QString
         filterName(f), by, QString::number(now.count), QString::number(expected)));
 }
 
+// Those of numbers that are articles (A), customers (K) or suppliers (L) of the company.
+QSet<qint64> existingNumbers(SqlConnection& connection, const FilterRef& f, const QList<qint64>& numbers)
+{
+    if (f.typ == u"A"_s)
+        return batch::numbersFound(connection, u"SELECT nr FROM artikel WHERE firma = ? AND nr"_s, {f.firma}, numbers);
+    return batch::numbersFound(connection, u"SELECT nr FROM partner WHERE firma = ? AND art = ? AND nr"_s,
+        {f.firma, f.typ}, numbers);
+}
+
+// Adds numbers, none of which the filter holds, under its next keys in their order.
+void insertEntries(SqlConnection& connection, qint64 filterId, const QList<qint64>& numbers)
+{
+    if (numbers.isEmpty())
+        return;
+    // Keys are taken after the highest the filter ever handed out, so none is reused (a
+    // resent deletion of an old key cannot hit a new entry).
+    const auto last = connection.returning(
+        u"UPDATE filter SET letzte_pos = letzte_pos + ? WHERE id = ? RETURNING letzte_pos"_s, {numbers.size(), filterId});
+    if (!last)
+        throw ServiceError(StoreFailure, u"Datenbankfehler: Filter %1 fehlt"_s.arg(filterId));
+    qint64 pos = *last - numbers.size();
+    QList<QVariantList> rows;
+    rows.reserve(numbers.size());
+    for (const qint64 nr : numbers)
+        rows.append({filterId, ++pos, nr});
+    batch::insertRows(connection, u"INSERT INTO filter_eintrag (filter_id, pos, nr)"_s, rows);
+}
+
 QString namedNumbers(const QList<qint64>& numbers)
 {
     QStringList texts;
@@ -142,7 +168,7 @@ void SqlStore::addFilterEntry(const FilterRef& f, qint64 nr, const ChangeAuthor&
             journal.recordFilter(history::created);
         }
         if (insertEntry(filter->id, nr))
-            journal.recordEntry(history::added, nr);
+            journal.recordEntries(history::added, {nr});
     });
 }
 
@@ -156,7 +182,7 @@ void SqlStore::removeFilterEntry(const FilterRef& f, qint64 pos, qint64 nr, cons
         QSqlQuery& remove = connection.prepared(u"DELETE FROM filter_eintrag WHERE filter_id = ? AND pos = ? AND nr = ?"_s);
         connection.run(remove, {filter->id, pos, nr});
         if (remove.numRowsAffected() > 0)
-            journal.recordEntry(history::removed, nr);
+            journal.recordEntries(history::removed, {nr});
     });
 }
 
@@ -232,54 +258,52 @@ FilterChangesSaved SqlStore::saveFilterChanges(const FilterRef& f, const FilterC
         if (changes.expectedCount && *changes.expectedCount != journal.before().count)
             filterChanged(f, journal.before(), *changes.expectedCount);
         auto filter = findFilter(connection, f);
-        for (const qint64 nr : changes.removals) {
-            bool removed = false;
-            if (filter) {
-                QSqlQuery& remove = connection.prepared(u"DELETE FROM filter_eintrag WHERE filter_id = ? AND nr = ?"_s);
-                connection.run(remove, {filter->id, nr});
-                removed = remove.numRowsAffected() > 0;
-            }
-            if (removed)
-                journal.recordEntry(history::removed, nr);
-            else
-                saved.notHeld.append(nr);
+        QSet<qint64> gone;
+        if (filter) {
+            gone = batch::numbersFound(connection, u"DELETE FROM filter_eintrag WHERE filter_id = ? AND nr"_s,
+                {filter->id}, changes.removals, u" RETURNING nr"_s);
         }
-        if (!changes.additions.isEmpty() && !filter) { // an unknown filter is made, without a description
+        QList<qint64> removed;
+        for (const qint64 nr : changes.removals)
+            (gone.contains(nr) ? removed : saved.notHeld).append(nr);
+        journal.recordEntries(history::removed, removed);
+
+        if (changes.additions.isEmpty())
+            return;
+        if (!filter) { // an unknown filter is made, without a description
             if (!numberOfDigits(f.nr))
                 throw ServiceError(BadArguments, u"aendern: Filternummer \"%1\" ist keine Zahl"_s.arg(f.nr));
             requireNewNumber(connection, f);
             filter = StoredFilter{insertFilter(connection, f, QString(), 0), QString(), 0};
             journal.recordFilter(history::created);
         }
+        const QSet<qint64> held = batch::numbersFound(connection,
+            u"SELECT nr FROM filter_eintrag WHERE filter_id = ? AND nr"_s, {filter->id}, changes.additions);
+        QList<qint64> added;
+        for (const qint64 nr : changes.additions)
+            (held.contains(nr) ? saved.alreadyHeld : added).append(nr);
+        const QSet<qint64> existing = existingNumbers(connection, f, added);
         QList<qint64> unknown;
-        for (const qint64 nr : changes.additions) {
-            if (!insertEntry(filter->id, nr))
-                saved.alreadyHeld.append(nr);
-            else if (!description(f.firma, f.typ, nr))
+        for (const qint64 nr : std::as_const(added)) {
+            if (!existing.contains(nr))
                 unknown.append(nr);
-            else
-                journal.recordEntry(history::added, nr);
         }
         if (!unknown.isEmpty()) {
             throw ServiceError(BadArguments,
                 u"aendern: Nummer %1 (Typ %2) nicht vorhanden; nichts gespeichert"_s.arg(namedNumbers(unknown), f.typ));
         }
+        insertEntries(connection, filter->id, added);
+        journal.recordEntries(history::added, added);
     });
     return saved;
 }
 
 QList<qint64> SqlStore::heldNumbers(const FilterRef& f, const QList<qint64>& numbers)
 {
-    const QString sql = u"SELECT nr FROM filter_eintrag WHERE filter_id ="
-                        " (SELECT id FROM filter WHERE firma = ? AND typ = ? AND nr = ?) AND nr IN (?"_s
-        + u", ?"_s.repeated(kNumbersPerLookup - 1) + u')';
-    QSet<qint64> held;
-    for (qsizetype start = 0; start < numbers.size(); start += kNumbersPerLookup) {
-        QVariantList values{f.firma, f.typ, f.nr};
-        for (qsizetype i = start; i < start + kNumbersPerLookup; ++i)
-            values.append(numbers.at(std::min(i, numbers.size() - 1)));
-        db().rows(sql, values, [&](const QSqlQuery& r) { held.insert(r.value(0).toLongLong()); });
-    }
+    QSet<qint64> held = batch::numbersFound(db(),
+        u"SELECT nr FROM filter_eintrag WHERE filter_id = (SELECT id FROM filter WHERE firma = ? AND typ = ? AND nr = ?)"
+        " AND nr"_s,
+        {f.firma, f.typ, f.nr}, numbers);
     QList<qint64> inOrder;
     for (const qint64 nr : numbers) {
         if (held.remove(nr))

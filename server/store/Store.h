@@ -91,8 +91,8 @@ public:
     virtual FilterStand copyFilter(const FilterRef& filter, const QString& newNr, const QString& bezeichnung,
         const ChangeAuthor& author) = 0;
     virtual FilterStand deleteFilter(const FilterRef& filter, const ChangeAuthor& author) = 0;
-    // Removals first, then additions (in their order); an unknown filter is made when
-    // there is something to add.
+    // Removals first, then additions (in their order; each number at most once in each
+    // list); an unknown filter is made when there is something to add.
     virtual FilterChangesSaved saveFilterChanges(const FilterRef& filter, const FilterChanges& changes,
         const ChangeAuthor& author) = 0;
     // Those of numbers the filter holds, in their order.

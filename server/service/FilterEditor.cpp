@@ -4,6 +4,7 @@
 #include "service/Arguments.h"
 #include "service/FilterArguments.h"
 #include "service/SessionContext.h"
+#include "service/StoreCall.h"
 #include "store/Store.h"
 
 #include <QHash>
@@ -45,7 +46,7 @@ std::optional<QVariant> FilterEditor::call(const QString& method, const QVariant
         return std::nullopt;
     m_session->requireSignedOn();
     args::expectCount(args, found->argumentCount, method);
-    return (this->*found->handler)(args);
+    return callStore([&] { return (this->*found->handler)(args); });
 }
 
 QString FilterEditor::create(const QVariantList& args)

@@ -4,10 +4,10 @@
 
 #include "store/SqlStore.h"
 
-#include "service/Service.h"
 #include "store/FilterJournal.h"
 #include "store/SqlBatch.h"
 #include "store/SqlConnection.h"
+#include "store/StoreError.h"
 #include "store/StoreValues.h"
 #include "store/TextForm.h"
 
@@ -48,7 +48,7 @@ StoredFilter requireFilter(SqlConnection& connection, const FilterRef& f)
 {
     const auto found = findFilter(connection, f);
     if (!found)
-        throw ServiceError(UnknownFilter, u"%1 ist nicht vorhanden"_s.arg(filterName(f)));
+        throw StoreRefusal(StoreRefusal::Reason::UnknownFilter, u"%1 ist nicht vorhanden"_s.arg(filterName(f)));
     return *found;
 }
 
@@ -61,7 +61,7 @@ void requireNewNumber(SqlConnection& connection, const FilterRef& f)
     connection.rows(u"SELECT nr FROM filter WHERE firma = ? AND typ = ?"_s, {f.firma, f.typ}, [&](const QSqlQuery& r) {
         const QString existing = r.value(0).toString();
         if (existing == f.nr || (value && numberOfDigits(existing) == value))
-            throw ServiceError(FilterExists, u"%1 ist bereits vorhanden"_s.arg(filterName({f.firma, f.typ, existing})));
+            throw StoreRefusal(StoreRefusal::Reason::FilterExists, u"%1 ist bereits vorhanden"_s.arg(filterName({f.firma, f.typ, existing})));
     });
 }
 
@@ -71,7 +71,7 @@ qint64 insertFilter(SqlConnection& connection, const FilterRef& f, const QString
         u"INSERT INTO filter (firma, typ, nr, bezeichnung, letzte_pos) VALUES (?, ?, ?, ?, ?) RETURNING id"_s,
         {f.firma, f.typ, f.nr, bezeichnung, letztePos});
     if (!id)
-        throw ServiceError(StoreFailure, u"Datenbankfehler: %1 nicht anzulegen"_s.arg(filterName(f)));
+        throw StoreError(u"Datenbankfehler: %1 nicht anzulegen"_s.arg(filterName(f)));
     return *id;
 }
 
@@ -83,7 +83,7 @@ qint64 insertFilter(SqlConnection& connection, const FilterRef& f, const QString
         by = u" von %1 (%2 UTC)"_s.arg(textform::toDisplay(now.name.isEmpty() ? now.code : now.name),
             when.toString(u"dd.MM.yyyy HH:mm:ss"_s));
     }
-    throw ServiceError(FilterChanged, u"%1 wurde inzwischen%2 geändert (Stand %3 statt %4); nichts gespeichert"_s.arg(
+    throw StoreRefusal(StoreRefusal::Reason::FilterChanged, u"%1 wurde inzwischen%2 geändert (Stand %3 statt %4); nichts gespeichert"_s.arg(
         filterName(f), by, QString::number(now.count), QString::number(expected)));
 }
 
@@ -106,7 +106,7 @@ void insertEntries(SqlConnection& connection, qint64 filterId, const QList<qint6
     const auto last = connection.returning(
         u"UPDATE filter SET letzte_pos = letzte_pos + ? WHERE id = ? RETURNING letzte_pos"_s, {numbers.size(), filterId});
     if (!last)
-        throw ServiceError(StoreFailure, u"Datenbankfehler: Filter %1 fehlt"_s.arg(filterId));
+        throw StoreError(u"Datenbankfehler: Filter %1 fehlt"_s.arg(filterId));
     qint64 pos = *last - numbers.size();
     QList<QVariantList> rows;
     rows.reserve(numbers.size());
@@ -147,7 +147,7 @@ bool SqlStore::insertEntry(qint64 filterId, qint64 nr)
     const auto pos = connection.returning(
         u"UPDATE filter SET letzte_pos = letzte_pos + 1 WHERE id = ? RETURNING letzte_pos"_s, {filterId});
     if (!pos)
-        throw ServiceError(StoreFailure, u"Datenbankfehler: Filter %1 fehlt"_s.arg(filterId));
+        throw StoreError(u"Datenbankfehler: Filter %1 fehlt"_s.arg(filterId));
     QSqlQuery& insert = connection.prepared(u"INSERT INTO filter_eintrag (filter_id, pos, nr) VALUES (?, ?, ?)"
                                             " ON CONFLICT (filter_id, nr) DO NOTHING"_s);
     connection.run(insert, {filterId, *pos, nr});
@@ -272,7 +272,7 @@ FilterChangesSaved SqlStore::saveFilterChanges(const FilterRef& f, const FilterC
             return;
         if (!filter) { // an unknown filter is made, without a description
             if (!numberOfDigits(f.nr))
-                throw ServiceError(BadArguments, u"aendern: Filternummer \"%1\" ist keine Zahl"_s.arg(f.nr));
+                throw StoreRefusal(StoreRefusal::Reason::BadValue, u"aendern: Filternummer \"%1\" ist keine Zahl"_s.arg(f.nr));
             requireNewNumber(connection, f);
             filter = StoredFilter{insertFilter(connection, f, QString(), 0), QString(), 0};
             journal.recordFilter(history::created);
@@ -289,7 +289,7 @@ FilterChangesSaved SqlStore::saveFilterChanges(const FilterRef& f, const FilterC
                 unknown.append(nr);
         }
         if (!unknown.isEmpty()) {
-            throw ServiceError(BadArguments,
+            throw StoreRefusal(StoreRefusal::Reason::BadValue,
                 u"aendern: Nummer %1 (Typ %2) nicht vorhanden; nichts gespeichert"_s.arg(namedNumbers(unknown), f.typ));
         }
         insertEntries(connection, filter->id, added);

@@ -1,10 +1,10 @@
 #include "store/SqlStore.h"
 
-#include "service/Service.h"
 #include "store/SqlConnection.h"
 #include "store/SqlDialect.h"
 #include "store/SqlSchema.h"
 #include "store/SqlStoreWriter.h"
+#include "store/StoreError.h"
 #include "store/StoreValues.h"
 
 #include <QScopeGuard>
@@ -100,7 +100,7 @@ StoreLocation SqlStore::locationOf(const QString& location)
     StoreLocation parsed;
     QString error;
     if (!StoreLocation::parse(location, &parsed, &error))
-        throw ServiceError(StoreFailure, u"Datenbankfehler: "_s + error);
+        throw StoreError(u"Datenbankfehler: "_s + error);
     return parsed;
 }
 

@@ -11,7 +11,7 @@
 
 // Everything korvexd reads from or writes to its database. The session code knows only
 // this interface; SqlStore implements it on SQLite and PostgreSQL. Failures throw
-// ServiceError(StoreFailure), refusals the error they name; each write method is one
+// StoreError, refusals StoreRefusal (store/StoreError.h); each write method is one
 // transaction. Lists that may grow with the business are read in pages: up to limit rows
 // after the key of the last row of the page before (none: from the start), so no caller
 // holds a whole list at once.
@@ -80,8 +80,8 @@ public:
     // with the filter number's change count and history: it raises the count by one and
     // records its rows when it changed anything, and leaves both as they were when it
     // changed nothing or threw. Writes to one filter number run one after the other.
-    // Refusals throw ServiceError: FilterExists, UnknownFilter, FilterChanged, and
-    // BadArguments for additions that name no article / customer / supplier.
+    // Refusals throw StoreRefusal: FilterExists, UnknownFilter, FilterChanged, and
+    // BadValue for additions that name no article / customer / supplier.
     virtual FilterStand filterStand(const FilterRef& filter) = 0;
     virtual FilterStand createFilter(const FilterRef& filter, const QString& bezeichnung,
         const ChangeAuthor& author) = 0;

@@ -21,8 +21,6 @@ public:
 
     enum : int {
         Overflow = 6,
-        // Server answers the client acts on (see docs/protocol.md).
-        SignOnRefused = 5015,
         // Errors the client itself raises when talking to korvexd (see docs/protocol.md).
         NotConnected = 9001,
         Timeout = 9002,

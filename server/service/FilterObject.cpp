@@ -7,8 +7,12 @@
 #include "service/SessionContext.h"
 #include "service/StoreCall.h"
 #include "store/Store.h"
+#include "store/TextForm.h"
 
 #include <QDateTime>
+
+#include <algorithm>
+#include <charconv>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -34,14 +38,56 @@ FilterPosition readPosition(const QString& method, const QString& typ, const QVa
         cursor.isEmpty() ? 0 : args::integer(QVariant(cursor), u"Cursor"_s)};
 }
 
+// Appends the digits of a number: no string of its own for each.
+void appendNumber(QString& out, qint64 number)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(QLatin1StringView(digits, end - digits));
+}
+
 // Answer: next cursor, "|", then number, line feed, description, line feed, position
 // key. The cursor is the position key of the entry handed out; "|" alone ends the list.
+void appendEntryAnswer(QString& out, const std::optional<FilterEntry>& entry)
+{
+    if (!entry) {
+        out += u'|';
+        return;
+    }
+    appendNumber(out, entry->pos);
+    out += u'|';
+    appendNumber(out, entry->nr);
+    out += u'\n';
+    textform::appendDisplay(out, entry->bezeichnung, u'|');
+    out += u'\n';
+    appendNumber(out, entry->pos);
+}
+
 QString entryAnswer(const std::optional<FilterEntry>& entry)
 {
-    if (!entry)
-        return u"|"_s;
-    const QString pos = QString::number(entry->pos);
-    return pos + u'|' + QString::number(entry->nr) + u'\n' + answers::displayField(entry->bezeichnung) + u'\n' + pos;
+    QString answer;
+    appendEntryAnswer(answer, entry);
+    return answer;
+}
+
+// A block of entries: the answers that as many reads one entry each would give, in order,
+// joined by "|"; after the filter's last entry the end's answer ("|") closes the block.
+// All of them come from one store query, so a block shows the filter as it was then.
+QString blockAnswer(const QList<FilterEntry>& entries, bool endsTheFilter)
+{
+    QString block;
+    block.reserve(entries.size() * 48 + 2);
+    for (const FilterEntry& entry : entries) {
+        if (!block.isEmpty())
+            block += u'|';
+        appendEntryAnswer(block, entry);
+    }
+    if (endsTheFilter) {
+        if (!block.isEmpty())
+            block += u'|';
+        appendEntryAnswer(block, std::nullopt);
+    }
+    return block;
 }
 
 } // namespace
@@ -59,6 +105,8 @@ QVariant FilterObject::call(const QString& method, const QVariantList& args)
 {
     if (const QString typ = readMethodType(method); !typ.isEmpty())
         return m_readAhead.take(readPosition(method, typ, args));
+    if (method == u"PosLesenBlock"_s)
+        return readBlock(args);
     if (method == u"GetBezeich"_s)
         return describe(args);
     if (auto answer = m_editor.call(method, args))
@@ -83,6 +131,24 @@ std::optional<QVariant> FilterObject::callAtOnce(const QString& method, const QV
     if (!answer)
         return std::nullopt;
     return *answer;
+}
+
+QString FilterObject::readBlock(const QVariantList& args)
+{
+    const QString method = u"PosLesenBlock"_s;
+    args::expectCount(args, 5, method);
+    const QString typ = args::filterType(args::text(args, 2, method));
+    const QString cursor = args::text(args, 3, method).trimmed();
+    const FilterPosition at{filterargs::company(args, method), typ,
+        filterargs::filterNumber(args, 1, method, false),
+        cursor.isEmpty() ? 0 : args::integer(QVariant(cursor), u"Cursor"_s)};
+    const qint64 asked = args::integer(args, 4, u"Anzahl"_s);
+    if (asked < 1)
+        throw ServiceError(BadArguments, u"%1: Anzahl %2 ungültig (ab 1)"_s.arg(method).arg(asked));
+    const int count = int(std::min<qint64>(asked, kMostPerBlock));
+    const QList<FilterEntry> entries =
+        callStore([&] { return m_store->filterEntriesAfter(at.firma, at.typ, at.filter, at.after, count); });
+    return blockAnswer(entries, entries.size() < count);
 }
 
 QString FilterObject::describe(const QVariantList& args)

@@ -15,6 +15,9 @@ struct SessionContext;
 // manage whole filters and their changes are the FilterEditor's.
 class FilterObject final : public MethodObject {
 public:
+    // A block read answers at most this many entries, whatever it asks for.
+    static constexpr int kMostPerBlock = 10000;
+
     explicit FilterObject(std::shared_ptr<SessionContext> session);
 
     QVariant call(const QString& method, const QVariantList& args) override;
@@ -23,6 +26,7 @@ public:
     qint64 heldBytes() const override { return m_readAhead.heldBytes(); }
 
 private:
+    QString readBlock(const QVariantList& args);
     QString describe(const QVariantList& args);
     void addEntry(const QVariantList& args);
     void removeEntry(const QVariantList& args);

@@ -6,9 +6,9 @@
 #include "protocol/Frame.h"
 #include "protocol/Request.h"
 
-#include <QSslCertificate>
-#include <QSslSocket>
+#include <QTcpSocket>
 
+#include <memory>
 #include <optional>
 
 namespace korvex {
@@ -64,7 +64,7 @@ private:
 
     const TcpTimeouts m_timeouts;
     const TcpTls m_tls;
-    QSslSocket m_socket;
+    std::unique_ptr<QTcpSocket> m_socket; // a QSslSocket with TLS
     protocol::FrameReader m_reader;
     qint64 m_requests = 0;
 };

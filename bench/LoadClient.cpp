@@ -9,16 +9,14 @@
 #include <algorithm>
 #include <cerrno>
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 using namespace korvex::protocol;
 using namespace Qt::Literals::StringLiterals;
 
-LoadClient::LoadClient(quint16 port)
-    : m_fd(connectLoopback(port))
+LoadClient::LoadClient(quint16 port, const char* localAddress)
+    : m_fd(connectLoopback(port, localAddress))
     , m_chunk(64 * 1024, Qt::Uninitialized)
 {
 }

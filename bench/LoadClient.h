@@ -17,7 +17,9 @@
 // through the shared codec, as in the real client.
 class LoadClient final {
 public:
-    explicit LoadClient(quint16 port);
+    // localAddress: the loopback address to connect from ("127.0.0.7"), so that a bench can
+    // stand for several client machines; none: the system's choice.
+    explicit LoadClient(quint16 port, const char* localAddress = nullptr);
     ~LoadClient();
     LoadClient(const LoadClient&) = delete;
     LoadClient& operator=(const LoadClient&) = delete;

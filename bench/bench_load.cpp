@@ -15,6 +15,7 @@
 // that pgbench uses. Client and server run where the scheduler
 // puts them: the line "CPUs" says which CPUs this process (and so every server it starts)
 // may use; run the bench under `taskset -c LIST` to place all of them together.
+#include "CpuPlacement.h"
 #include "FrameEchoServer.h"
 #include "KorvexdProcess.h"
 #include "LoadClient.h"
@@ -37,7 +38,6 @@
 #include <thread>
 #include <vector>
 
-#include <sched.h>
 #include <unistd.h>
 
 using namespace korvex::protocol;
@@ -115,22 +115,6 @@ LoadResult runLoad(int sessions, int seconds, const Setup& setup)
     result.callsPerSecond = double(result.latency.calls) / elapsed;
     result.ok = true;
     return result;
-}
-
-QString allowedCpus()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0)
-        return u"unknown"_s;
-    QStringList cpus;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &set))
-            cpus << QString::number(cpu);
-    }
-    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return u"%1 of %2 online (%3)"_s.arg(cpus.join(u',')).arg(online).arg(
-        cpus.size() == online ? u"unpinned"_s : u"pinned with taskset"_s);
 }
 
 // CPU seconds (user + system) a process or thread has used so far, from its /proc stat

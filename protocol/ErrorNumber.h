@@ -23,7 +23,7 @@ enum ErrorNumber : int {
     VersionMismatch = 5014,
     SignOnRefused = 5015,   // unknown user or wrong password: one answer for both
     NotSignedOn = 5016,     // the request needs a signed-on session
-    TooManyAttempts = 5017, // sign-on or password look-up refused for a while after failures
+    TooManyAttempts = 5017, // sign-on or password look-up refused for a while after failures, or while all checks are busy
     FilterExists = 5020,    // a new filter's number is taken
     UnknownFilter = 5021,   // no filter of that company, type and number
     FilterChanged = 5022,   // a save expected another change count: someone else saved since

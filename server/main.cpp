@@ -5,6 +5,7 @@
 #include "net/ServerLog.h"
 #include "net/ServerOptions.h"
 #include "net/SignalWatcher.h"
+#include "net/TlsCheck.h"
 
 #include "service/Backend.h"
 #include "store/StoreLocation.h"
@@ -22,6 +23,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -84,6 +86,11 @@ std::optional<QSslConfiguration> tlsConfiguration(const korvexd::ServerOptions& 
     configuration.setPrivateKey(key);
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone); // clients sign on with passwords, not certificates
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    if (const QString problem = korvexd::tlsHandshakeProblem(configuration); !problem.isEmpty()) {
+        *error = u"the key in %1 does not belong to the certificate in %2, or they cannot be used together: %3"_s.arg(
+            options.tlsKey, options.tlsCertificate, problem);
+        return std::nullopt;
+    }
     return configuration;
 }
 
@@ -195,7 +202,7 @@ int main(int argc, char* argv[])
         log(u"WARNING: listening on %1 without TLS: passwords travel in the clear"_s.arg(options.listenAddress.toString()));
     }
 
-    // The store opens a connection for each worker that calls it.
+    // Each of the server's threads opens its own connection to the store.
     korvexd::KorvexServer server(*service, options.limits, log);
     if (!server.listen(options.listenAddress, options.port, tls)) {
         log(u"cannot listen on %1:%2: %3"_s.arg(options.listenAddress.toString()).arg(options.port).arg(server.errorString()));
@@ -203,17 +210,24 @@ int main(int argc, char* argv[])
     }
     // The one stdout line, in a fixed form that scripts and tests parse.
     print(stdout, u"korvexd listening on %1:%2\n"_s.arg(server.address().toString()).arg(server.port()));
-    log(u"serving %1 on %2:%3%4 with %5 workers and %6 network threads"_s.arg(shownDatabase, server.address().toString())
+    log(u"serving %1 on %2:%3%4 with %5 network threads, %6 workers and %7 password checks"_s
+            .arg(shownDatabase, server.address().toString())
             .arg(server.port())
             .arg(tls ? u" with TLS"_s : QString())
+            .arg(server.networkThreadCount())
             .arg(server.workerCount())
-            .arg(server.networkThreadCount()));
+            .arg(server.passwordCheckCount()));
 
     const int code = app.exec();
     // Every write was committed in its own transaction when it was answered; ending
-    // the sessions only releases their objects. stop() waits for the requests still
-    // running on workers (their answers go nowhere), so none outlives the store.
-    server.stop();
+    // the sessions only releases their objects. stop() gives the requests still running
+    // their time; one that is still running after it (a write waiting on a lock, say) was
+    // never answered: the process ends under it, and the database rolls it back.
+    if (!server.stop()) {
+        log(u"requests still ran %1 s after the stop began; stopping without them"_s.arg(options.limits.stopTimeoutMs / 1000));
+        log(u"stopped"_s);
+        std::_Exit(stopRequested ? 0 : code);
+    }
     service.reset();
     log(u"stopped"_s);
     return stopRequested ? 0 : code;

@@ -1,6 +1,9 @@
 #include "ClientSession.h"
 
-#include "KorvexServer.h"
+#include "Admission.h"
+#include "BurstLog.h"
+#include "NetworkLoop.h"
+#include "WorkerPool.h"
 
 #include "protocol/Answer.h"
 #include "protocol/Request.h"
@@ -18,14 +21,25 @@ namespace korvexd {
 
 namespace {
 
-// Frames one session answers itself (refusals, bad requests) in a turn before the others
-// get theirs: a client that pipelines thousands of them must not make every other
-// session wait. Requests for the service take turns in the workers' queue.
+// Frames one session answers on its thread (quick requests, refusals, bad requests) in a
+// turn before the others get theirs: a client that pipelines thousands of them must not
+// make every other session wait. Slow requests take turns in the workers' queue.
 constexpr int kRequestsPerTurn = 64;
+
+// After a password check was refused without being made (5017: the checks are all busy, or
+// the client must wait after failures), the session's next request is read this much
+// later. The refusal itself goes out at once, but a guesser that asks again at once would
+// turn the cheap refusals into a flood that holds up every session of its thread.
+constexpr int kPauseAfterRefusedCheckMs = 250;
 
 // Errors one session logs line by line; beyond them it counts them only, so a client
 // sending bad requests in a loop cannot fill the disk with log lines.
 constexpr qint64 kLoggedErrorsPerSession = 20;
+
+QString pushedOutText()
+{
+    return u"Verbindung beendet: zu viele Verbindungen ohne Anmeldung; bitte noch einmal verbinden"_s;
+}
 
 // "10 s", "200 ms": how a time limit reads in a protocol error.
 QString duration(int ms)
@@ -35,20 +49,17 @@ QString duration(int ms)
 
 } // namespace
 
-ClientSession::ClientSession(quint64 id, QTcpSocket* socket, Service& service, const ServerLimits& limits,
-                             SessionSlots& sessionSlots, MemoryBudget& budget, LogSink log, RunRequest run, QObject* parent)
-    : QObject(parent)
-    , m_id(id)
-    , m_socket(socket)
-    , m_service(service)
-    , m_limits(limits)
-    , m_slots(sessionSlots)
-    , m_account(budget)
-    , m_log(std::move(log))
-    , m_run(std::move(run))
-    , m_peer(socket->peerAddress().toString() + u':' + QString::number(socket->peerPort()))
-    , m_plainTcp(!qobject_cast<QSslSocket*>(socket))
-    , m_reader(limits.maxHandshakeBody)
+ClientSession::ClientSession(quint64 id, std::unique_ptr<QTcpSocket> socket, const SessionShared& shared,
+                             NetworkLoop& loop)
+    : m_id(id)
+    , m_socket(socket.release())
+    , m_tls(qobject_cast<QSslSocket*>(m_socket))
+    , m_shared(shared)
+    , m_limits(shared.limits)
+    , m_loop(loop)
+    , m_account(shared.budget)
+    , m_peer(m_socket->peerAddress().toString() + u':' + QString::number(m_socket->peerPort()))
+    , m_reader(shared.limits.maxHandshakeBody)
 {
     m_socket->setParent(this);
     // Qt stops reading from the kernel once this much waits unread, so a flooding
@@ -57,11 +68,7 @@ ClientSession::ClientSession(quint64 id, QTcpSocket* socket, Service& service, c
     connect(m_socket, &QTcpSocket::readyRead, this, &ClientSession::processInput);
     connect(m_socket, &QTcpSocket::bytesWritten, this, &ClientSession::processInput);
     connect(m_socket, &QTcpSocket::disconnected, this, &ClientSession::onDisconnected);
-    // A reset connection may end without a disconnected signal.
-    connect(m_socket, &QTcpSocket::errorOccurred, this, [this] {
-        if (m_socket->state() == QAbstractSocket::UnconnectedState)
-            onDisconnected();
-    });
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &ClientSession::onSocketError);
 
     m_handshakeTimer.setSingleShot(true);
     connect(&m_handshakeTimer, &QTimer::timeout, this, [this] {
@@ -79,8 +86,18 @@ ClientSession::ClientSession(quint64 id, QTcpSocket* socket, Service& service, c
 
     m_idleTimer.setSingleShot(true);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] {
+        // The timer runs from the first request of a quiet spell; later ones only moved
+        // m_lastRequest, so it may have fired early.
+        const qint64 quiet = m_lastRequest.elapsed();
+        if (quiet < m_limits.idleTimeoutMs) {
+            m_idleTimer.start(int(m_limits.idleTimeoutMs - quiet));
+            return;
+        }
         close(u"idle for %1 s"_s.arg(m_limits.idleTimeoutMs / 1000));
     });
+
+    m_checkPause.setSingleShot(true);
+    connect(&m_checkPause, &QTimer::timeout, this, &ClientSession::processInput);
 
     m_graceTimer.setSingleShot(true);
     connect(&m_graceTimer, &QTimer::timeout, this, [this] {
@@ -88,15 +105,11 @@ ClientSession::ClientSession(quint64 id, QTcpSocket* socket, Service& service, c
         finish();
     });
 
-    m_log(u"session %1 started from %2"_s.arg(m_id).arg(m_peer));
-    // What arrived (or the end of the connection) while the connection was handed to this
-    // thread was announced to nobody.
-    QMetaObject::invokeMethod(this, [this] {
-        if (m_socket->state() == QAbstractSocket::UnconnectedState)
-            onDisconnected();
-        else
-            processInput();
-    }, Qt::QueuedConnection);
+    log(u"session %1 started from %2"_s.arg(m_id).arg(m_peer));
+    // The handshake (if any) and the hello time limit count from here, the moment the
+    // loop took the connection, just after it was accepted.
+    if (m_tls)
+        m_tls->startServerEncryption();
 }
 
 ClientSession::~ClientSession()
@@ -111,7 +124,7 @@ void ClientSession::processInput()
     while (m_state == State::AwaitingHello || m_state == State::Ready) {
         // Answers the client does not take pause its requests; bytesWritten resumes.
         // So does a request still running: the next is read once it is answered.
-        const bool paused = m_running || holdingBack();
+        const bool paused = m_running || m_checkPause.isActive() || holdingBack();
         if (paused) {
             watchFrameDeadline(true);
             return;
@@ -205,26 +218,45 @@ void ClientSession::handleFrame(const QByteArray& body)
                                       u"bitte offene Abfragen schließen"_s.arg(m_account.held() / 1024)));
         return;
     }
-    // A call an object answers from what it holds needs no worker: answered here, it
-    // saves two thread hand-offs, the larger part of a short request's time.
-    if (std::optional<ServedAnswer> served = m_dispatcher->serveAtOnce(request)) {
-        m_rowsHeld = served->heldBytes;
-        write(*served);
-        return;
-    }
-    // A running request is no idleness; the time counts again from its answer.
-    m_idleTimer.stop();
-    m_running = true;
-    m_run(m_id, m_dispatcher, request);
+    dispatch(request);
 }
 
-void ClientSession::answered(const ServedAnswer& served)
+// Where the request runs, its dispatcher says. A quick one is answered here, which saves
+// two thread hand-offs, the larger part of a short request's time; a slow one takes the
+// dispatcher along, and the session waits for both to come back.
+void ClientSession::dispatch(const Request& request)
+{
+    const Lane lane = m_dispatcher->laneOf(request);
+    if (lane == Lane::NetworkThread) {
+        write(m_dispatcher->serve(request));
+        return;
+    }
+    WorkerPool& pool = lane == Lane::PasswordCheck ? m_shared.passwordChecks : m_shared.workers;
+    RequestJob job{&m_loop, m_id, std::move(m_dispatcher), request};
+    switch (pool.post(job)) {
+    case WorkerPool::Posted::Queued:
+        // A running request is no idleness; the time counts again from its answer.
+        m_idleTimer.stop();
+        m_running = true;
+        return;
+    case WorkerPool::Posted::Full: // only the password checks' lane has a limit
+        m_dispatcher = std::move(job.dispatcher);
+        answer(request, Answer::error(TooManyAttempts,
+                                      u"Zu viele Anmeldungen gleichzeitig; bitte gleich noch einmal versuchen"_s));
+        return;
+    case WorkerPool::Posted::Closed:
+        m_dispatcher = std::move(job.dispatcher);
+        close(u"server stopping"_s);
+        return;
+    }
+}
+
+void ClientSession::answered(const ServedAnswer& served, std::unique_ptr<RequestDispatcher> dispatcher)
 {
     if (!m_running || m_state != State::Ready)
-        return; // the session is ending: nobody waits for the answer
+        return; // the session is ending: nobody waits for the answer, and the dispatcher goes
     m_running = false;
-    if (served.heldBytes >= 0)
-        m_rowsHeld = served.heldBytes;
+    m_dispatcher = std::move(dispatcher);
     write(served);
     restartIdleTimer();
     processInput();
@@ -236,7 +268,7 @@ void ClientSession::answered(const ServedAnswer& served)
 // now goes to Qt, which sends it as the client reads; so does everything on TLS.
 void ClientSession::sendFrame(const QByteArray& frame)
 {
-    if (m_plainTcp && m_socket->bytesToWrite() == 0 && m_socket->state() == QAbstractSocket::ConnectedState) {
+    if (!m_tls && m_socket->bytesToWrite() == 0 && m_socket->state() == QAbstractSocket::ConnectedState) {
         const ssize_t sent = ::send(int(m_socket->socketDescriptor()), frame.constData(), size_t(frame.size()),
                                     MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent == frame.size())
@@ -250,9 +282,15 @@ void ClientSession::sendFrame(const QByteArray& frame)
     m_socket->write(frame);
 }
 
+// The idle time counts from now. Restarting a Qt timer takes the event dispatcher's timer
+// list apart and together again (a cost that grows with the sessions of the thread), so a
+// running timer stays as it is and checks the time of the last request when it fires.
 void ClientSession::restartIdleTimer()
 {
-    if (m_limits.idleTimeoutMs > 0)
+    if (m_limits.idleTimeoutMs <= 0)
+        return;
+    m_lastRequest.start();
+    if (!m_idleTimer.isActive())
         m_idleTimer.start(m_limits.idleTimeoutMs);
 }
 
@@ -270,12 +308,12 @@ void ClientSession::greet(const Request& request)
     }
     std::unique_ptr<ServiceSession> serviceSession;
     try {
-        if (!m_service.hasNamespace(request.nameSpace)) {
+        if (!m_shared.service.hasNamespace(request.nameSpace)) {
             refuse(UnknownNamespace, u"Unbekannter Namensraum \"%1\""_s.arg(request.nameSpace),
                    u"unknown namespace \"%1\""_s.arg(request.nameSpace));
             return;
         }
-        serviceSession = m_service.openSession(request.nameSpace);
+        serviceSession = m_shared.service.openSession(request.nameSpace);
     } catch (const ServiceError& e) {
         refuse(e.number(), e.description(), u"session not opened: "_s + e.description());
         return;
@@ -287,23 +325,38 @@ void ClientSession::greet(const Request& request)
         refuse(InternalError, u"Interner Serverfehler"_s, u"service opened no session"_s);
         return;
     }
-    if (!m_slots.take()) {
-        serviceSession.reset();
-        refuse(TooManySessions,
-               u"Der Server bedient schon %1 Sitzungen; bitte später noch einmal versuchen"_s.arg(m_slots.max),
-               u"already %1 sessions"_s.arg(m_slots.max));
+    switch (m_shared.admission.greet(m_id)) {
+    case Admission::Greeting::Admitted:
+        break;
+    case Admission::Greeting::SessionsFull: {
+        const int max = m_shared.admission.maxSessions();
+        refuse(TooManySessions, u"Der Server bedient schon %1 Sitzungen; bitte später noch einmal versuchen"_s.arg(max),
+               u"already %1 sessions"_s.arg(max));
+        return;
+    }
+    case Admission::Greeting::PushedOut:
+        refuse(TooManySessions, pushedOutText(), u"pushed out of the allowance before its hello"_s);
         return;
     }
     m_holdsSlot = true;
+    m_greeted = true;
     m_nameSpace = request.nameSpace;
-    m_dispatcher = std::make_shared<RequestDispatcher>(std::move(serviceSession), m_limits.maxHandles,
+    m_dispatcher = std::make_unique<RequestDispatcher>(std::move(serviceSession), m_limits.maxHandles,
                                                        m_socket->peerAddress().toString());
     m_state = State::Ready;
     m_handshakeTimer.stop();
     m_reader.setMaxBody(m_limits.maxRequestBody);
     restartIdleTimer();
     send(Answer::hello(Version, u"korvexd "_s + QCoreApplication::applicationVersion()));
-    emit greeted(m_id);
+}
+
+void ClientSession::pushOut()
+{
+    if (m_state != State::AwaitingHello)
+        return; // past its hello meanwhile, or ending anyway
+    logError(u"pushed out: the connections without hello need room"_s);
+    send(Answer::error(TooManySessions, pushedOutText()));
+    close(u"pushed out of the allowance before its hello"_s);
 }
 
 // An answer the session gives itself, without the service.
@@ -314,6 +367,10 @@ void ClientSession::answer(const Request& request, const Answer& answer)
 
 void ClientSession::write(const ServedAnswer& served)
 {
+    if (served.heldBytes >= 0)
+        m_rowsHeld = served.heldBytes;
+    if (served.errorNumber == TooManyAttempts)
+        m_checkPause.start(kPauseAfterRefusedCheckMs);
     for (const QString& error : served.errors)
         logError(error);
     sendFrame(served.frame);
@@ -355,8 +412,12 @@ void ClientSession::close(const QString& reason)
     m_handshakeTimer.stop();
     m_idleTimer.stop();
     m_frameTimer.stop();
+    m_checkPause.stop();
     release();
-    m_socket->disconnectFromHost(); // sends what is pending first
+    if (m_tls && !m_tls->isEncrypted())
+        m_socket->abort(); // no answer can reach a client before its handshake is done
+    else
+        m_socket->disconnectFromHost(); // sends what is pending first
     if (m_socket->state() == QAbstractSocket::UnconnectedState)
         finish();
     else
@@ -373,6 +434,7 @@ void ClientSession::shutDown(const QString& reason)
     m_handshakeTimer.stop();
     m_idleTimer.stop();
     m_frameTimer.stop();
+    m_checkPause.stop();
     m_graceTimer.stop();
     release();
     m_socket->flush();
@@ -381,16 +443,15 @@ void ClientSession::shutDown(const QString& reason)
     logEnd();
 }
 
-// The service session and its handles go with the last holder of the dispatcher: here,
-// or the worker running a request of this session when it finishes (its answer is
-// dropped).
+// The service session and its handles go with the dispatcher: here, or, while a request
+// runs elsewhere, when its answer comes back and finds the session ended.
 void ClientSession::release()
 {
     m_dispatcher.reset();
     m_rowsHeld = 0;
     if (m_holdsSlot) {
         m_holdsSlot = false;
-        m_slots.giveBack();
+        m_shared.admission.releaseSlot();
     }
 }
 
@@ -401,24 +462,36 @@ void ClientSession::finish()
     m_state = State::Closed;
     m_graceTimer.stop();
     m_account.set(0);
+    emit finished(m_id); // its loop lets it go (later) and the admission forgets it
     logEnd();
-    emit finished(m_id);
 }
 
 void ClientSession::logEnd()
 {
     const QString where = m_nameSpace.isEmpty() ? QString() : u" in "_s + m_nameSpace;
     const QString errors = m_errors > kLoggedErrorsPerSession ? u" and %1 errors"_s.arg(m_errors) : QString();
-    m_log(u"session %1 ended after %2 requests%3%4: %5"_s.arg(m_id).arg(m_requests).arg(errors, where, logSafe(m_endReason)));
+    log(u"session %1 ended after %2 requests%3%4: %5"_s.arg(m_id).arg(m_requests).arg(errors, where, logSafe(m_endReason)));
+}
+
+// A reset connection may end without a disconnected signal; a failed TLS handshake ends
+// the connection with its reason.
+void ClientSession::onSocketError()
+{
+    if (m_tls && !m_tls->isEncrypted() && m_endReason.isEmpty())
+        m_endReason = u"TLS handshake failed: "_s + m_socket->errorString();
+    if (m_socket->state() == QAbstractSocket::UnconnectedState)
+        onDisconnected();
 }
 
 void ClientSession::onDisconnected()
 {
     if (m_state == State::AwaitingHello || m_state == State::Ready) {
-        m_endReason = u"client closed the connection"_s;
+        if (m_endReason.isEmpty())
+            m_endReason = u"client closed the connection"_s;
         m_handshakeTimer.stop();
         m_idleTimer.stop();
         m_frameTimer.stop();
+        m_checkPause.stop();
         release();
     }
     finish();
@@ -428,9 +501,19 @@ void ClientSession::logError(const QString& text)
 {
     ++m_errors;
     if (m_errors <= kLoggedErrorsPerSession)
-        m_log(u"session %1 error: %2"_s.arg(m_id).arg(logSafe(text)));
+        log(u"session %1 error: %2"_s.arg(m_id).arg(logSafe(text)));
     if (m_errors == kLoggedErrorsPerSession)
-        m_log(u"session %1: further errors are only counted (in the line of its end)"_s.arg(m_id));
+        log(u"session %1: further errors are only counted (in the line of its end)"_s.arg(m_id));
+}
+
+// A connection that has not said hello can be opened and dropped at will: what it logs is
+// limited per burst (BurstLog). A session past its hello logs every line.
+void ClientSession::log(const QString& line)
+{
+    if (m_greeted)
+        m_shared.log(line);
+    else
+        m_shared.connectionLog.write(line);
 }
 
 } // namespace korvexd

@@ -25,14 +25,14 @@ qint64 HandleTable::add(Entry entry)
     return handle;
 }
 
-qint64 HandleTable::addObject(std::unique_ptr<ServiceObject> object)
+qint64 HandleTable::addObject(const QString& className, std::unique_ptr<ServiceObject> object)
 {
-    return add(Entry{std::move(object), nullptr});
+    return add(Entry{className, std::move(object), nullptr});
 }
 
 qint64 HandleTable::addResultSet(std::unique_ptr<ServiceResultSet> resultSet)
 {
-    return add(Entry{nullptr, std::move(resultSet)});
+    return add(Entry{QString(), nullptr, std::move(resultSet)});
 }
 
 HandleTable::Entry& HandleTable::entry(qint64 handle)
@@ -57,6 +57,18 @@ ServiceResultSet& HandleTable::resultSet(qint64 handle)
     if (!e.resultSet)
         throw ServiceError(BadRequest, u"Handle %1 ist ein Objekt, keine Ergebnismenge"_s.arg(handle));
     return *e.resultSet;
+}
+
+const QString* HandleTable::classOf(qint64 handle) const
+{
+    const auto it = m_entries.find(handle);
+    return it != m_entries.end() && it->second.object ? &it->second.className : nullptr;
+}
+
+const ServiceResultSet* HandleTable::findResultSet(qint64 handle) const
+{
+    const auto it = m_entries.find(handle);
+    return it != m_entries.end() ? it->second.resultSet.get() : nullptr;
 }
 
 void HandleTable::close(qint64 handle)

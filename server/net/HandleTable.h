@@ -18,13 +18,17 @@ public:
     // before asking the service, so a refused open does no work.
     void ensureRoom() const;
 
-    qint64 addObject(std::unique_ptr<ServiceObject> object);
+    qint64 addObject(const QString& className, std::unique_ptr<ServiceObject> object);
     qint64 addResultSet(std::unique_ptr<ServiceResultSet> resultSet);
 
     // Throw ServiceError(UnknownHandle) for a handle that is not open, or
     // ServiceError(BadRequest) when it is open but of the other kind.
     ServiceObject& object(qint64 handle);
     ServiceResultSet& resultSet(qint64 handle);
+    // The class of the object open as handle; nullptr when handle is no open object.
+    const QString* classOf(qint64 handle) const;
+    // The result set open as handle; nullptr when handle is no open result set.
+    const ServiceResultSet* findResultSet(qint64 handle) const;
 
     void close(qint64 handle); // throws ServiceError(UnknownHandle)
     void clear();
@@ -35,6 +39,7 @@ public:
 
 private:
     struct Entry {
+        QString className; // of the object
         std::unique_ptr<ServiceObject> object;
         std::unique_ptr<ServiceResultSet> resultSet;
     };

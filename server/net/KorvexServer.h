@@ -1,26 +1,21 @@
 #pragma once
 
+#include "Admission.h"
+#include "BurstLog.h"
 #include "MemoryBudget.h"
 #include "NetworkLoop.h"
-#include "RequestDispatcher.h"
 #include "ServerLimits.h"
 #include "ServerLog.h"
+#include "SessionShared.h"
 #include "WorkerPool.h"
 
-#include "service/Service.h"
-
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTimer>
 
-#include <atomic>
-#include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -28,105 +23,76 @@ class QSocketNotifier;
 
 namespace korvexd {
 
-class ClientSession;
+class Service;
 
-// Signed-on sessions against their limit; a session takes a slot with its hello. The
-// sessions of all network threads share them.
-struct SessionSlots {
-    explicit SessionSlots(int maxSessions) : max(maxSessions) {}
-
-    // A slot, unless all are taken.
-    bool take()
-    {
-        int taken = signedOn.load();
-        do {
-            if (taken >= max)
-                return false;
-        } while (!signedOn.compare_exchange_weak(taken, taken + 1));
-        return true;
-    }
-    void giveBack() { signedOn.fetch_sub(1); }
-
-    std::atomic<int> signedOn{0};
-    const int max;
-};
-
-// Accepts connections and gives each its ClientSession. The network side is event-driven:
-// connections are accepted on the thread that owns the server, and each becomes a session
-// on one of a few NetworkLoop threads (in turn), which reads, writes and keeps the time
-// limits; a slow or stuck client only ever waits on itself. The sessions' requests run on
-// the server's WorkerPool, one at a time per session, so a slow request delays only its
-// own session; each answer is framed on the worker and comes back to the session's
-// thread as a queued call, to be written by its session, or dropped when the session has
-// gone meanwhile (sessions are found by id, and ids are never reused). What sessions
-// share (their slots, the memory budget, the allowance before the hello, the log) is
-// thread-safe.
+// korvexd's network side: accepts the connections and hands each, with its place in the
+// Admission, to one of a few NetworkLoops (in turn), which makes it a session and runs it.
+// Quick requests are answered on the loops; slow ones run on the WorkerPool of workers,
+// password checks on a pool of their own. The threads, what each owns and how work
+// crosses between them: docs/server-threads.md.
 //
-// Connections that have not said hello yet are held to a small allowance of their own
-// (in all, and per client address); beyond it a new connection is refused at once, so
-// a flood of idle connections never takes the slots of signed-on sessions.
+// The server itself lives on the thread that made it (korvexd's main thread) and is used
+// there only: it owns the listening socket, the loops and pools, and what they share
+// (SessionShared).
 class KorvexServer final : public QObject {
     Q_OBJECT
 
 public:
     KorvexServer(Service& service, const ServerLimits& limits, LogSink log, QObject* parent = nullptr);
-    ~KorvexServer() override;
+    ~KorvexServer() override; // stop(), then waits for requests still running, without a limit
     Q_DISABLE_COPY_MOVE(KorvexServer)
 
-    // With tls, every connection is TLS (QSslServer): the handshake must finish within
-    // the hello time limit before the connection becomes a session.
+    // With tls, every connection is TLS: its handshake is done on its network thread and
+    // must end within the hello time limit, like the hello after it.
     bool listen(const QHostAddress& address, quint16 port, const std::optional<QSslConfiguration>& tls = std::nullopt);
-    QString errorString() const { return m_server->errorString(); }
-    QHostAddress address() const { return m_server->serverAddress(); }
-    quint16 port() const { return m_server->serverPort(); }
+    QString errorString() const { return m_listener.errorString(); }
+    QHostAddress address() const { return m_listener.serverAddress(); }
+    quint16 port() const { return m_listener.serverPort(); }
 
-    int sessionCount() const { return m_sessionCount.load(); }
-    int signedOnCount() const { return m_slots.signedOn.load(); }
-    int preHelloCount() const;
+    int sessionCount() const { return m_admission.connections(); }
+    int signedOnCount() const { return m_admission.sessions(); }
+    int preHelloCount() const { return m_admission.waiting(); }
     const MemoryBudget& memoryBudget() const { return m_budget; }
 
-    int workerCount() const { return m_pool.threadCount(); }
+    int workerCount() const { return m_workers.threadCount(); }
+    int passwordCheckCount() const { return m_passwordChecks.threadCount(); }
     int networkThreadCount() const { return int(m_loops.size()); }
 
-    // Stops listening and ends every session at once, then waits for the requests still
-    // running on workers (the requests waiting are dropped); afterwards nothing of the
-    // service is in use, so the service may go.
-    void stop();
+    // Stops accepting, drops the requests waiting for a thread, gives those still running
+    // until limits.stopTimeoutMs to finish (their answers are still sent), then ends every
+    // session and the network threads. True when no request runs any more: nothing of the
+    // service is in use, so it may go. False when some still ran at the time limit: they
+    // go on, so the service must stay until this server is destroyed (which waits for
+    // them) or the process ends.
+    bool stop();
 
 private:
-    void useListener(std::unique_ptr<QTcpServer> server);
     void acceptPending();
-    void takePending();
-    void admit(QTcpSocket* socket);
     void acceptFailed(int error);
-    QString preHelloRefusal(const QString& address) const;
-    void refuseConnection(QTcpSocket* socket, const QString& description, const QString& reason);
-    ClientSession* makeSession(quint64 id, QTcpSocket* socket, NetworkLoop* loop);
-    void ended(quint64 id);
-    void leavePreHello(quint64 id);
-    void run(NetworkLoop* loop, quint64 id, std::shared_ptr<RequestDispatcher> dispatcher,
-             korvex::protocol::Request request);
+    void admit(int descriptor, const QHostAddress& peer);
 
-    std::unique_ptr<QTcpServer> m_server;
-    std::function<void(qintptr)> m_handOver; // gives an accepted descriptor to m_server
     Service& m_service;
     const ServerLimits m_limits;
     const LogSink m_log;
+    BurstLog m_connectionLog;
     MemoryBudget m_budget;
-    SessionSlots m_slots;
-    std::atomic<int> m_sessionCount{0};
-    mutable std::mutex m_preHelloMutex; // guards the two maps below
-    std::map<quint64, QString> m_preHello;    // session id -> client address, until the hello
-    std::map<QString, int> m_preHelloByAddress;
-    quint64 m_nextId = 1;
-    std::vector<std::unique_ptr<NetworkLoop>> m_loops;
-    size_t m_nextLoop = 0;
+    Admission m_admission;
+    std::optional<QSslConfiguration> m_tls;
+    QTcpServer m_listener; // listens only; the accepting is done here (see acceptPending)
     QSocketNotifier* m_acceptNotifier = nullptr;
     QTimer m_acceptPause;
+    QTimer m_logFlush;
     bool m_acceptFailing = false; // logged once until accepting works again
-    QElapsedTimer m_sinceRefusalLog;
-    qint64 m_refusedUnlogged = 0;
-    WorkerPool m_pool; // last: stopped (by stop()) before anything above goes
+    quint64 m_nextId = 1;
+    size_t m_nextLoop = 0;
+    bool m_stopped = false;
+    bool m_stoppedClean = true;
+    // Before the pools: a request still running after the stop delivers its answer to its
+    // loop, which must still be there (it drops the answer).
+    std::vector<std::unique_ptr<NetworkLoop>> m_loops;
+    WorkerPool m_workers;
+    WorkerPool m_passwordChecks;
+    const SessionShared m_shared; // references only
 };
 
 } // namespace korvexd

@@ -1,48 +1,71 @@
 #pragma once
 
 #include "RequestDispatcher.h"
+#include "SessionShared.h"
 
 #include <QObject>
-#include <QThread>
 
-#include <functional>
 #include <map>
-
-class QTcpSocket;
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace korvexd {
 
 class ClientSession;
 
-// One thread of the server's network side. The sessions given to it live on it: they
-// read, write and keep their time limits in its event loop, answer there what their
-// objects hold in memory, and get the answers of their requests run on workers there.
-// Spreading the sessions over a few such threads lets the network side use more than
-// one core; each session still lives on one thread only.
+// An answer on its way back from the thread that ran a request to the request's
+// session, with the session's dispatcher.
+struct Delivery {
+    quint64 sessionId = 0;
+    ServedAnswer served;
+    std::unique_ptr<RequestDispatcher> dispatcher;
+};
+
+// One thread of the server's network side, which owns the sessions given to it: it makes
+// each from its accepted connection (doing the TLS handshake too), runs them in its event
+// loop (reading, writing, the time limits, the quick requests) and destroys them when
+// they end. Only this thread touches them. The thread holds its own store connection for
+// the quick requests from its start to its end. Spreading the sessions over a few loops
+// lets the network side use more than one core.
 class NetworkLoop final : public QObject {
     Q_OBJECT
 
 public:
-    // Makes the session of a connection on this loop's thread (its parent is the loop).
-    using MakeSession = std::function<ClientSession*(quint64 id, QTcpSocket* socket, NetworkLoop* loop)>;
-
-    NetworkLoop(int number, MakeSession makeSession);
-    ~NetworkLoop() override; // ends the thread; shutDown() first
+    NetworkLoop(int number, const SessionShared& shared); // starts the thread
+    ~NetworkLoop() override;                              // shutDown() first
     Q_DISABLE_COPY_MOVE(NetworkLoop)
 
-    // From the socket's thread: the connection becomes a session on this loop. The socket
-    // must have no parent; it is moved to this loop's thread.
-    void adopt(quint64 id, QTcpSocket* socket);
-    // From any thread: the answer to the request the session ran on a worker; dropped
-    // when the session has ended meanwhile (ids are never reused).
-    void deliver(quint64 id, ServedAnswer served);
-    // From another thread: ends every session of this loop at once and waits for that.
+    // From the accepting thread: the accepted connection becomes session id on this loop.
+    // Its descriptor is this loop's from now on.
+    void adopt(quint64 id, qintptr descriptor);
+    // From the accepting thread: session id made room in the allowance before the hello;
+    // it ends, unless it is past its hello by then.
+    void pushOut(quint64 id);
+    // From a thread that ran a request: its answer, written by its session, which gets
+    // its dispatcher back. When the session has ended meanwhile (ids are never reused),
+    // or the loop has shut down, the dispatcher goes instead (there, or here).
+    void deliver(Delivery delivery);
+    // From the accepting thread: ends every session at once, then the thread; waits for
+    // both. Later deliveries are dropped.
     void shutDown(const QString& reason);
 
+    int number() const { return m_number; }
+
 private:
-    MakeSession m_makeSession;
-    std::map<quint64, ClientSession*> m_sessions;
-    QThread m_thread;
+    class Thread;
+
+    void startSession(quint64 id, qintptr descriptor);
+    void takeDeliveries();
+    void sessionFinished(quint64 id);
+
+    const int m_number;
+    const SessionShared& m_shared;
+    std::map<quint64, std::unique_ptr<ClientSession>> m_sessions; // this loop's thread only
+    std::mutex m_inboxMutex;                                     // guards the two below
+    std::vector<Delivery> m_inbox;
+    bool m_closed = false;
+    std::unique_ptr<Thread> m_thread;
 };
 
 } // namespace korvexd

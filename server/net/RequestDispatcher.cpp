@@ -39,6 +39,7 @@ QByteArray answerFrame(const Answer& answer, QString* untravellable)
 ServedAnswer serveAnswer(Op op, const Answer& answer)
 {
     ServedAnswer served;
+    served.errorNumber = answer.ok() ? 0 : answer.errorNumber;
     if (!answer.ok())
         served.errors.append(u"%1 failed: error %2 %3"_s.arg(opName(op)).arg(answer.errorNumber).arg(answer.description));
     QString untravellable;
@@ -74,45 +75,67 @@ Answer answerOf(Work&& work)
 
 } // namespace
 
-Answer RequestDispatcher::dispatch(const Request& request)
+// Where a request runs, the one place that decides it:
+//  - password checks (signon, userbypassword) in a lane of their own, so that guessing
+//    cannot crowd out the other requests;
+//  - on the session's network thread what needs no more than memory or one indexed read
+//    of the store: the handle operations (new, query, get, set, close, column), opening a
+//    stored object by its key, rows a result set holds already, the calls the service
+//    names quick, and requests refused at once (an unknown or wrong handle);
+//  - everything else on a worker: saves, executing a query, rows a result set must still
+//    read, and every other call (searches, writes, commands), as all of them may take
+//    long or wait on the database's locks.
+Lane RequestDispatcher::laneOf(const Request& r) const
 {
-    return answerOf([&] { return run(request); });
+    switch (r.op) {
+    case Op::SignOn:
+    case Op::UserByPassword:
+        return Lane::PasswordCheck;
+    case Op::Save:
+        return m_handles.classOf(r.handle) ? Lane::Worker : Lane::NetworkThread;
+    case Op::Execute:
+        return m_handles.findResultSet(r.handle) ? Lane::Worker : Lane::NetworkThread;
+    case Op::Call: {
+        const QString* className = m_handles.classOf(r.handle);
+        return !className || m_session->isQuickCall(*className, r.name) ? Lane::NetworkThread : Lane::Worker;
+    }
+    case Op::Next:
+        return rowsHeld(r.handle, 1) ? Lane::NetworkThread : Lane::Worker;
+    case Op::Rows:
+        return rowsHeld(r.handle, std::clamp<qint64>(r.maxRows, 1, MaxRowsPerAnswer)) ? Lane::NetworkThread : Lane::Worker;
+    case Op::Hello:
+    case Op::Open:
+    case Op::New:
+    case Op::Query:
+    case Op::Get:
+    case Op::Set:
+    case Op::Close:
+    case Op::Column:
+        return Lane::NetworkThread;
+    }
+    return Lane::Worker;
+}
+
+// True also when handle is no result set: the error is answered at once.
+bool RequestDispatcher::rowsHeld(qint64 handle, qint64 count) const
+{
+    const ServiceResultSet* resultSet = m_handles.findResultSet(handle);
+    return !resultSet || resultSet->holdsRows(count);
 }
 
 ServedAnswer RequestDispatcher::serve(const Request& request)
 {
-    return framed(request.op, dispatch(request));
-}
-
-ServedAnswer RequestDispatcher::framed(Op op, const Answer& answer) const
-{
-    ServedAnswer served = serveAnswer(op, answer);
+    ServedAnswer served = serveAnswer(request.op, answerOf([&] { return run(request); }));
     served.heldBytes = heldBytes();
     return served;
 }
 
-std::optional<ServedAnswer> RequestDispatcher::serveAtOnce(const Request& request)
-{
-    if (request.op != Op::Call)
-        return std::nullopt;
-    bool atOnce = true;
-    const Answer answer = answerOf([&] {
-        std::optional<QVariant> value = m_handles.object(request.handle).callAtOnce(request.name, request.args);
-        atOnce = value.has_value();
-        return atOnce ? Answer::withValue(*value) : Answer::done();
-    });
-    if (!atOnce)
-        return std::nullopt;
-    return framed(request.op, answer);
-}
-
-qint64 RequestDispatcher::keep(std::unique_ptr<ServiceObject> object)
+qint64 RequestDispatcher::keep(const QString& className, std::unique_ptr<ServiceObject> object)
 {
     if (!object)
         throw serviceReturnedNothing();
-    return m_handles.addObject(std::move(object));
+    return m_handles.addObject(className, std::move(object));
 }
-
 qint64 RequestDispatcher::keep(std::unique_ptr<ServiceResultSet> resultSet)
 {
     if (!resultSet)
@@ -127,10 +150,10 @@ Answer RequestDispatcher::run(const Request& r)
         throw ServiceError(BadRequest, u"Ungültige Anfrage: die Sitzung ist schon angemeldet"_s);
     case Op::Open:
         m_handles.ensureRoom();
-        return Answer::withHandle(keep(m_session->openObject(r.className, r.id)));
+        return Answer::withHandle(keep(r.className, m_session->openObject(r.className, r.id)));
     case Op::New:
         m_handles.ensureRoom();
-        return Answer::withHandle(keep(m_session->newObject(r.className)));
+        return Answer::withHandle(keep(r.className, m_session->newObject(r.className)));
     case Op::Query:
         m_handles.ensureRoom();
         return Answer::withHandle(keep(m_session->createResultSet(r.className, r.query)));

@@ -26,14 +26,24 @@ struct ServerLimits {
     qint64 readChunk = 64 * 1024;        // bytes taken from a socket at a time
     int closeGraceMs = 2000;             // time a closing session gets to flush its last answer
     int acceptPauseMs = 500;             // accepting pauses this long after it failed (e.g. no descriptors left)
-    // Threads that run the sessions' requests. Store calls wait on the disk (or on a
-    // database server), and a sign-on's password check takes about 0.1 s of one core:
-    // twice the two cores of a small server keeps them busy while two long calls run.
+    // Threads that read and write the connections, over which the sessions are spread
+    // (each session stays on one), and that answer the quick requests (see
+    // docs/server-threads.md). Reading, writing and quick answers then use more than one core.
+    int networkThreads = 2;
+    // Threads that run the slow requests (searches, writes, commands), so that one
+    // session's slow request does not hold up the others.
     int workerThreads = 4;
-    // Threads of the network side, over which the sessions are spread (each session stays
-    // on one); 0: one per CPU core, at most 4. Reading, writing and answering from memory
-    // then use more than one core.
-    int networkThreads = 0;
+    // Password checks (sign-on, password look-up) that run at once, in a lane of their own
+    // beside the workers. Each takes about 0.1 s of a core and 64 MiB at the default cost.
+    int passwordChecks = 2;
+    // Checks that may wait for one of them (every till signing on at opening time); a
+    // check beyond them is refused at once. At the default cost the last waits about 1.6 s.
+    int waitingPasswordChecks = 32;
+    // Each of the threads above holds its own connection to the database, and the main
+    // thread one more: with the defaults, 9 (docs/deployment.md).
+
+    // At a stop, requests still running get this long to finish before the sessions end.
+    int stopTimeoutMs = 10 * 1000;
 
     bool operator==(const ServerLimits&) const = default;
 };

@@ -7,8 +7,8 @@
 namespace korvexd {
 
 // Where the server's log lines go: one line per session start and end and per error.
-// The network layer logs from its thread, the service from its workers: a sink must
-// take lines from several threads at once.
+// The network layer logs from its threads, the service from whichever thread runs a
+// request: a sink must take lines from several threads at once.
 using LogSink = std::function<void(const QString& line)>;
 
 // Writes each line to stderr and flushes it; lines from several threads never

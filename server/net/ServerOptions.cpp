@@ -87,14 +87,19 @@ struct Parser {
     QCommandLineOption maxPreHelloPerAddress{u"max-pre-hello-per-address"_s,
                                              u"Of those, from one client address (default 16)."_s, u"n"_s};
     QCommandLineOption workers{u"workers"_s,
-                               u"Threads that run the sessions' requests, so that a slow request holds up only its own "
-                               "session (default 4; each sign-on in progress takes one, with the password check's "
-                               "memory)."_s,
+                               u"Threads that run the slow requests (searches, writes, commands), so that one holds up "
+                               "only its own session (default 4)."_s,
                                u"n"_s};
     QCommandLineOption networkThreads{u"network-threads"_s,
-                                      u"Threads that read and write the connections; each session stays on one "
-                                      "(default: one per CPU core, at most 4)."_s,
+                                      u"Threads that read and write the connections and answer the quick requests; "
+                                      "each session stays on one (default 2)."_s,
                                       u"n"_s};
+    QCommandLineOption passwordChecks{u"password-checks"_s,
+                                      u"Password checks run at once, each with its hash's memory; 32 more may wait, "
+                                      "further ones are refused at once (default 2)."_s,
+                                      u"n"_s};
+    QCommandLineOption stopTimeout{u"stop-timeout"_s,
+                                   u"Time the requests running at a stop get to finish (default 10)."_s, u"seconds"_s};
     QCommandLineOption memoryBudget{u"memory-budget"_s,
                                     u"Memory for unsent answers and result-set rows of all sessions (default 1024)."_s,
                                     u"MiB"_s};
@@ -109,7 +114,7 @@ struct Parser {
     const QList<QCommandLineOption> fileOptions{listen, port, db, idleTimeout, handshakeTimeout, maxHandles, maxSessions,
                                                 maxFrame, passwordCost, signOnFailures, tlsCert, tlsKey, allowPlain,
                                                 frameTimeout, maxPreHello, maxPreHelloPerAddress, memoryBudget, workers,
-                                                networkThreads, publishDir};
+                                                networkThreads, passwordChecks, stopTimeout, publishDir};
     // and leaves to the command line what acts once instead (in the file, the demo data
     // would be made anew at every start), and the choice of the file itself.
     // The administrator's commands (import, export, backup, the user list) act once too.
@@ -210,6 +215,7 @@ QString takeValues(const Parser& p, ServerOptions& o, const QString& defaultData
     take(p.maxPreHelloPerAddress, 1, intMax, o.limits.maxPreHelloPerAddress);
     take(p.workers, 1, 256, o.limits.workerThreads);
     take(p.networkThreads, 1, 64, o.limits.networkThreads);
+    take(p.passwordChecks, 1, 64, o.limits.passwordChecks);
     qint64 mebibytes = -1;
     take(p.memoryBudget, 16, qint64(1) << 30, mebibytes);
     if (mebibytes >= 0)
@@ -226,6 +232,10 @@ QString takeValues(const Parser& p, ServerOptions& o, const QString& defaultData
     take(p.frameTimeout, 1, intMax / 1000, seconds);
     if (seconds >= 0)
         o.limits.frameTimeoutMs = int(seconds * 1000);
+    seconds = -1;
+    take(p.stopTimeout, 0, intMax / 1000, seconds);
+    if (seconds >= 0)
+        o.limits.stopTimeoutMs = int(seconds * 1000);
     if (!error.isEmpty())
         return fail(error);
 

@@ -25,7 +25,7 @@ struct ServiceSettings {
     // Cost of the password hashes made from now on (new passwords, a migration).
     PasswordCost passwordCost = PasswordCost::interactive();
     // Where the service reports bursts of failed sign-ons; nothing when empty. Called
-    // from the workers that run the sessions' requests, possibly several at once.
+    // from the threads that check passwords, possibly several at once.
     std::function<void(const QString&)> log;
     // Failed sign-ons and password look-ups per client address and per user code before
     // each further failure makes the next attempt wait (see SignOnThrottle).

@@ -124,17 +124,6 @@ QVariant FilterObject::call(const QString& method, const QVariantList& args)
     return QVariant();
 }
 
-std::optional<QVariant> FilterObject::callAtOnce(const QString& method, const QVariantList& args)
-{
-    const QString typ = readMethodType(method);
-    if (typ.isEmpty())
-        return std::nullopt;
-    std::optional<QString> answer = m_readAhead.takeHeld(readPosition(method, typ, args));
-    if (!answer)
-        return std::nullopt;
-    return *answer;
-}
-
 QString FilterObject::readBlock(const QVariantList& args)
 {
     const QString method = u"PosLesenBlock"_s;

@@ -22,9 +22,8 @@ public:
     // tills: where "SortimentKassa" publishes the article filter; null: nowhere.
     FilterObject(std::shared_ptr<SessionContext> session, std::shared_ptr<const TillPublisher> tills = {});
 
-    QVariant call(const QString& method, const QVariantList& args) override;
     // Entry reads that continue through a filter are answered from the entries read ahead.
-    std::optional<QVariant> callAtOnce(const QString& method, const QVariantList& args) override;
+    QVariant call(const QString& method, const QVariantList& args) override;
     qint64 heldBytes() const override { return m_readAhead.heldBytes(); }
 
 private:

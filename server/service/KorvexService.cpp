@@ -10,6 +10,20 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace korvexd {
+namespace {
+
+class StoreThread final : public ThreadConnection {
+public:
+    explicit StoreThread(std::unique_ptr<StoreConnection> connection)
+        : m_connection(std::move(connection))
+    {
+    }
+
+private:
+    std::unique_ptr<StoreConnection> m_connection;
+};
+
+} // namespace
 
 KorvexService::KorvexService(std::shared_ptr<Store> store, std::shared_ptr<Authenticator> authenticator,
                              std::shared_ptr<const TillPublisher> tills)
@@ -29,6 +43,11 @@ std::unique_ptr<ServiceSession> KorvexService::openSession(const QString& nameSp
     if (!hasNamespace(nameSpace))
         throw ServiceError(UnknownNamespace, u"Namespace %1 unbekannt"_s.arg(nameSpace.left(80)));
     return std::make_unique<KorvexSession>(m_store, m_authenticator, m_tills);
+}
+
+std::unique_ptr<ThreadConnection> KorvexService::connectThread()
+{
+    return std::make_unique<StoreThread>(m_store->connectThread());
 }
 
 std::unique_ptr<Service> openStoreService(const QString& database, const ServiceSettings& settings,

@@ -20,6 +20,7 @@ public:
 
     bool hasNamespace(const QString& name) const override;
     std::unique_ptr<ServiceSession> openSession(const QString& nameSpace) override;
+    std::unique_ptr<ThreadConnection> connectThread() override; // the store's connection of the thread
 
 private:
     std::shared_ptr<Store> m_store;

@@ -17,6 +17,12 @@ namespace {
 const QStringList kClasses = {u"KX.Windows"_s, u"KX.ParPersEdv"_s, u"KX.ParPersAbt"_s, u"KX.PersBasis"_s,
     u"KX.KassaSW"_s, u"KX.ParKundenGruppen"_s, u"KX.KontoSammelKontoKreis"_s, u"Filter.Auswahl"_s};
 
+// The calls that need no more than memory and one indexed read of the store: the grid's
+// entry reads (from the entries read ahead, else one read of the next few by the
+// filter's key) and the description of a typed number. Everything else may search,
+// write or wait on the database's locks.
+const QStringList kQuickFilterCalls = {u"ArtPosLesen"_s, u"KundPosLesen"_s, u"LiefPosLesen"_s, u"GetBezeich"_s};
+
 void requireKnownClass(const QString& className)
 {
     if (!kClasses.contains(className))
@@ -84,6 +90,11 @@ QVariantMap KorvexSession::signOn(const QString& company, const QString& user, c
     Authenticator::Outcome outcome = m_authenticator->signOn(company, user, password, peerAddress);
     m_context->signedOn = outcome.user;
     return outcome.identity;
+}
+
+bool KorvexSession::isQuickCall(const QString& className, const QString& method) const
+{
+    return className == u"Filter.Auswahl"_s && kQuickFilterCalls.contains(method);
 }
 
 QString KorvexSession::userByPassword(const QString& company, const QString& password, const QString& peerAddress)

@@ -27,6 +27,7 @@ public:
     QVariantMap signOn(const QString& company, const QString& user, const QString& password,
                        const QString& peerAddress) override;
     QString userByPassword(const QString& company, const QString& password, const QString& peerAddress) override;
+    bool isQuickCall(const QString& className, const QString& method) const override;
 
 private:
     std::shared_ptr<SessionContext> m_context;

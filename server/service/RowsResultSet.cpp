@@ -78,6 +78,12 @@ void RowsResultSet::dropFront(qsizetype count)
     }
 }
 
+bool RowsResultSet::holdsRows(qsizetype count) const
+{
+    const qsizetype current = m_onRow ? 1 : 0;
+    return !m_more || qsizetype(m_rows.size()) - current >= count;
+}
+
 bool RowsResultSet::next()
 {
     readAhead(1);

@@ -44,6 +44,7 @@ public:
     QVariant column(int oneBased) override;
     QVariantList currentRow() override;
     QList<QVariantList> nextRows(qsizetype max) override;
+    bool holdsRows(qsizetype count) const override;
     qint64 heldBytes() const override { return m_heldBytes; }
 
 private:

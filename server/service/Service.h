@@ -9,17 +9,17 @@
 
 #include <exception>
 #include <memory>
-#include <optional>
 
 // The seam between korvexd's network layer (frames, sessions, handles, limits) and
 // its business (classes, methods, queries, commands, store). Values are QVariant
 // holding null, QString, qint64 or bool.
 //
-// Threads: Service::hasNamespace and openSession are called on the network threads, while
-// requests of other sessions run. A ServiceSession and everything it hands out are used
-// by one thread at a time (a session's requests run one after the other, each on
-// whichever worker takes it or, for ServiceObject::callAtOnce, on the session's network
-// thread, and they may be destroyed on that thread or on a worker), but different
+// Threads (docs/server-threads.md): Service::hasNamespace and openSession are called on
+// the network threads, while requests of other sessions run. A ServiceSession and
+// everything it hands out are used by one thread at a time: a session's requests run one
+// after the other, each where the network layer puts it (the session's network thread
+// for what ServiceSession::isQuickCall and the handle operations allow, else a worker or
+// the password checks' lane), and they may be destroyed on any of those. Different
 // sessions run at the same time: whatever sessions share (the store, the password check
 // and its failure counts, the log) must be thread-safe.
 namespace korvexd {
@@ -52,18 +52,9 @@ public:
     virtual void setProperty(const QString& name, const QVariant& value) = 0;
     virtual QVariant call(const QString& method, const QVariantList& args) = 0;
     virtual void save() = 0; // sys_save
-    // The answer of call(method, args) when the object can give it at once from what it
-    // holds, with neither the store nor any other wait; such a call is answered on the
-    // session's network thread. nullopt: call() must run. Throws as call() would.
-    virtual std::optional<QVariant> callAtOnce(const QString& method, const QVariantList& args);
     // Memory held now (charged to the server's memory budget).
     virtual qint64 heldBytes() const { return 0; }
 };
-
-inline std::optional<QVariant> ServiceObject::callAtOnce(const QString&, const QVariantList&)
-{
-    return std::nullopt;
-}
 
 class ServiceResultSet {
 public:
@@ -77,9 +68,17 @@ public:
     // read them; fewer than max means the end was reached and the cursor stands past it,
     // otherwise on the last row answered.
     virtual QList<QVariantList> nextRows(qsizetype max);
+    // Whether the next count rows (or the end before them) are held in memory, so that
+    // next() and nextRows(count) read nothing from the store.
+    virtual bool holdsRows(qsizetype count) const;
     // Memory held for rows now (charged to the server's memory budget).
     virtual qint64 heldBytes() const { return 0; }
 };
+
+inline bool ServiceResultSet::holdsRows(qsizetype) const
+{
+    return false;
+}
 
 inline QList<QVariantList> ServiceResultSet::nextRows(qsizetype max)
 {
@@ -104,7 +103,16 @@ public:
     virtual std::unique_ptr<ServiceObject> openObject(const QString& className, const QString& id) = 0;
     virtual std::unique_ptr<ServiceObject> newObject(const QString& className) = 0;
     virtual std::unique_ptr<ServiceResultSet> createResultSet(const QString& className, const QString& query) = 0;
+    // Whether call(method) of an object of the class needs no more than memory and an
+    // indexed read of the store: such calls are answered on the session's network thread
+    // (docs/server-threads.md). Only true for calls that can never wait long.
+    virtual bool isQuickCall(const QString& className, const QString& method) const;
 };
+
+inline bool ServiceSession::isQuickCall(const QString&, const QString&) const
+{
+    return false;
+}
 
 // A service without users (a test stand-in) offers no sign-on.
 inline QVariantMap ServiceSession::signOn(const QString&, const QString&, const QString&, const QString&)
@@ -117,11 +125,22 @@ inline QString ServiceSession::userByPassword(const QString&, const QString&, co
     throw ServiceError(BadRequest, QStringLiteral("Ungültige Anfrage: dieser Dienst bietet keine Anmeldung"));
 }
 
+// What a thread that serves requests holds from its start to its end (its own store
+// connection): made on that thread when it starts, destroyed there when it ends.
+class ThreadConnection {
+public:
+    virtual ~ThreadConnection() = default;
+};
+
 class Service {
 public:
     virtual ~Service() = default;
     virtual bool hasNamespace(const QString& name) const = 0;
     virtual std::unique_ptr<ServiceSession> openSession(const QString& nameSpace) = 0;
+    // Called by each thread that serves requests (worker, network thread, password check)
+    // when it starts; it holds the result until it ends. Does not throw: a connection that
+    // cannot be opened now is opened by the first request that needs it.
+    virtual std::unique_ptr<ThreadConnection> connectThread() { return nullptr; }
 };
 
 } // namespace korvexd

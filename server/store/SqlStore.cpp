@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 
 #include <limits>
+#include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -109,14 +110,74 @@ SqlStore::SqlStore(const QString& location, const PasswordCost& cost)
 {
 }
 
+// A thread's connection to the store, open from its making to its end on that thread; it
+// is the thread's innermost while it lives.
+class SqlStore::ThreadConnection final : public StoreConnection {
+public:
+    explicit ThreadConnection(const SqlStore& store)
+        : store(store)
+        , outer(s_innermost)
+    {
+        try {
+            store.answering(connection);
+        } catch (const std::exception&) {
+            // The database is away now: the first call that needs it tries again.
+        }
+        s_innermost = this;
+    }
+    ~ThreadConnection() override
+    {
+        Q_ASSERT(s_innermost == this); // destroyed on its thread, the innermost first
+        s_innermost = outer;
+    }
+    Q_DISABLE_COPY_MOVE(ThreadConnection)
+
+    const SqlStore& store;
+    ThreadConnection* const outer;
+    std::unique_ptr<SqlConnection> connection;
+};
+
+thread_local SqlStore::ThreadConnection* SqlStore::s_innermost = nullptr;
+
 SqlStore::SqlStore(const StoreLocation& location, const PasswordCost& cost)
-    : m_connections([location] { return std::make_unique<SqlConnection>(location, dialectFor(location.kind)); })
+    : m_location(location)
+    , m_home(std::this_thread::get_id())
     , m_cost(cost)
 {
     migrateSchema(db(), {{2, [cost](SqlConnection& db) { hashPlainPasswords(db, cost); }}});
 }
 
-SqlStore::~SqlStore() = default;
+SqlStore::~SqlStore()
+{
+    Q_ASSERT(std::this_thread::get_id() == m_home); // its own connection closes on its own thread
+}
+
+std::unique_ptr<StoreConnection> SqlStore::connectThread()
+{
+    return std::make_unique<ThreadConnection>(*this);
+}
+
+SqlConnection& SqlStore::db()
+{
+    for (ThreadConnection* held = s_innermost; held; held = held->outer) {
+        if (&held->store == this)
+            return answering(held->connection);
+    }
+    if (std::this_thread::get_id() != m_home)
+        throw std::logic_error("store called on a thread that holds no connection to it");
+    return answering(m_own);
+}
+
+SqlConnection& SqlStore::answering(std::unique_ptr<SqlConnection>& connection) const
+{
+    if (!connection || !connection->usable()) {
+        // The old one (if any) closes here, on its own thread, before another opens.
+        // Opening may wait for the network: only this thread waits.
+        connection.reset();
+        connection = std::make_unique<SqlConnection>(m_location, dialectFor(m_location.kind));
+    }
+    return *connection;
+}
 
 std::optional<PersonRecord> SqlStore::person(const QString& firma, const QString& code)
 {

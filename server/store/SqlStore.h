@@ -3,12 +3,12 @@
 #include "store/PasswordHash.h"
 #include "store/Store.h"
 #include "store/StoreLocation.h"
-#include "store/ThreadConnections.h"
 
 #include <QString>
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 namespace korvexd {
 
@@ -19,8 +19,12 @@ class SqlConnection;
 // database (several korvexd may share one), created and migrated on open; the few
 // statements that differ come from the SqlDialect. New password hashes (and those of
 // plain passwords found by a migration) are made at cost.
-// Several threads may call one store at once: each has its own connection (see
-// ThreadConnections). SQLite in WAL mode lets readers go on beside the one writer; a
+// Several threads may call one store at once, each on its own connection (a QSqlDatabase
+// may only be used by the thread that opened it): a thread opens one with connectThread()
+// when it starts and closes it when it ends. The thread that made the store uses the
+// store's own connection, opened by the constructor and closed by the destructor, so the
+// store must be destroyed on that thread. A call from a thread holding neither fails
+// (std::logic_error). SQLite in WAL mode lets readers go on beside the one writer; a
 // writer waits for another's commit.
 class SqlStore final : public Store {
 public:
@@ -29,6 +33,8 @@ public:
     SqlStore(const StoreLocation& location, const PasswordCost& cost);
     ~SqlStore() override;
     Q_DISABLE_COPY_MOVE(SqlStore)
+
+    std::unique_ptr<StoreConnection> connectThread() override;
 
     std::optional<PersonRecord> person(const QString& firma, const QString& code) override;
     QList<PersonRecord> people(const QString& firma) override;
@@ -86,9 +92,17 @@ public:
     quint64 writesEnded() const override { return m_writesEnded.load(std::memory_order_acquire); }
 
 private:
+    class ThreadConnection;
+
     static StoreLocation locationOf(const QString& location);
     QList<CodeText> codeList(const QString& sql, const QVariantList& values);
-    SqlConnection& db() { return m_connections.current(); }
+    // The calling thread's connection: its ThreadConnection's, or the store's own on the
+    // thread that made the store.
+    SqlConnection& db();
+    // connection, opened when there is none or it failed and no longer answers (a call
+    // after the database came back reconnects by itself). Throws StoreError
+    // when the database cannot be reached.
+    SqlConnection& answering(std::unique_ptr<SqlConnection>& connection) const;
     // sql selects code and text with a WHERE clause; adds the page's bound and order.
     QList<CodeText> codePage(QString sql, QVariantList values, const std::optional<QString>& afterCode, int limit);
     // Runs work as one transaction on this thread's connection and counts it as ended.
@@ -101,7 +115,13 @@ private:
     // holds it; false when it held it.
     bool insertEntry(qint64 filterId, qint64 nr);
 
-    ThreadConnections m_connections;
+    // The innermost ThreadConnection of the calling thread; each links to the one that
+    // was there before it (of another store, or of this one, opened again).
+    static thread_local ThreadConnection* s_innermost;
+
+    const StoreLocation m_location;
+    const std::thread::id m_home; // the thread that made the store
+    std::unique_ptr<SqlConnection> m_own; // m_home's
     const PasswordCost m_cost;
     std::atomic<quint64> m_writesEnded{0};
 };

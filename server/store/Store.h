@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Everything korvexd reads from or writes to its database. The session code knows only
@@ -19,9 +20,21 @@ namespace korvexd {
 
 class StoreWriter;
 
+// A thread's own connection to a store (see Store::connectThread).
+class StoreConnection {
+public:
+    virtual ~StoreConnection() = default;
+};
+
 class Store {
 public:
     virtual ~Store() = default;
+
+    // A connection of the calling thread, open until the result goes, which must happen on
+    // this thread. The thread's calls of the store use it. Every thread that calls the
+    // store holds one, except the thread that made the store. Does not throw: a
+    // connection that cannot be opened now is opened by the first call that needs it.
+    virtual std::unique_ptr<StoreConnection> connectThread() = 0;
 
     // Sign-on and identity
     virtual std::optional<PersonRecord> person(const QString& firma, const QString& code) = 0;

@@ -5,7 +5,10 @@
 #include <QStringList>
 #include <QThread>
 
+#include <pthread.h>
+
 #include <stdexcept>
+#include <string_view>
 
 using namespace korvexd;
 
@@ -23,6 +26,15 @@ QString describe(const QVariant& v)
     case QMetaType::Bool: return QStringLiteral("bool:") + (v.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
     default: return QStringLiteral("other:") + QString::fromLatin1(v.typeName());
     }
+}
+
+// Whether the calling thread's name (as the system knows it) starts with prefix:
+// "korvexd-net1" for "korvexd-net".
+bool onThread(const char* prefix)
+{
+    char name[32] = {};
+    ::pthread_getname_np(::pthread_self(), name, sizeof name);
+    return std::string_view(name).starts_with(prefix);
 }
 
 QVariant arg(const QVariantList& args, int index)
@@ -60,19 +72,6 @@ public:
         return run(method, args);
     }
 
-    std::optional<QVariant> callAtOnce(const QString& method, const QVariantList& args) override
-    {
-        if (method != u"Quick")
-            return std::nullopt;
-        if (++m_session.running > 1)
-            ++m_service.overlaps;
-        --m_session.running;
-        if (args.isEmpty())
-            throw ServiceError(BadArguments, QStringLiteral("Quick: Argument fehlt"));
-        ++m_service.quickCalls;
-        return args.first();
-    }
-
     QVariant property(const QString& name) override
     {
         if (!m_properties.contains(name))
@@ -85,6 +84,13 @@ public:
 private:
     QVariant run(const QString& method, const QVariantList& args)
     {
+        if (method == u"Quick") {
+            if (args.isEmpty())
+                throw ServiceError(BadArguments, QStringLiteral("Quick: Argument fehlt"));
+            if (onThread("korvexd-net"))
+                ++m_service.quickCalls;
+            return args.first();
+        }
         const int calls = ++m_service.calls;
         if (method == u"Echo")
             return arg(args, 0);
@@ -177,6 +183,22 @@ private:
 
 class FakeSession final : public ServiceSession {
 public:
+    // A sign-on that only counts where it ran: with the password "gate" it waits at the gate
+    // first. It never succeeds (SignOnRefused).
+    QVariantMap signOn(const QString&, const QString&, const QString& password, const QString&) override
+    {
+        if (onThread("korvexd-check"))
+            ++m_service.passwordChecks;
+        if (password == u"gate")
+            m_service.passGate();
+        throw ServiceError(SignOnRefused, QStringLiteral("Anmeldung abgelehnt"));
+    }
+
+    bool isQuickCall(const QString& className, const QString& method) const override
+    {
+        return className == u"Test.Echo" && method == u"Quick";
+    }
+
     explicit FakeSession(FakeService& service)
         : m_service(service)
     {

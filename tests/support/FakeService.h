@@ -18,12 +18,14 @@
 //   worker running it; "Block"() blocks its worker until the test opens the gate
 //   (openGate) and returns true; "Big"(n) returns n times "x"; "Calls"() returns the
 //   number of method calls served so far, this one included; "SetVar"(name, v) /
-//   "GetVar"(name) keep values in the session; "Quick"(v) returns v at once
-//   (callAtOnce: on the network thread) and counts in quickCalls; "Quick"() without an
-//   argument throws BadArguments at once. save() counts, or fails with StoreFailure
-//   when the property "fail" is true.
+//   "GetVar"(name) keep values in the session; "Quick"(v) returns v and is the one quick
+//   call (ServiceSession::isQuickCall: answered on the network thread), counted in
+//   quickCalls when it ran on one; "Quick"() without an argument throws BadArguments.
+//   save() counts, or fails with StoreFailure when the property "fail" is true.
 // - "Test.Stored" (openObject): ids "1" and "2||ä"; property "id". Others: UnknownObject.
 // - "Test.Rows" query "Range": execute(n) gives rows i = 1..n of (i, "Zeile i", i even, null).
+// - signon never succeeds (SignOnRefused); it counts in passwordChecks when it ran in the
+//   password checks' lane, and with the password "gate" it waits at the gate first.
 //
 // Sessions may run at the same time on the server's workers, as the real service's do;
 // the counters and the gate may be used from any thread.
@@ -49,7 +51,8 @@ public:
     std::atomic<int> saves{0};
     std::atomic<int> calls{0};    // method calls on Test.Echo objects (see "Calls")
     std::atomic<int> blocked{0};  // "Block" calls waiting at the gate now
-    std::atomic<int> quickCalls{0}; // "Quick" calls answered at once
+    std::atomic<int> quickCalls{0}; // "Quick" calls answered on a network thread
+    std::atomic<int> passwordChecks{0}; // sign-ons that ran in the password checks' lane
     // Method calls that started while another call of the same session still ran: the
     // server runs a session's requests one at a time, so this stays 0.
     std::atomic<int> overlaps{0};

@@ -6,7 +6,8 @@
 
 namespace korvex::test {
 
-ServerThread::ServerThread(korvexd::Service& service, const korvexd::ServerLimits& limits)
+ServerThread::ServerThread(korvexd::Service& service, const korvexd::ServerLimits& limits,
+                           const std::optional<QSslConfiguration>& tls)
 {
     m_thread.start();
     m_context = new QObject;
@@ -19,7 +20,7 @@ ServerThread::ServerThread(korvexd::Service& service, const korvexd::ServerLimit
         m_context,
         [&, sink] {
             m_server = new korvexd::KorvexServer(service, limits, sink);
-            if (m_server->listen(QHostAddress::LocalHost, 0))
+            if (m_server->listen(QHostAddress::LocalHost, 0, tls))
                 m_port = m_server->port();
         },
         Qt::BlockingQueuedConnection);
@@ -43,6 +44,20 @@ int ServerThread::sessionCount()
     int count = 0;
     QMetaObject::invokeMethod(m_context, [&] { count = m_server->sessionCount(); }, Qt::BlockingQueuedConnection);
     return count;
+}
+
+int ServerThread::preHelloCount()
+{
+    int count = 0;
+    QMetaObject::invokeMethod(m_context, [&] { count = m_server->preHelloCount(); }, Qt::BlockingQueuedConnection);
+    return count;
+}
+
+bool ServerThread::stop()
+{
+    bool clean = false;
+    QMetaObject::invokeMethod(m_context, [&] { clean = m_server->stop(); }, Qt::BlockingQueuedConnection);
+    return clean;
 }
 
 qint64 ServerThread::memoryPeak()

@@ -4,8 +4,11 @@
 #include "service/Service.h"
 
 #include <QMutex>
+#include <QSslConfiguration>
 #include <QStringList>
 #include <QThread>
+
+#include <optional>
 
 namespace korvexd {
 class KorvexServer;
@@ -13,13 +16,15 @@ class KorvexServer;
 
 // Runs korvexd's network layer (KorvexServer) on loopback in a thread of the test, over
 // any Service (usually FakeService), so the test's own thread can make blocking calls.
-// The requests run on the server's own workers (ServerLimits::workerThreads).
-// The server's log lines are kept for checks.
+// That thread is the server's main thread; its network threads, workers and password
+// checks are its own (ServerLimits). With tls, it serves TLS only. The server's log lines
+// are kept for checks.
 namespace korvex::test {
 
 class ServerThread final {
 public:
-    explicit ServerThread(korvexd::Service& service, const korvexd::ServerLimits& limits = {});
+    explicit ServerThread(korvexd::Service& service, const korvexd::ServerLimits& limits = {},
+                          const std::optional<QSslConfiguration>& tls = std::nullopt);
     ~ServerThread();
     Q_DISABLE_COPY_MOVE(ServerThread)
 
@@ -27,6 +32,10 @@ public:
     QString connectionString(const QString& nameSpace = QStringLiteral("KORVEX")) const;
 
     int sessionCount();    // asks the server's thread
+    int preHelloCount();   // connections waiting for their hello
+    // KorvexServer::stop(), as korvexd does at SIGTERM; its answer. The destructor still
+    // waits for requests that ran on past it.
+    bool stop();
     qint64 memoryPeak();   // the most the sessions held at once (MemoryBudget::peak)
     QStringList log() const;
     // Waits until a log line contains the text; true when it appeared in time.

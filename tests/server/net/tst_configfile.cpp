@@ -78,6 +78,8 @@ QList<KeySample> keySamples()
         s("memory-budget", "512"),
         s("workers", "12"),
         s("network-threads", "3"),
+        s("password-checks", "3"),
+        s("stop-timeout", "30"),
         s("publish-dir", "/var/lib/korvexd/kassen"),
     };
 }

@@ -8,6 +8,7 @@
 
 #include <QProcess>
 #include <QSslCertificate>
+#include <QTemporaryDir>
 #include <QSslSocket>
 #include <QtEndian>
 #include <QtTest>
@@ -30,6 +31,7 @@ private slots:
     void committedWriteSurvivesStop();
     void hugeHeaderEndsOnlyThatSession();
     void helloRightAfterTheTlsHandshake();
+    void keyOfAnotherCertificateIsRefusedAtStart();
     void setPasswordReadsStandardInput();
 };
 
@@ -159,10 +161,33 @@ void TestKorvexdProcess::hugeHeaderEndsOnlyThatSession()
     QVERIFY2(server.log().contains(QStringLiteral("session 2 error: Rahmen von 4294967295 Bytes angekündigt")), qPrintable(server.log()));
 }
 
-// An administrator resets a password; it comes from standard input, never the command line.
+// A key that is not the certificate's own would only show as every client's handshake
+// failing: korvexd refuses to start, and says why.
+void TestKorvexdProcess::keyOfAnotherCertificateIsRefusedAtStart()
+{
+    QTemporaryDir dir;
+    QString error;
+    const QString certificate = dir.filePath(QStringLiteral("cert.pem"));
+    const QString otherKey = dir.filePath(QStringLiteral("other-key.pem"));
+    QVERIFY2(KorvexdProcess::makeCertificate(certificate, dir.filePath(QStringLiteral("key.pem")), &error),
+             qPrintable(error));
+    QVERIFY2(KorvexdProcess::makeCertificate(dir.filePath(QStringLiteral("other-cert.pem")), otherKey, &error),
+             qPrintable(error));
+    QProcess process;
+    process.start(KorvexdProcess::binaryPath(),
+                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
+                   dir.filePath(QStringLiteral("korvex.sqlite")), QStringLiteral("--tls-cert"), certificate,
+                   QStringLiteral("--tls-key"), otherKey});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(!process.readAllStandardOutput().contains("listening"));
+    const QString log = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(log.contains(QStringLiteral("TLS: the key in %1 does not belong to the certificate in %2").arg(otherKey, certificate)),
+             qPrintable(log));
+}
+
 // Clients that send their hello the moment their TLS handshake is done: the hello often
-// arrives with the handshake's last message, and the server hands the connection to a
-// network thread while it decrypts. Every hello must be read whole and answered.
+// arrives with the handshake's last message. Every hello must be read whole and answered.
 void TestKorvexdProcess::helloRightAfterTheTlsHandshake()
 {
     KorvexdProcess::Options options;
@@ -208,6 +233,7 @@ void TestKorvexdProcess::helloRightAfterTheTlsHandshake()
     }
 }
 
+// An administrator resets a password; it comes from standard input, never the command line.
 void TestKorvexdProcess::setPasswordReadsStandardInput()
 {
     QString databasePath;

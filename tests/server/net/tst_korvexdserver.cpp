@@ -32,6 +32,7 @@ private slots:
     void clientTextCannotFloodOrForgeTheLog();
     void pipelinedRequestsAnsweredInOrder();
     void callsAnsweredAtOnceKeepTheirTurn();
+    void directSendsKeepAnswersWholeAndInOrder();
     void sessionsAreSeparate();
     void closingReleasesEverything();
 
@@ -239,6 +240,48 @@ void TestKorvexdServer::callsAnsweredAtOnceKeepTheirTurn()
     QCOMPARE(client.answer(Op::Call)->value, QVariant(QStringLiteral("end")));
     QCOMPARE(m_service->quickCalls.load(), 40);
     QCOMPARE(m_service->overlaps.load(), 0);
+}
+
+// An answer goes to the socket with one direct send only while Qt holds nothing unsent
+// for it; what the kernel does not take goes to Qt, and every later answer queues behind
+// it. A client pipelines 200 small calls that alternate between large answers (made on
+// a worker) and small quick ones (answered on the network thread), far more than the
+// kernel takes, and reads nothing at first: the server answers until its memory share is
+// used up, then holds the client back; as the client reads, the server answers the rest
+// while Qt still sends the earlier ones. The client reads each answer whole and in the
+// order of its request.
+void TestKorvexdServer::directSendsKeepAnswersWholeAndInOrder()
+{
+    korvexd::ServerLimits limits;
+    limits.memoryBudget = 4 * 1024 * 1024;
+    limits.maxSessions = 4;                  // reserve 512 KiB a session
+    limits.maxPendingOutput = 1024 * 1024;   // cap 1 MiB a session
+    ServerThread server(*m_service, limits);
+    RawClient client(server.port());
+    QVERIFY(client.hello());
+    const qint64 handle = client.newObject();
+    client.pauseReading();
+    const auto bigLength = [](int i) { return qint64(128 * 1024 + i); };
+    QByteArray bytes;
+    for (int i = 0; i < 200; ++i) {
+        const bool big = i % 2 == 0;
+        bytes += encodeFrame(*encodeRequest(
+            Request::call(handle, big ? QStringLiteral("Big") : QStringLiteral("Quick"), {big ? bigLength(i) : qint64(i)})));
+    }
+    client.sendBytes(bytes);
+    // Qt held what the kernel did not take (it counts in the memory budget).
+    QTRY_VERIFY_WITH_TIMEOUT(server.memoryPeak() > 512 * 1024, 10000);
+
+    client.resumeReading();
+    for (int i = 0; i < 200; ++i) {
+        const auto answer = client.answer(Op::Call);
+        QVERIFY2(answer && answer->ok(), qPrintable(QString::number(i)));
+        if (i % 2 == 0)
+            QVERIFY2(answer->value == QVariant(QString(bigLength(i), u'x')), qPrintable(QString::number(i)));
+        else
+            QCOMPARE(answer->value, QVariant(qint64(i)));
+    }
+    QCOMPARE(m_service->quickCalls.load(), 100);
 }
 
 void TestKorvexdServer::sessionsAreSeparate()

@@ -23,6 +23,16 @@ QByteArray frameOf(const Request& request)
     return encodeFrame(*encodeRequest(request));
 }
 
+// The client, past its hello, sends a "Block" call on a new object; true once that call
+// waits at the service's gate, on a worker.
+bool blockedCall(RawClient& client, FakeService& service)
+{
+    if (!client.hello())
+        return false;
+    client.send(Request::call(client.newObject(), u"Block"_s, {}));
+    return service.waitForBlocked(1);
+}
+
 } // namespace
 
 class TestParallelSessions final : public QObject {
@@ -35,6 +45,8 @@ private slots:
     void connectionClosedMidRequest();
     void idleTimeDoesNotRunWhileARequestRuns();
     void stopWithRequestsInFlight();
+    void stopWaitsForRunningRequestsOnlySoLong();
+    void passwordChecksHaveALaneOfTheirOwn();
 };
 
 // While one session's request blocks a worker, other sessions say hello and are
@@ -109,9 +121,7 @@ void TestParallelSessions::connectionClosedMidRequest()
     ServerThread server(service, limits);
     {
         RawClient leaving(server.port());
-        QVERIFY(leaving.hello());
-        leaving.send(Request::call(leaving.newObject(), u"Block"_s, {}));
-        QVERIFY(service.waitForBlocked(1));
+        QVERIFY(blockedCall(leaving, service));
     }
     QVERIFY(server.waitForLog(u"session 1 ended after 3 requests in KORVEX: client closed the connection"_s));
     QCOMPARE(server.sessionCount(), 0);
@@ -137,9 +147,7 @@ void TestParallelSessions::idleTimeDoesNotRunWhileARequestRuns()
     limits.idleTimeoutMs = 300;
     ServerThread server(service, limits);
     RawClient client(server.port());
-    QVERIFY(client.hello());
-    client.send(Request::call(client.newObject(), u"Block"_s, {}));
-    QVERIFY(service.waitForBlocked(1));
+    QVERIFY(blockedCall(client, service));
     QTest::qWait(700);
     QVERIFY(client.isConnected());
     service.openGate();
@@ -184,6 +192,76 @@ void TestParallelSessions::stopWithRequestsInFlight()
     QCOMPARE(service.calls.load(), 1); // the waiting Echo never ran
     QVERIFY(running.waitForClose());
     QVERIFY(waiting.waitForClose());
+}
+
+// A request that runs on past the stop's time limit (a write waiting on a lock, say) does
+// not hold the stop up: the sessions end at the limit, and the stop says that a request
+// still runs, so the service must stay until it has finished.
+void TestParallelSessions::stopWaitsForRunningRequestsOnlySoLong()
+{
+    FakeService service;
+    korvexd::ServerLimits limits;
+    limits.stopTimeoutMs = 300;
+    ServerThread server(service, limits);
+    RawClient client(server.port());
+    QVERIFY(blockedCall(client, service));
+
+    QVERIFY(!server.stop());
+    QCOMPARE(service.blocked.load(), 1); // the stop returned while the request still ran
+    QVERIFY(client.waitForClose());
+    QCOMPARE(service.liveSessions.load(), 1); // held by the running request
+
+    service.openGate();
+    QTRY_COMPARE(service.liveSessions.load(), 0); // its session goes once it has finished
+    QCOMPARE(service.liveObjects.load(), 0);
+}
+
+// Sign-ons run in a lane of their own beside the workers, with room for a few at a time:
+// while they are all busy, a further one is refused at once with 5017, and the other
+// requests go on, on the network thread and on the workers alike.
+void TestParallelSessions::passwordChecksHaveALaneOfTheirOwn()
+{
+    FakeService service;
+    korvexd::ServerLimits limits;
+    limits.passwordChecks = 1; // one running,
+    limits.waitingPasswordChecks = 1; // one waiting
+    limits.workerThreads = 1;
+    ServerThread server(service, limits);
+    std::vector<std::unique_ptr<RawClient>> guessing;
+    for (int i = 0; i < 2; ++i) {
+        guessing.push_back(std::make_unique<RawClient>(server.port()));
+        QVERIFY(guessing.back()->hello());
+        guessing.back()->send(Request::signOn(u"1"_s, u"X"_s, u"gate"_s));
+    }
+    QVERIFY(service.waitForBlocked(1));
+
+    // The refusal comes at once; the session's next request is read a while later, so
+    // that asking again at once cannot turn refusals into a flood.
+    RawClient turnedAway(server.port());
+    QVERIFY(turnedAway.hello());
+    const qint64 own = turnedAway.newObject();
+    QElapsedTimer sent;
+    sent.start();
+    turnedAway.sendBytes(frameOf(Request::signOn(u"1"_s, u"DEM"_s, u"demo"_s))
+                         + frameOf(Request::call(own, u"Quick"_s, {u"danach"_s})));
+    const auto refused = turnedAway.answer(Op::SignOn);
+    QCOMPARE(refused->errorNumber, qint64(korvexd::TooManyAttempts));
+    QVERIFY(refused->description.contains(u"gleichzeitig"_s));
+    QCOMPARE(turnedAway.answer(Op::Call)->value, QVariant(u"danach"_s));
+    QVERIFY2(sent.elapsed() >= 200, qPrintable(QString::number(sent.elapsed()))); // 250 ms, on a coarse timer
+
+    RawClient other(server.port());
+    QVERIFY(other.hello());
+    const qint64 handle = other.newObject();
+    QCOMPARE(other.call(handle, u"Echo"_s, {u"Arbeiter"_s}), QVariant(u"Arbeiter"_s));
+    QCOMPARE(other.call(handle, u"Quick"_s, {u"Netz"_s}), QVariant(u"Netz"_s));
+
+    service.openGate();
+    for (const auto& client : guessing)
+        QCOMPARE(client->answer(Op::SignOn)->errorNumber, qint64(korvexd::SignOnRefused));
+    QCOMPARE(service.passwordChecks.load(), 2); // both ran in the lane, the refused one not at all
+    QCOMPARE(turnedAway.request(Request::signOn(u"1"_s, u"DEM"_s, u"demo"_s))->errorNumber,
+             qint64(korvexd::SignOnRefused)); // room again
 }
 
 QTEST_GUILESS_MAIN(TestParallelSessions)

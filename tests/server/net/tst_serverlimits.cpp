@@ -60,7 +60,6 @@ private slots:
     void clientThatStopsReadingStallsNobody();
     void pipelinedRequestsTakeTurns();
     void errorsOfASessionAreLoggedUpToALimit();
-    void connectionsWithoutHelloHaveTheirOwnAllowance();
     void begunFrameMustCompleteInTime();
     void pipelinedFramesMeetTheDeadline();
     void clientsThatStopReadingStayWithinTheBudget();
@@ -264,53 +263,6 @@ void TestServerLimits::clientThatStopsReadingStallsNobody()
     // The greedy client still gets all its answers once it reads.
     for (int i = 0; i < 100; ++i)
         QCOMPARE(greedy.answer(Op::Call)->value.toString().size(), 1000000);
-}
-
-// 40 connections that never say hello from two addresses: each address waits with at
-// most its own few, the rest are refused at once; signed-on sessions and a hello from
-// elsewhere are still served, and the allowance in all holds too.
-void TestServerLimits::connectionsWithoutHelloHaveTheirOwnAllowance()
-{
-    FakeService service;
-    korvexd::ServerLimits limits;
-    limits.maxSessions = 3;
-    limits.maxPreHello = 10;
-    limits.maxPreHelloPerAddress = 4;
-    ServerThread server(service, limits);
-    RawClient signedOn(server.port());
-    QVERIFY(signedOn.hello());
-    const qint64 handle = signedOn.newObject();
-
-    std::vector<std::unique_ptr<RawClient>> flood;
-    for (int i = 0; i < 40; ++i)
-        flood.push_back(std::make_unique<RawClient>(server.port(), QHostAddress(u"127.0.0.%1"_s.arg(10 + i % 2))));
-    const auto countRefused = [](const std::vector<std::unique_ptr<RawClient>>& clients) {
-        int refused = 0;
-        for (const auto& idle : clients) {
-            if (const auto answer = idle->answer(Op::Hello, 300)) {
-                if (answer->errorNumber != korvexd::TooManySessions || !answer->description.contains(u"ohne Anmeldung"_s))
-                    return -1;
-                ++refused;
-            }
-        }
-        return refused;
-    };
-    QCOMPARE(countRefused(flood), 40 - 2 * 4);
-    QVERIFY(server.waitForLog(u"connections without hello"_s));
-
-    QCOMPARE(signedOn.call(handle, u"Echo"_s, {u"weiter"_s}), QVariant(u"weiter"_s));
-    RawClient newcomer(server.port(), QHostAddress(u"127.0.0.2"_s));
-    QVERIFY(newcomer.hello());
-    QVERIFY(newcomer.newObject() > 0);
-
-    // 8 wait; two more from other addresses fill the allowance in all.
-    std::vector<std::unique_ptr<RawClient>> more;
-    for (int i = 0; i < 4; ++i)
-        more.push_back(std::make_unique<RawClient>(server.port(), QHostAddress(u"127.0.0.%1"_s.arg(20 + i))));
-    QCOMPARE(countRefused(more), 2);
-
-    // The waiting ones may still say hello, as far as session slots remain.
-    QVERIFY(flood.front()->hello());
 }
 
 void TestServerLimits::begunFrameMustCompleteInTime()

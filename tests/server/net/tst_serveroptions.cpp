@@ -43,6 +43,9 @@ void TestServerOptions::defaults()
     QVERIFY(!o.initDemo);
     QCOMPARE(o.limits.maxHandles, korvexd::ServerLimits{}.maxHandles);
     QCOMPARE(o.limits.workerThreads, 4);
+    QCOMPARE(o.limits.networkThreads, 2);
+    QCOMPARE(o.limits.passwordChecks, 2);
+    QCOMPARE(o.limits.stopTimeoutMs, 10000);
 }
 
 void TestServerOptions::values()
@@ -63,7 +66,9 @@ void TestServerOptions::values()
                                             QStringLiteral("--allow-plain"), QStringLiteral("--password-cost"),
                                             QStringLiteral("minimum"), QStringLiteral("--sign-on-failures"),
                                             QStringLiteral("20"), QStringLiteral("--workers"), QStringLiteral("12"),
-                                            QStringLiteral("--network-threads"), QStringLiteral("3")});
+                                            QStringLiteral("--network-threads"), QStringLiteral("3"),
+                                            QStringLiteral("--password-checks"), QStringLiteral("5"),
+                                            QStringLiteral("--stop-timeout"), QStringLiteral("2")});
     QCOMPARE(parsed.outcome, ParsedCommandLine::Outcome::Run);
     const korvexd::ServerOptions& o = parsed.options;
     QCOMPARE(o.listenAddress, QHostAddress(QHostAddress::AnyIPv4));
@@ -87,6 +92,8 @@ void TestServerOptions::values()
     QCOMPARE(o.signOnFailures, 20);
     QCOMPARE(o.limits.workerThreads, 12);
     QCOMPARE(o.limits.networkThreads, 3);
+    QCOMPARE(o.limits.passwordChecks, 5);
+    QCOMPARE(o.limits.stopTimeoutMs, 2000);
     QVERIFY(!o.setPassword);
     QVERIFY(!o.transfer);
     QVERIFY(o.publishDir.isEmpty());

@@ -300,6 +300,7 @@ private slots:
         std::vector<std::thread> threads;
         for (int s = 0; s < kSessions; ++s) {
             threads.emplace_back([&, s] {
+                const auto connection = m_fx->service().connectThread(); // as each korvexd thread holds one
                 ServiceSession& session = *sessions[size_t(s)];
                 for (int i = 0; i < kSavesEach; ++i) {
                     try {

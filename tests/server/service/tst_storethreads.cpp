@@ -9,14 +9,15 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace korvexd;
 
-// One store called from several threads at once, as korvexd's workers call it: each
-// thread has its own connection, writes wait for each other instead of failing, and
+// One store called from several threads at once, as korvexd's threads call it: each
+// thread opens its own connection, writes wait for each other instead of failing, and
 // every acknowledged write is there exactly once.
 class TestStoreThreads final : public QObject {
     Q_OBJECT
@@ -68,6 +69,7 @@ private slots:
         std::vector<std::thread> threads;
         for (int w = 0; w < writers; ++w) {
             threads.emplace_back([&, w] {
+                const auto connection = m_store->connectThread();
                 for (int i = 0; i < perWriter; ++i) {
                     const qint64 nr = 500000 + w * 1000 + i;
                     try {
@@ -83,6 +85,7 @@ private slots:
         }
         for (int r = 0; r < readers; ++r) {
             threads.emplace_back([&] {
+                const auto connection = m_store->connectThread();
                 while (writing) {
                     try {
                         if (m_store->description(u"1"_s, u"A"_s, 100006) == u"Spaten Edelstahl"_s)
@@ -151,8 +154,10 @@ private slots:
         QCOMPARE(opened.load(), kStores);
     }
 
-    // A thread's connection closes when the thread ends, the others' when the store goes.
-    void connectionsCloseWithTheirThreadAndTheStore()
+    // A thread's connection is open while its thread holds it, and closed by that thread
+    // when it lets it go; the store's own serves the thread that made it. A thread that
+    // holds none cannot call the store.
+    void connectionsOpenAndCloseWithTheirThread()
     {
         const auto storeConnections = [] {
             int count = 0;
@@ -161,25 +166,33 @@ private slots:
             return count;
         };
         const int before = storeConnections();
-        QVERIFY(before >= 1); // this thread's, from init()
-        std::thread([&] { QVERIFY(m_store->setting(u"FA0"_s).has_value()); }).join();
-        QCOMPARE(storeConnections(), before);
+        QCOMPARE(before, 1); // the store's own, from init()
+        QVERIFY(m_store->setting(u"FA0"_s).has_value());
 
-        std::atomic<bool> release{false};
-        std::atomic<bool> called{false};
-        std::thread idle([&] {
-            m_store->setting(u"FA0"_s);
-            called = true;
-            while (!release)
-                std::this_thread::yield();
-        });
-        while (!called)
-            std::this_thread::yield();
-        QCOMPARE(storeConnections(), before + 1);
-        m_store.reset(); // the idle thread's connection closes with the store
+        int whileHeld = 0;
+        int afterwards = 0;
+        bool answered = false;
+        bool refused = false;
+        std::thread([&] {
+            {
+                const auto connection = m_store->connectThread();
+                whileHeld = storeConnections();
+                answered = m_store->setting(u"FA0"_s).has_value();
+            }
+            afterwards = storeConnections();
+            try {
+                m_store->setting(u"FA0"_s);
+            } catch (const std::logic_error&) {
+                refused = true;
+            }
+        }).join();
+        QCOMPARE(whileHeld, before + 1);
+        QVERIFY(answered);
+        QCOMPARE(afterwards, before);
+        QVERIFY(refused);
+
+        m_store.reset();
         QCOMPARE(storeConnections(), 0);
-        release = true;
-        idle.join();
     }
 };
 

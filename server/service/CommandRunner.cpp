@@ -30,7 +30,7 @@ QString runXecute(SessionContext& session, const XecuteCommand& command)
     const QStringList& v = command.values;
     switch (command.kind) {
     case XecuteCommand::Kind::SetSession:
-        session.firma = QString::number(numeric(v.at(0)));
+        session.firma = companyNamedBy(session, command);
         session.filiale = QString::number(numeric(v.at(1)));
         session.personal = v.at(2);
         return QString();
@@ -50,6 +50,19 @@ QString runXecute(SessionContext& session, const XecuteCommand& command)
         return answers::codeList(store.departments(session.requireFirma()));
     case XecuteCommand::Kind::SupplierName:
         return textform::toDisplay(store.description(session.requireFirma(), u"L"_s, numeric(v.at(0))).value_or(QString()));
+    }
+    return QString();
+}
+
+QString companyNamedBy(const SessionContext& session, const XecuteCommand& command)
+{
+    switch (command.company) {
+    case XecuteCommand::Company::None:
+        return QString();
+    case XecuteCommand::Company::Value:
+        return QString::number(numeric(command.values.at(0)));
+    case XecuteCommand::Company::Session:
+        return session.firma;
     }
     return QString();
 }

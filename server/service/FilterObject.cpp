@@ -16,7 +16,7 @@ constexpr qsizetype kMaxFilterNumber = 20;
 
 QString company(const QVariantList& args, const QString& method)
 {
-    return args::storableText(args::text(args, 0, method).trimmed(), kMaxFilterNumber, u"Firma"_s);
+    return args::storableText(args::company(args, 0, method), kMaxFilterNumber, u"Firma"_s);
 }
 
 // The filter number as typed in the client's combo; blanks around do not count.
@@ -72,21 +72,47 @@ FilterObject::FilterObject(std::shared_ptr<Store> store)
 {
 }
 
+const std::array<Method<FilterObject>, 7>& FilterObject::methods()
+{
+    using Args = const QVariantList&;
+    static const std::array<Method<FilterObject>, 7> table{{
+        {u"ArtPosLesen", Access::SignedOn, 0,
+            [](FilterObject& f, Args a) -> QVariant { return f.readEntry(u"A"_s, u"ArtPosLesen"_s, a); }},
+        {u"KundPosLesen", Access::SignedOn, 0,
+            [](FilterObject& f, Args a) -> QVariant { return f.readEntry(u"K"_s, u"KundPosLesen"_s, a); }},
+        {u"LiefPosLesen", Access::SignedOn, 0,
+            [](FilterObject& f, Args a) -> QVariant { return f.readEntry(u"L"_s, u"LiefPosLesen"_s, a); }},
+        {u"GetBezeich", Access::SignedOn, 0, [](FilterObject& f, Args a) -> QVariant { return f.describe(a); }},
+        {u"speichern", Access::SignedOn, 0, [](FilterObject& f, Args a) -> QVariant {
+             f.addEntry(a);
+             return QVariant();
+         }},
+        {u"loeschen", Access::SignedOn, 0, [](FilterObject& f, Args a) -> QVariant {
+             f.removeEntry(a);
+             return QVariant();
+         }},
+        {u"SortimentKassa", Access::SignedOn, 0, [](FilterObject& f, Args a) -> QVariant {
+             f.handOverToTills(a);
+             return QVariant();
+         }},
+    }};
+    return table;
+}
+
 QVariant FilterObject::call(const QString& method, const QVariantList& args)
 {
-    if (const QString typ = readMethodType(method); !typ.isEmpty())
-        return m_readAhead.take(readPosition(method, typ, args));
-    if (method == u"GetBezeich"_s)
-        return describe(args);
-    if (method == u"speichern"_s)
-        addEntry(args);
-    else if (method == u"loeschen"_s)
-        removeEntry(args);
-    else if (method == u"SortimentKassa"_s)
-        handOverToTills(args);
-    else
-        errors::unknownMethod(className(), method);
-    return QVariant();
+    return methodOf(methods(), method).run(*this, args);
+}
+
+Demand FilterObject::callDemand(const QString& method, const QVariantList& args) const
+{
+    const Method<FilterObject>& m = methodOf(methods(), method);
+    return demandOf(m.access, m.company, args);
+}
+
+QString FilterObject::readEntry(const QString& typ, const QString& method, const QVariantList& args)
+{
+    return m_readAhead.take(readPosition(method, typ, args));
 }
 
 std::optional<QVariant> FilterObject::callAtOnce(const QString& method, const QVariantList& args)

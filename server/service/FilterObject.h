@@ -9,7 +9,8 @@ namespace korvexd {
 
 class Store;
 
-// Filter.Auswahl: reads, checks and changes the entries of the filters.
+// Filter.Auswahl: reads, checks and changes the entries of the filters. Every method
+// names the company in its first argument.
 class FilterObject final : public MethodObject {
 public:
     explicit FilterObject(std::shared_ptr<Store> store);
@@ -19,7 +20,13 @@ public:
     std::optional<QVariant> callAtOnce(const QString& method, const QVariantList& args) override;
     qint64 heldBytes() const override { return m_readAhead.heldBytes(); }
 
+protected:
+    Demand callDemand(const QString& method, const QVariantList& args) const override;
+
 private:
+    static const std::array<Method<FilterObject>, 7>& methods();
+
+    QString readEntry(const QString& typ, const QString& method, const QVariantList& args);
     QString describe(const QVariantList& args);
     void addEntry(const QVariantList& args);
     void removeEntry(const QVariantList& args);

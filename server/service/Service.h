@@ -41,6 +41,8 @@ enum ErrorNumber : int {
     SignOnRefused = 5015,   // unknown user or wrong password: one answer for both
     NotSignedOn = 5016,     // the request needs a signed-on session
     TooManyAttempts = 5017, // sign-on or password look-up refused for a while after failures
+    ForeignCompany = 5018,  // the request names a company other than the signed-on one
+    NotPermitted = 5019,    // the signed-on user's permission group may not do this
 };
 
 // An error answered to the client as number + description (see docs/protocol.md).
@@ -73,6 +75,9 @@ public:
     virtual std::optional<QVariant> callAtOnce(const QString& method, const QVariantList& args);
     // Memory held now (charged to the server's memory budget).
     virtual qint64 heldBytes() const { return 0; }
+    // False once the service has closed it (the sign-on it was opened under ended): the
+    // network layer then forgets its handle.
+    virtual bool isOpen() const { return true; }
 };
 
 inline std::optional<QVariant> ServiceObject::callAtOnce(const QString&, const QVariantList&)
@@ -94,6 +99,8 @@ public:
     virtual QList<QVariantList> nextRows(qsizetype max);
     // Memory held for rows now (charged to the server's memory budget).
     virtual qint64 heldBytes() const { return 0; }
+    // As ServiceObject::isOpen.
+    virtual bool isOpen() const { return true; }
 };
 
 inline QList<QVariantList> ServiceResultSet::nextRows(qsizetype max)

@@ -143,7 +143,9 @@ void TestSigninWindows::serverDialogIsOwnedByTheSignInDialog()
 void TestSigninWindows::editButtonLatchesThroughTheLogic()
 {
     SessionHarness h;
-    h.session.identity.UserDisplay = u"ABC|Name ABC"_s; // entries can be changed after the sign-on only
+    // Entries can be changed after the sign-on only, by an administrator.
+    h.session.identity.UserDisplay = u"ABC|Name ABC"_s;
+    h.session.identity.UserGroup = u"ADMIN"_s;
     FMServerWindow window(h.api);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

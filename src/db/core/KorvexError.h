@@ -23,12 +23,14 @@ public:
         Overflow = 6,
         // Server answers the client acts on (see docs/protocol.md).
         SignOnRefused = 5015,
+        NotPermitted = 5019, // the user's permission group may not do this
         // Errors the client itself raises when talking to korvexd (see docs/protocol.md).
         NotConnected = 9001,
         Timeout = 9002,
         ConnectionLost = 9003,
         ProtocolViolation = 9004,
         TlsRejected = 9005, // the server's certificate was refused or the TLS handshake failed
+        TlsRequired = 9006, // the server speaks TLS only, and the client's profile does not say so
     };
 
 private:

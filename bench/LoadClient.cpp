@@ -1,6 +1,6 @@
 #include "LoadClient.h"
 
-#include "db/protocol/Protocol.h"
+#include "protocol/Protocol.h"
 
 #include <QVariantList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/protocol/Protocol.h"
+#include "protocol/Protocol.h"
 
 // What one korvexd protects itself with; the command line can change each of them.
 namespace korvexd {

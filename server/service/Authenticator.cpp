@@ -1,6 +1,7 @@
 #include "service/Authenticator.h"
 
 #include "service/Service.h"
+#include "service/StoreCall.h"
 #include "store/Store.h"
 #include "store/TextForm.h"
 
@@ -72,10 +73,10 @@ void Authenticator::succeeded(const Attempt& attempt, const QStringList& forget)
 QVariantMap Authenticator::identityOf(const QString& company, const PersonRecord& person)
 {
     const QString firmaKey = company + u"||"_s;
-    const auto department = m_store->department(company, person.abtnr);
+    const auto department = callStore([&] { return m_store->department(company, person.abtnr); });
     if (!department)
         missing(u"KX.ParPersAbt"_s, firmaKey + QString::number(person.abtnr));
-    const auto basis = m_store->persBasis(company, person.pnr);
+    const auto basis = callStore([&] { return m_store->persBasis(company, person.pnr); });
     if (!basis)
         missing(u"KX.PersBasis"_s, firmaKey + QString::number(person.pnr));
     return {
@@ -109,8 +110,9 @@ Authenticator::Outcome Authenticator::signOn(const QString& company, const QStri
         attempt = beginLocked({address, user}, counted);
     }
 
-    const auto person = m_store->person(firma, code);
-    const bool matches = verifyPassword(person ? person->passwordHash : m_decoyHash, password) && person;
+    const auto person = callStore([&] { return m_store->person(firma, code); });
+    const QString& hash = person ? person->passwordHash : m_decoyHash;
+    const bool matches = callStore([&] { return verifyPassword(hash, password); }) && person;
     if (!matches) {
         failed(attempt, u"sign-on"_s, peerAddress);
         refuse();
@@ -138,9 +140,9 @@ QString Authenticator::userByPassword(const QString& company, const QString& pas
         const std::lock_guard lock(m_throttleMutex);
         attempt = beginLocked(keys, keys);
     }
-    const QList<PersonRecord> people = m_store->people(firma);
+    const QList<PersonRecord> people = callStore([&] { return m_store->people(firma); });
     for (const PersonRecord& person : people) {
-        if (verifyPassword(person.passwordHash, password)) {
+        if (callStore([&] { return verifyPassword(person.passwordHash, password); })) {
             succeeded(attempt, {});
             return person.code;
         }

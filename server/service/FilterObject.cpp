@@ -2,6 +2,7 @@
 
 #include "service/Arguments.h"
 #include "service/ObjectErrors.h"
+#include "service/StoreCall.h"
 #include "store/Store.h"
 #include "store/TextForm.h"
 
@@ -135,7 +136,7 @@ QString FilterObject::describe(const QVariantList& args)
     const auto nr = args::numberIn(args::text(args, 2, method));
     if (!nr)
         return QString();
-    return rowText(m_store->description(firma, typ, *nr).value_or(QString()));
+    return rowText(callStore([&] { return m_store->description(firma, typ, *nr); }).value_or(QString()));
 }
 
 void FilterObject::addEntry(const QVariantList& args)
@@ -152,9 +153,9 @@ void FilterObject::addEntry(const QVariantList& args)
     if (number.trimmed().isEmpty())
         return; // a grid row left without a number: nothing to store
     const qint64 nr = args::integer(QVariant(number), u"Nummer"_s);
-    if (!m_store->description(firma, typ, nr))
+    if (!callStore([&] { return m_store->description(firma, typ, nr); }))
         throw ServiceError(BadArguments, u"speichern: Nummer %1 (Typ %2) ist nicht vorhanden"_s.arg(nr).arg(typ));
-    m_store->addFilterEntry(firma, typ, filter, nr);
+    callStore([&] { m_store->addFilterEntry(firma, typ, filter, nr); });
 }
 
 void FilterObject::removeEntry(const QVariantList& args)
@@ -166,7 +167,7 @@ void FilterObject::removeEntry(const QVariantList& args)
     const QString typ = args::filterType(args::text(args, 2, method));
     const qint64 pos = args::integer(args, 3, u"Positionsschlüssel"_s);
     const qint64 nr = args::integer(args, 4, u"Nummer"_s);
-    m_store->removeFilterEntry(firma, typ, filter, pos, nr);
+    callStore([&] { m_store->removeFilterEntry(firma, typ, filter, pos, nr); });
 }
 
 void FilterObject::handOverToTills(const QVariantList& args)
@@ -175,7 +176,7 @@ void FilterObject::handOverToTills(const QVariantList& args)
     args::expectCount(args, 2, method);
     const QString firma = company(args, method);
     const QString filter = filterNumber(args, 1, method, true);
-    m_store->recordTillHandover(firma, filter, QDateTime::currentDateTimeUtc());
+    callStore([&] { m_store->recordTillHandover(firma, filter, QDateTime::currentDateTimeUtc()); });
 }
 
 } // namespace korvexd

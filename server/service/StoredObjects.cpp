@@ -4,6 +4,7 @@
 #include "service/ConnectionEntryObject.h"
 #include "service/RecordObject.h"
 #include "service/SessionContext.h"
+#include "service/StoreCall.h"
 #include "store/Store.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -51,7 +52,7 @@ std::unique_ptr<DeclaredObject> openPerson(const SessionPtr& session, const QStr
     Store* store = session->store.get();
     const QString className = u"KX.ParPersEdv"_s;
     const CompoundId key = compoundId(className, id);
-    const auto p = store->person(key.firma, key.key);
+    const auto p = callStore([&] { return store->person(key.firma, key.key); });
     if (!p)
         noSuchObject(className, id);
     return std::make_unique<RecordObject>(className, id,
@@ -67,7 +68,8 @@ std::unique_ptr<DeclaredObject> openDepartment(const SessionPtr& session, const 
     Store* store = session->store.get();
     const QString className = u"KX.ParPersAbt"_s;
     const CompoundId key = compoundId(className, id);
-    const auto d = store->department(key.firma, numericKey(className, id, key.key));
+    const qint64 abtnr = numericKey(className, id, key.key);
+    const auto d = callStore([&] { return store->department(key.firma, abtnr); });
     if (!d)
         noSuchObject(className, id);
     return std::make_unique<RecordObject>(className, id,
@@ -81,7 +83,8 @@ std::unique_ptr<DeclaredObject> openPersBasis(const SessionPtr& session, const Q
     Store* store = session->store.get();
     const QString className = u"KX.PersBasis"_s;
     const CompoundId key = compoundId(className, id);
-    const auto b = store->persBasis(key.firma, numericKey(className, id, key.key));
+    const qint64 pnr = numericKey(className, id, key.key);
+    const auto b = callStore([&] { return store->persBasis(key.firma, pnr); });
     if (!b)
         noSuchObject(className, id);
     return std::make_unique<RecordObject>(className, id,
@@ -92,7 +95,8 @@ std::unique_ptr<DeclaredObject> openPersBasis(const SessionPtr& session, const Q
 std::unique_ptr<DeclaredObject> openConnectionEntry(const SessionPtr& session, const QString& id)
 {
     const QString className = u"KX.KassaSW"_s;
-    const auto entry = session->store->connection(numericKey(className, id, id));
+    const qint64 number = numericKey(className, id, id);
+    const auto entry = callStore([&] { return session->store->connection(number); });
     if (!entry)
         noSuchObject(className, id);
     return std::make_unique<ConnectionEntryObject>(session, *entry);

@@ -7,6 +7,7 @@
 #include "db/core/TraceLog.h"
 #include "db/session/ScopedDbAccess.h"
 #include "db/session/cacheapi.h"
+#include "protocol/ErrorNumber.h"
 #include "ui/Button.h"
 #include "ui/DialogWindow.h"
 #include "ui/ListBox.h"
@@ -240,7 +241,7 @@ bool FMServer::saveEntryOnServer()
         entry->save();
     } catch (const KorvexError& error) {
         // The session stays on the re-read standard server.
-        if (error.number() == KorvexError::NotPermitted)
+        if (error.number() == protocol::NotPermitted)
             showNotPermitted(); // the server knows the user's group better than the client did
         else
             m_api.ShowServerError(u"FMServer.BUEdit_Click Sichern Verbindungsdaten"_s, error);

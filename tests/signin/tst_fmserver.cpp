@@ -1,4 +1,5 @@
 #include "SigninFixture.h"
+#include "protocol/ErrorNumber.h"
 
 #include <QtTest>
 
@@ -544,7 +545,7 @@ void TestFMServer::saveRefusedByTheServerSaysWhy()
     SigninFixture f;
     editPickedEntry(f);
     f.h.db.failWhen(u"save KX.KassaSW"_s,
-                    KorvexError(KorvexError::NotPermitted, u"KX.KassaSW speichern: keine Berechtigung"_s));
+                    KorvexError(korvex::protocol::NotPermitted, u"KX.KassaSW speichern: keine Berechtigung"_s));
     f.h.trace.clear();
 
     f.clickEdit();

@@ -21,9 +21,6 @@ public:
 
     enum : int {
         Overflow = 6,
-        // Server answers the client acts on (see docs/protocol.md).
-        SignOnRefused = 5015,
-        NotPermitted = 5019, // the user's permission group may not do this
         // Errors the client itself raises when talking to korvexd (see docs/protocol.md).
         NotConnected = 9001,
         Timeout = 9002,

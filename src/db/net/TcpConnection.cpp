@@ -1,7 +1,7 @@
 #include "TcpConnection.h"
 
 #include "db/core/KorvexError.h"
-#include "db/protocol/Protocol.h"
+#include "protocol/Protocol.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>

@@ -2,9 +2,9 @@
 
 #include "ConnectionString.h"
 
-#include "db/protocol/Answer.h"
-#include "db/protocol/Frame.h"
-#include "db/protocol/Request.h"
+#include "protocol/Answer.h"
+#include "protocol/Frame.h"
+#include "protocol/Request.h"
 
 #include <QSslCertificate>
 #include <QSslSocket>
@@ -63,11 +63,6 @@ public:
     // Requests sent on this connection so far (the hello included): its round trips.
     qint64 requestCount() const { return m_requests; }
 
-    // Whether the server takes "rows": assumed until it refuses the operation once; the
-    // connection's later result sets then read with "next" and "column" from the start.
-    bool offersRows() const { return m_offersRows; }
-    void noteRowsRefused() { m_offersRows = false; }
-
 private:
     // What open() waits for.
     enum class Until { Connected, Encrypted, Bytes };
@@ -87,7 +82,6 @@ private:
     QSslSocket m_socket;
     protocol::FrameReader m_reader;
     qint64 m_requests = 0;
-    bool m_offersRows = true;
     std::function<bool()> m_stillWanted; // while open() runs
     bool m_givenUp = false;
 };

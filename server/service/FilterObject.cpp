@@ -8,6 +8,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <charconv>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace korvexd {
@@ -54,14 +57,56 @@ FilterPosition readPosition(const QString& method, const QString& typ, const QVa
         cursor.isEmpty() ? 0 : args::integer(QVariant(cursor), u"Cursor"_s)};
 }
 
+// Appends the digits of a number: no string of its own for each.
+void appendNumber(QString& out, qint64 number)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(QLatin1StringView(digits, end - digits));
+}
+
 // Answer: next cursor, "|", then number, line feed, description, line feed, position
 // key. The cursor is the position key of the entry handed out; "|" alone ends the list.
+void appendEntryAnswer(QString& out, const std::optional<FilterEntry>& entry)
+{
+    if (!entry) {
+        out += u'|';
+        return;
+    }
+    appendNumber(out, entry->pos);
+    out += u'|';
+    appendNumber(out, entry->nr);
+    out += u'\n';
+    textform::appendDisplay(out, entry->bezeichnung, u'|');
+    out += u'\n';
+    appendNumber(out, entry->pos);
+}
+
 QString entryAnswer(const std::optional<FilterEntry>& entry)
 {
-    if (!entry)
-        return u"|"_s;
-    const QString pos = QString::number(entry->pos);
-    return pos + u'|' + QString::number(entry->nr) + u'\n' + rowText(entry->bezeichnung) + u'\n' + pos;
+    QString answer;
+    appendEntryAnswer(answer, entry);
+    return answer;
+}
+
+// A block of entries: the answers that as many reads one entry each would give, in order,
+// joined by "|"; after the filter's last entry the end's answer ("|") closes the block.
+// All of them come from one store query, so a block shows the filter as it was then.
+QString blockAnswer(const QList<FilterEntry>& entries, bool endsTheFilter)
+{
+    QString block;
+    block.reserve(entries.size() * 48 + 2);
+    for (const FilterEntry& entry : entries) {
+        if (!block.isEmpty())
+            block += u'|';
+        appendEntryAnswer(block, entry);
+    }
+    if (endsTheFilter) {
+        if (!block.isEmpty())
+            block += u'|';
+        appendEntryAnswer(block, std::nullopt);
+    }
+    return block;
 }
 
 } // namespace
@@ -73,16 +118,17 @@ FilterObject::FilterObject(std::shared_ptr<Store> store)
 {
 }
 
-const std::array<Method<FilterObject>, 7>& FilterObject::methods()
+const std::array<Method<FilterObject>, 8>& FilterObject::methods()
 {
     using Args = const QVariantList&;
-    static const std::array<Method<FilterObject>, 7> table{{
+    static const std::array<Method<FilterObject>, 8> table{{
         {u"ArtPosLesen", Access::SignedOn, 0,
             [](FilterObject& f, Args a) -> QVariant { return f.readEntry(u"A"_s, u"ArtPosLesen"_s, a); }},
         {u"KundPosLesen", Access::SignedOn, 0,
             [](FilterObject& f, Args a) -> QVariant { return f.readEntry(u"K"_s, u"KundPosLesen"_s, a); }},
         {u"LiefPosLesen", Access::SignedOn, 0,
             [](FilterObject& f, Args a) -> QVariant { return f.readEntry(u"L"_s, u"LiefPosLesen"_s, a); }},
+        {u"PosLesenBlock", Access::SignedOn, 0, [](FilterObject& f, Args a) -> QVariant { return f.readBlock(a); }},
         {u"GetBezeich", Access::SignedOn, 0, [](FilterObject& f, Args a) -> QVariant { return f.describe(a); }},
         {u"speichern", Access::SignedOn, 0, [](FilterObject& f, Args a) -> QVariant {
              f.addEntry(a);
@@ -125,6 +171,22 @@ std::optional<QVariant> FilterObject::callAtOnce(const QString& method, const QV
     if (!answer)
         return std::nullopt;
     return *answer;
+}
+
+QString FilterObject::readBlock(const QVariantList& args)
+{
+    const QString method = u"PosLesenBlock"_s;
+    args::expectCount(args, 5, method);
+    const QString typ = args::filterType(args::text(args, 2, method));
+    const QString cursor = args::text(args, 3, method).trimmed();
+    const FilterPosition at{company(args, method), typ, filterNumber(args, 1, method, false),
+        cursor.isEmpty() ? 0 : args::integer(QVariant(cursor), u"Cursor"_s)};
+    const qint64 asked = args::integer(args, 4, u"Anzahl"_s);
+    if (asked < 1)
+        throw ServiceError(BadArguments, u"%1: Anzahl %2 ungültig (ab 1)"_s.arg(method).arg(asked));
+    const int count = int(std::min<qint64>(asked, kMostPerBlock));
+    const QList<FilterEntry> entries = m_store->filterEntriesAfter(at.firma, at.typ, at.filter, at.after, count);
+    return blockAnswer(entries, entries.size() < count);
 }
 
 QString FilterObject::describe(const QVariantList& args)

@@ -13,6 +13,9 @@ class Store;
 // names the company in its first argument.
 class FilterObject final : public MethodObject {
 public:
+    // A block read answers at most this many entries, whatever it asks for.
+    static constexpr int kMostPerBlock = 10000;
+
     explicit FilterObject(std::shared_ptr<Store> store);
 
     QVariant call(const QString& method, const QVariantList& args) override;
@@ -24,9 +27,10 @@ protected:
     Demand callDemand(const QString& method, const QVariantList& args) const override;
 
 private:
-    static const std::array<Method<FilterObject>, 7>& methods();
+    static const std::array<Method<FilterObject>, 8>& methods();
 
     QString readEntry(const QString& typ, const QString& method, const QVariantList& args);
+    QString readBlock(const QVariantList& args);
     QString describe(const QVariantList& args);
     void addEntry(const QVariantList& args);
     void removeEntry(const QVariantList& args);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FilterEntryReader.h"
 #include "FilterRowSource.h"
 #include "db/core/dbgrid.h"
 #include "ui/Grid.h"
@@ -153,6 +154,7 @@ private:
     QString m_filterType;
     QString m_shownNumber; // the filter number the grid shows
     dbgrid m_table;
+    FilterEntryReader m_entries; // the shown filter's entries from the server, in blocks
     bool m_readFailed = false; // the server failed while reading: no more reads until the next load
 };
 

@@ -197,14 +197,24 @@ void TestFMStartWindow::drucken_readsTheFilterAndOpensThePrintPreview()
 {
     Fixture f;
     // Filter 12 holds 300 articles from 500 on.
-    f.h.db.onCall = [](const QString&, const QString& method, const QVariantList& args) -> std::optional<QVariant> {
-        if (method != QStringLiteral("ArtPosLesen"))
-            return std::nullopt;
-        const int next = args.value(2).toString().isEmpty() ? 500 : args.value(2).toInt() + 1;
+    const auto entryAfter = [](const QString& cursor) {
+        const int next = cursor.isEmpty() ? 500 : cursor.toInt() + 1;
         if (next >= 800)
-            return QVariant(QStringLiteral("|"));
+            return QStringLiteral("|");
         const QString number = QString::number(next);
-        return QVariant(number + u'|' + number + QStringLiteral("\nGießkanne\n") + number);
+        return number + u'|' + number + QStringLiteral("\nGießkanne\n") + number;
+    };
+    f.h.db.onCall = [entryAfter](const QString&, const QString& method,
+                                 const QVariantList& args) -> std::optional<QVariant> {
+        if (method == QStringLiteral("ArtPosLesen"))
+            return QVariant(entryAfter(args.value(2).toString()));
+        if (method != QStringLiteral("PosLesenBlock"))
+            return std::nullopt;
+        // A block: the single answers joined by "|", up to the end's.
+        QStringList answers{entryAfter(args.value(3).toString())};
+        while (answers.size() < args.value(4).toInt() && !answers.constLast().startsWith(u'|'))
+            answers.append(entryAfter(answers.constLast().section(u'|', 0, 0)));
+        return QVariant(answers.join(u'|'));
     };
     f.window.load();
     f.window.show();

@@ -6,7 +6,9 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QScopeGuard>
+#include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -24,14 +26,24 @@ QString givenUp()
     return u"Verbindungsaufbau abgebrochen"_s;
 }
 
+// A plain connection has no use for TLS: a QSslSocket would load the TLS backend, OpenSSL
+// and the system's certificates at the program's start, tens of milliseconds.
+std::unique_ptr<QTcpSocket> makeSocket(bool tls)
+{
+    if (tls)
+        return std::make_unique<QSslSocket>();
+    return std::make_unique<QTcpSocket>();
+}
+
 } // namespace
 
 TcpConnection::TcpConnection(const TcpTimeouts& timeouts, const TcpTls& tls)
     : m_timeouts(timeouts)
     , m_tls(tls)
+    , m_socket(makeSocket(tls.enabled))
     , m_reader(MaxAnswerBody)
 {
-    m_socket.setReadBufferSize(readChunk);
+    m_socket->setReadBufferSize(readChunk);
 }
 
 TcpConnection::~TcpConnection()
@@ -39,14 +51,15 @@ TcpConnection::~TcpConnection()
     close();
 }
 
-bool TcpConnection::waitFor(QSslSocket& socket, Until what, int timeoutMs)
+bool TcpConnection::waitFor(QTcpSocket& socket, Until what, int timeoutMs)
 {
+    auto* tls = qobject_cast<QSslSocket*>(&socket);
     const auto reached = [&] {
         switch (what) {
         case Until::Connected:
             return socket.state() == QAbstractSocket::ConnectedState;
         case Until::Encrypted:
-            return socket.isEncrypted();
+            return tls && tls->isEncrypted();
         case Until::Bytes:
             return socket.bytesAvailable() > 0;
         }
@@ -57,7 +70,7 @@ bool TcpConnection::waitFor(QSslSocket& socket, Until what, int timeoutMs)
         case Until::Connected:
             return socket.waitForConnected(timeoutMs);
         case Until::Encrypted:
-            return socket.waitForEncrypted(timeoutMs);
+            return tls && tls->waitForEncrypted(timeoutMs);
         case Until::Bytes:
             return socket.waitForReadyRead(timeoutMs);
         }
@@ -81,8 +94,9 @@ bool TcpConnection::waitFor(QSslSocket& socket, Until what, int timeoutMs)
     });
     QObject::connect(&socket, &QAbstractSocket::stateChanged, &loop, check);
     QObject::connect(&socket, &QIODevice::readyRead, &loop, check);
-    QObject::connect(&socket, &QSslSocket::encrypted, &loop, check);
     QObject::connect(&socket, &QAbstractSocket::errorOccurred, &loop, check);
+    if (tls)
+        QObject::connect(tls, &QSslSocket::encrypted, &loop, check);
     tick.start(StillWantedEveryMs);
     if (!reached() && socket.state() != QAbstractSocket::UnconnectedState)
         loop.exec();
@@ -92,10 +106,11 @@ bool TcpConnection::waitFor(QSslSocket& socket, Until what, int timeoutMs)
 bool TcpConnection::connectEncrypted(const ConnectionTarget& target, QString* error)
 {
     const auto rejected = [&](const QString& why) {
-        m_socket.abort();
+        m_socket->abort();
         throw KorvexError(KorvexError::TlsRejected,
                           u"Verschlüsselte Verbindung zu Server %1 Port %2 abgelehnt: %3"_s.arg(target.host).arg(target.port).arg(why));
     };
+    auto& socket = static_cast<QSslSocket&>(*m_socket); // made as one for TLS
     std::optional<QSslCertificate> pinned;
     if (!m_tls.pinnedCertificatePath.isEmpty()) {
         const QList<QSslCertificate> certificates = QSslCertificate::fromPath(m_tls.pinnedCertificatePath, QSsl::Pem);
@@ -105,42 +120,42 @@ bool TcpConnection::connectEncrypted(const ConnectionTarget& target, QString* er
     }
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
-    m_socket.setSslConfiguration(configuration);
+    socket.setSslConfiguration(configuration);
     QStringList problems;
     // A pinned certificate replaces the trust store: exactly that one is accepted, even
     // if it is self-signed or names another host; any other is refused.
-    const QMetaObject::Connection check = QObject::connect(&m_socket, &QSslSocket::sslErrors, &m_socket, [&](const QList<QSslError>& errors) {
-        if (pinned && m_socket.peerCertificate() == *pinned) {
-            m_socket.ignoreSslErrors();
+    const QMetaObject::Connection check = QObject::connect(&socket, &QSslSocket::sslErrors, &socket, [&](const QList<QSslError>& errors) {
+        if (pinned && socket.peerCertificate() == *pinned) {
+            socket.ignoreSslErrors();
             return;
         }
         for (const QSslError& e : errors)
             problems.append(e.errorString());
     });
-    m_socket.connectToHostEncrypted(target.host, target.port);
-    const bool reached = waitFor(m_socket, Until::Connected, m_timeouts.connectMs);
-    const bool encrypted = reached && waitFor(m_socket, Until::Encrypted, m_timeouts.connectMs);
+    socket.connectToHostEncrypted(target.host, target.port);
+    const bool reached = waitFor(socket, Until::Connected, m_timeouts.connectMs);
+    const bool encrypted = reached && waitFor(socket, Until::Encrypted, m_timeouts.connectMs);
     QObject::disconnect(check);
     if (m_givenUp) {
         *error = givenUp();
-        m_socket.abort();
+        m_socket->abort();
         return false;
     }
     if (!reached) {
-        *error = u"Server %1 Port %2 nicht erreichbar: %3"_s.arg(target.host).arg(target.port).arg(m_socket.errorString());
-        m_socket.abort();
+        *error = u"Server %1 Port %2 nicht erreichbar: %3"_s.arg(target.host).arg(target.port).arg(m_socket->errorString());
+        m_socket->abort();
         return false;
     }
-    if (pinned && encrypted && m_socket.peerCertificate() != *pinned)
+    if (pinned && encrypted && socket.peerCertificate() != *pinned)
         problems.append(u"der Server zeigt ein anderes Zertifikat als das hinterlegte"_s);
     if (!problems.isEmpty())
         rejected(u"das Zertifikat des Servers wird nicht anerkannt (%1)"_s.arg(problems.join(u"; "_s)));
-    if (!encrypted && m_socket.error() == QAbstractSocket::SslHandshakeFailedError)
-        rejected(m_socket.errorString());
+    if (!encrypted && m_socket->error() == QAbstractSocket::SslHandshakeFailedError)
+        rejected(m_socket->errorString());
     if (!encrypted) {
         // Silent or gone before the handshake ended: like a server that does not answer.
-        *error = u"Server %1 Port %2 antwortet nicht verschlüsselt: %3"_s.arg(target.host).arg(target.port).arg(m_socket.errorString());
-        m_socket.abort();
+        *error = u"Server %1 Port %2 antwortet nicht verschlüsselt: %3"_s.arg(target.host).arg(target.port).arg(m_socket->errorString());
+        m_socket->abort();
         return false;
     }
     return true;
@@ -169,16 +184,17 @@ bool TcpConnection::open(const ConnectionTarget& target, QString* error, const s
         if (!connectEncrypted(target, error))
             return false;
     } else {
-        m_socket.connectToHost(target.host, target.port);
+        m_socket->connectToHost(target.host, target.port);
     }
-    if (!waitFor(m_socket, Until::Connected, m_timeouts.connectMs)) {
+    if (!waitFor(*m_socket, Until::Connected, m_timeouts.connectMs)) {
         *error = m_givenUp ? givenUp()
-            : u"Server %1 Port %2 nicht erreichbar: %3"_s.arg(target.host).arg(target.port).arg(m_socket.errorString());
-        m_socket.abort();
+                           : u"Server %1 Port %2 nicht erreichbar: %3"_s.arg(target.host).arg(target.port).arg(
+                                 m_socket->errorString());
+        m_socket->abort();
         return false;
     }
     // One small request, one small answer: do not let Nagle hold them back.
-    m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 
     Answer answer;
     try {
@@ -204,22 +220,22 @@ bool TcpConnection::open(const ConnectionTarget& target, QString* error, const s
 
 bool TcpConnection::isOpen()
 {
-    if (m_socket.state() != QAbstractSocket::ConnectedState)
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
         return false;
     // Between requests the server sends nothing; a zero wait processes a pending close.
     // Anything else it sent unasked (its reason before closing) ends the connection too.
-    m_socket.waitForReadyRead(0);
-    if (m_socket.bytesAvailable() > 0 || m_reader.buffered() > 0)
-        m_socket.abort();
-    return m_socket.state() == QAbstractSocket::ConnectedState;
+    m_socket->waitForReadyRead(0);
+    if (m_socket->bytesAvailable() > 0 || m_reader.buffered() > 0)
+        m_socket->abort();
+    return m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
 void TcpConnection::close()
 {
-    if (m_socket.state() != QAbstractSocket::UnconnectedState) {
-        m_socket.disconnectFromHost();
-        if (m_socket.state() != QAbstractSocket::UnconnectedState)
-            m_socket.abort();
+    if (m_socket->state() != QAbstractSocket::UnconnectedState) {
+        m_socket->disconnectFromHost();
+        if (m_socket->state() != QAbstractSocket::UnconnectedState)
+            m_socket->abort();
     }
     m_reader = FrameReader(MaxAnswerBody);
 }
@@ -234,7 +250,7 @@ Answer TcpConnection::call(const Request& request)
 
 Answer TcpConnection::exchange(const Request& request, int timeoutMs)
 {
-    if (m_socket.state() != QAbstractSocket::ConnectedState)
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
         throw KorvexError(KorvexError::NotConnected, u"Keine Verbindung zum Server"_s);
     ++m_requests;
     QString badValue;
@@ -243,8 +259,8 @@ Answer TcpConnection::exchange(const Request& request, int timeoutMs)
         throw KorvexError(KorvexError::ProtocolViolation,
                           u"Ein Wert vom Typ %1 kann nicht zum Server übertragen werden"_s.arg(badValue));
     }
-    m_socket.write(encodeFrame(*body));
-    m_socket.flush();
+    m_socket->write(encodeFrame(*body));
+    m_socket->flush();
 
     QString reason;
     const auto answer = decodeAnswer(readFrame(timeoutMs), request.op, &reason);
@@ -267,18 +283,18 @@ QByteArray TcpConnection::readFrame(int timeoutMs)
         case FrameReader::Result::NeedMore:
             break;
         }
-        if (m_socket.bytesAvailable() > 0) {
-            m_reader.append(m_socket.read(readChunk));
+        if (m_socket->bytesAvailable() > 0) {
+            m_reader.append(m_socket->read(readChunk));
             continue;
         }
-        if (m_socket.state() != QAbstractSocket::ConnectedState)
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
             drop(KorvexError::ConnectionLost, u"Verbindung zum Server verloren"_s);
-        if (deadline.hasExpired() || !waitFor(m_socket, Until::Bytes, int(deadline.remainingTime()))) {
+        if (deadline.hasExpired() || !waitFor(*m_socket, Until::Bytes, int(deadline.remainingTime()))) {
             if (m_givenUp)
                 drop(KorvexError::NotConnected, givenUp());
-            if (m_socket.bytesAvailable() > 0)
+            if (m_socket->bytesAvailable() > 0)
                 continue;
-            if (m_socket.state() != QAbstractSocket::ConnectedState)
+            if (m_socket->state() != QAbstractSocket::ConnectedState)
                 drop(KorvexError::ConnectionLost, u"Verbindung zum Server verloren"_s);
             if (deadline.hasExpired()) {
                 drop(KorvexError::Timeout,
@@ -290,7 +306,7 @@ QByteArray TcpConnection::readFrame(int timeoutMs)
 
 void TcpConnection::drop(int number, const QString& description)
 {
-    m_socket.abort();
+    m_socket->abort();
     m_reader = FrameReader(MaxAnswerBody);
     throw KorvexError(number, description);
 }

@@ -6,10 +6,10 @@
 #include "protocol/Frame.h"
 #include "protocol/Request.h"
 
-#include <QSslCertificate>
-#include <QSslSocket>
+#include <QTcpSocket>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace korvex {
@@ -73,13 +73,13 @@ private:
     bool connectEncrypted(const ConnectionTarget& target, QString* error);
     // Waits up to timeoutMs until socket reached what; false when it did not (or the
     // wait was given up: m_givenUp).
-    bool waitFor(QSslSocket& socket, Until what, int timeoutMs);
+    bool waitFor(QTcpSocket& socket, Until what, int timeoutMs);
     // Whether a server that closed on the hello speaks TLS (a handshake of its own).
     bool speaksTls(const ConnectionTarget& target);
 
     const TcpTimeouts m_timeouts;
     const TcpTls m_tls;
-    QSslSocket m_socket;
+    std::unique_ptr<QTcpSocket> m_socket; // a QSslSocket with TLS
     protocol::FrameReader m_reader;
     qint64 m_requests = 0;
     std::function<bool()> m_stillWanted; // while open() runs

@@ -108,6 +108,7 @@ SESSIONS = {
         {'op': 'new', 'class': 'Filter.Auswahl'},
         call(1, 'ArtPosLesen', ['2', '1', '']),
         call(1, 'GetBezeich', ['2', 'A', '100001']),
+        call(1, 'PosLesenBlock', ['2', '1', 'A', '', 100]),
         call(1, 'speichern', ['2', '1', 'A', '100001']),
         call(1, 'loeschen', [' 2 ', '1', 'A', 1, 100001]),
         {'op': 'open', 'class': 'KX.ParPersEdv', 'id': '2||DEM'},

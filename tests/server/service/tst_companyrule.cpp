@@ -106,6 +106,7 @@ private slots:
         row("Filter.Auswahl ArtPosLesen", filterMethod(u"ArtPosLesen"_s, {u"1"_s, u""_s}));
         row("Filter.Auswahl KundPosLesen", filterMethod(u"KundPosLesen"_s, {u"1"_s, u""_s}));
         row("Filter.Auswahl LiefPosLesen", filterMethod(u"LiefPosLesen"_s, {u"1"_s, u""_s}));
+        row("Filter.Auswahl PosLesenBlock", filterMethod(u"PosLesenBlock"_s, {u"1"_s, u"A"_s, u""_s, qint64(10)}));
         row("Filter.Auswahl GetBezeich", filterMethod(u"GetBezeich"_s, {u"A"_s, u"100001"_s}));
         row("Filter.Auswahl speichern", filterMethod(u"speichern"_s, {u"1"_s, u"A"_s, u"100001"_s}));
         row("Filter.Auswahl loeschen", filterMethod(u"loeschen"_s, {u"1"_s, u"A"_s, qint64(1), qint64(100001)}));

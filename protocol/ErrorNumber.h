@@ -26,6 +26,7 @@ enum ErrorNumber : int {
     TooManyAttempts = 5017, // sign-on or password look-up refused for a while after failures
     ForeignCompany = 5018,  // the request names a company other than the signed-on one
     NotPermitted = 5019,    // the signed-on user's permission group may not do this
+    PublishFailed = 5023,   // the tills' file of an article filter could not be written
     // The server's own limits and faults count down from the end of the range.
     MemoryExhausted = 5097, // the session's share of the server's memory budget is used up
     TooManySessions = 5098, // the server already serves its maximum of sessions

@@ -41,15 +41,17 @@ const std::array<StoredClass, 4> kStoredClasses{{
 struct NewClass {
     QStringView name;
     Access access;
-    std::unique_ptr<DeclaredObject> (*make)(const SessionPtr& session);
+    std::unique_ptr<DeclaredObject> (*make)(const SessionPtr& session, const std::shared_ptr<const TillPublisher>& tills);
 };
 
 const std::array<NewClass, 2> kNewClasses{{
     {u"KX.Windows", Access::Anyone,
-        [](const SessionPtr& s) -> std::unique_ptr<DeclaredObject> { return std::make_unique<WindowsObject>(s); }},
+        [](const SessionPtr& s, const std::shared_ptr<const TillPublisher>&) -> std::unique_ptr<DeclaredObject> {
+            return std::make_unique<WindowsObject>(s);
+        }},
     {u"Filter.Auswahl", Access::SignedOn,
-        [](const SessionPtr& s) -> std::unique_ptr<DeclaredObject> {
-            return std::make_unique<FilterObject>(s->store);
+        [](const SessionPtr& s, const std::shared_ptr<const TillPublisher>& tills) -> std::unique_ptr<DeclaredObject> {
+            return std::make_unique<FilterObject>(s->store, tills);
         }},
 }};
 
@@ -71,9 +73,11 @@ const Entry* find(const std::array<Entry, N>& table, const QString& className)
 
 } // namespace
 
-KorvexSession::KorvexSession(std::shared_ptr<Store> store, std::shared_ptr<Authenticator> authenticator)
+KorvexSession::KorvexSession(std::shared_ptr<Store> store, std::shared_ptr<Authenticator> authenticator,
+                             std::shared_ptr<const TillPublisher> tills)
     : m_context(std::make_shared<SessionContext>())
     , m_authenticator(std::move(authenticator))
+    , m_tills(std::move(tills))
 {
     m_context->store = std::move(store);
 }
@@ -103,7 +107,7 @@ std::unique_ptr<ServiceObject> KorvexSession::newObject(const QString& className
     if (!made)
         throw ServiceError(UnknownClass, u"Von %1 werden keine neuen Objekte angelegt"_s.arg(className));
     m_context->admit(Demand{made->access, {}}, className + u" anlegen"_s);
-    return std::make_unique<GatedObject>(m_context, className, made->make(m_context));
+    return std::make_unique<GatedObject>(m_context, className, made->make(m_context, m_tills));
 }
 
 std::unique_ptr<ServiceResultSet> KorvexSession::createResultSet(const QString& className, const QString& query)

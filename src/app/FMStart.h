@@ -143,8 +143,10 @@ private:
     QString describe(const QString& code);
     QString launchSearch();
     // The save's calls; false when one failed (its error box has been shown).
-    bool sendChanges(int& added, int& removed);
-    QString savedStatus(int added, int removed) const;
+    // What became of the hand-over of an article filter to the tills.
+    enum class Tills { NotAsked, Published, NotPublished, Failed };
+    bool sendChanges(int& added, int& removed, Tills& tills);
+    QString savedStatus(int added, int removed, Tills tills) const;
 
     cacheapi& m_api;
     FMStartControls m_c;

@@ -29,8 +29,9 @@ void FMStart::BULoe_Click()
 
 // Deletions first, then additions, then the hand-over to the tills for article filters.
 // Each call names itself in the error box; calls already made stay made, and a repeat is
-// safe: the server's "speichern" and "loeschen" do nothing when already done.
-bool FMStart::sendChanges(int& added, int& removed)
+// safe: the server's "speichern" and "loeschen" do nothing when already done. A failed
+// hand-over leaves the save standing: the entries are stored, only the tills lack them.
+bool FMStart::sendChanges(int& added, int& removed, Tills& tills)
 {
     QString step = u"FMStart.BuSpeich_Click Verbindung"_s;
     try {
@@ -59,7 +60,14 @@ bool FMStart::sendChanges(int& added, int& removed)
         }
         if (m_filterType == u"A"_s) {
             step = u"FMStart.BuSpeich_Click SortimentKassa"_s;
-            filter->call(u"SortimentKassa"_s, {firma, m_shownNumber});
+            try {
+                // korvexd answers the number of entries it published, null when it publishes nowhere.
+                const QVariant published = filter->call(u"SortimentKassa"_s, {firma, m_shownNumber});
+                tills = published.isNull() ? Tills::NotPublished : Tills::Published;
+            } catch (const KorvexError& error) {
+                m_api.ShowServerError(step, error);
+                tills = Tills::Failed;
+            }
         }
         return true;
     } catch (const KorvexError& error) {
@@ -68,13 +76,15 @@ bool FMStart::sendChanges(int& added, int& removed)
     }
 }
 
-QString FMStart::savedStatus(int added, int removed) const
+QString FMStart::savedStatus(int added, int removed, Tills tills) const
 {
     QString text = (added == 0 && removed == 0)
         ? u"Nichts zu speichern"_s
         : u"%1 hinzugefügt, %2 entfernt"_s.arg(added).arg(removed);
-    if (m_filterType == u"A"_s)
+    if (tills == Tills::Published)
         text += u" – an die Kassen übergeben "_s + QTime::currentTime().toString(u"HH:mm"_s);
+    else if (tills == Tills::Failed)
+        text += u" – nicht an die Kassen übergeben"_s;
     return text;
 }
 
@@ -87,7 +97,8 @@ void FMStart::BuSpeich_Click()
 
     int added = 0;
     int removed = 0;
-    const bool saved = !m_shownNumber.isEmpty() && sendChanges(added, removed);
+    Tills tills = Tills::NotAsked;
+    const bool saved = !m_shownNumber.isEmpty() && sendChanges(added, removed, tills);
 
     m_api.pointer().set(Pointer::Arrow);
     vis(true);
@@ -99,7 +110,7 @@ void FMStart::BuSpeich_Click()
         m_api.events().process();
         return;
     }
-    const QString status = savedStatus(added, removed);
+    const QString status = savedStatus(added, removed, tills);
     // Show what the server now holds: new rows get their keys, and the next save sends
     // only what changes after this one. When the user has already picked another filter
     // (asked on leaving this one), that one is loaded next instead.

@@ -103,6 +103,8 @@ private slots:
     void codeButton();
     void save_sendsDeletionsThenAdditionsThenTills_data();
     void save_sendsDeletionsThenAdditionsThenTills();
+    void save_tellsWhatTheTillsGot_data();
+    void save_tellsWhatTheTillsGot();
     void save_readsTheFilterAgainSoTheNextSaveSendsOnlyNewChanges();
     void save_failingHalfway_keepsEveryChangeAndARepeatCompletesIt();
     void unsavedChanges_areAskedForOnEveryWayOut_data();
@@ -464,6 +466,49 @@ void TestFMStartGrid::save_sendsDeletionsThenAdditionsThenTills()
     QCOMPARE(f.visButtons(), QList<bool>({true, true, true, true}));
     QVERIFY(!f.BuSpeich.enabled);
     QCOMPARE(f.server.openHandles, 0);
+}
+
+void TestFMStartGrid::save_tellsWhatTheTillsGot_data()
+{
+    QTest::addColumn<bool>("publish");
+    QTest::addColumn<bool>("fail");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("published") << true << false << "1 hinzugefügt, 0 entfernt – an die Kassen übergeben ";
+    QTest::newRow("korvexd publishes nowhere: what was saved") << false << false << "1 hinzugefügt, 0 entfernt";
+    QTest::newRow("publishing failed") << true << true << "1 hinzugefügt, 0 entfernt – nicht an die Kassen übergeben";
+}
+
+void TestFMStartGrid::save_tellsWhatTheTillsGot()
+{
+    QFETCH(bool, publish);
+    QFETCH(bool, fail);
+    QFETCH(QString, status);
+
+    Fixture f;
+    f.store.tillsPublish = publish;
+    f.store.known.insert(A + QStringLiteral("777"), QStringLiteral("Neu"));
+    f.showing(A, {"100"});
+    QVERIFY(f.typeNewRow(QStringLiteral("777")));
+    if (fail) {
+        f.server.failWhen(QStringLiteral("call Filter.Auswahl.SortimentKassa"),
+                          KorvexError(5023, QStringLiteral("Ordner /srv/kassen/1: fehlt oder ist kein Ordner")));
+    }
+
+    f.window.BuSpeich_Click();
+
+    QCOMPARE(f.store.numbers(A, QStringLiteral("12")), QStringList({"100", "777"}));
+    if (fail) {
+        QCOMPARE(f.messages.shown.size(), 1);
+        QVERIFY2(f.messages.texts().constFirst().contains(QStringLiteral("/srv/kassen/1")),
+                 qPrintable(f.messages.texts().constFirst()));
+        QCOMPARE(f.status.text(), status);
+    } else {
+        QVERIFY(f.messages.shown.isEmpty());
+        QVERIFY2(publish ? f.status.text().startsWith(status) : f.status.text() == status, qPrintable(f.status.text()));
+    }
+    // Saved either way: the grid shows the server's entries, nothing is left to send.
+    QVERIFY(!f.window.table().hasChanges());
+    QVERIFY(!f.BuSpeich.enabled);
 }
 
 void TestFMStartGrid::save_readsTheFilterAgainSoTheNextSaveSendsOnlyNewChanges()

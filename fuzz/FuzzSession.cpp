@@ -8,7 +8,8 @@
 //
 // Company 2 lives beside the demo company, with a marker text in its filter and its
 // personnel base: no session of company 1 may ever read the marker (unless the input
-// itself carries it) or change company 2's rows.
+// itself carries it) or change company 2's rows. korvexd publishes to a tills' folder,
+// where company 1's sessions may write into their company's folder only.
 #include "FuzzCheck.h"
 
 #include "net/KorvexServer.h"
@@ -19,6 +20,7 @@
 #include "protocol/Request.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -64,6 +66,7 @@ struct Fixture {
     std::unique_ptr<korvexd::KorvexServer> server;
     QSqlDatabase foreign;
     QString foreignRows;
+    QDir tills;
 
     Fixture()
     {
@@ -79,7 +82,9 @@ struct Fixture {
         korvexd::ServiceSettings settings;
         settings.passwordCost = korvexd::PasswordCost::minimum();
         settings.signOnFreeFailures = std::numeric_limits<int>::max();
-        service = korvexd::openStoreService(path, settings);
+        tills = QDir(dir.filePath(u"tills"_s));
+        FUZZ_CHECK(QDir().mkpath(tills.path()));
+        service = korvexd::openStoreService(path, settings, tills.path());
         foreign = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"fuzz_foreign"_s);
         foreign.setDatabaseName(path);
         FUZZ_CHECK(foreign.open());
@@ -169,5 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!bytes.toUpper().contains(kForeignMarker))
         FUZZ_CHECK(!received.contains(kForeignMarker));
     FUZZ_CHECK(foreignState(f.foreign) == f.foreignRows);
+    const QStringList published = f.tills.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    FUZZ_CHECK(published.isEmpty() || published == QStringList{u"1"_s});
     return 0;
 }

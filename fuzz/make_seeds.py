@@ -125,6 +125,13 @@ SESSIONS = {
         {'op': 'set', 'handle': 6, 'name': 'Firma', 'value': '2'},
         {'op': 'save', 'handle': 6},
     ],
+    'tills': [
+        {'op': 'new', 'class': 'Filter.Auswahl'},
+        call(1, 'SortimentKassa', ['1', '1']),
+        call(1, 'SortimentKassa', ['2', '1']),
+        call(1, 'SortimentKassa', ['../2', '1']),
+        call(1, 'SortimentKassa', ['1', '../../x']),
+    ],
     'sign_off': [
         {'op': 'new', 'class': 'Filter.Auswahl'},
         {'op': 'signon', 'company': '1', 'user': 'DEM', 'password': 'falsch'},

@@ -124,7 +124,7 @@ Authenticator::Outcome Authenticator::signOn(const QString& company, const QStri
     Outcome outcome;
     outcome.identity = identityOf(firma, *person);
     if (outcome.identity.value(u"active"_s).toBool())
-        outcome.user = SignedOnUser{firma, code, person->bergrp};
+        outcome.user = SignedOnUser{firma, code, person->bergrp, person->pname};
     return outcome;
 }
 

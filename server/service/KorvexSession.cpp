@@ -51,7 +51,7 @@ const std::array<NewClass, 2> kNewClasses{{
         }},
     {u"Filter.Auswahl", Access::SignedOn,
         [](const SessionPtr& s, const std::shared_ptr<const TillPublisher>& tills) -> std::unique_ptr<DeclaredObject> {
-            return std::make_unique<FilterObject>(s->store, tills);
+            return std::make_unique<FilterObject>(s, tills);
         }},
 }};
 

@@ -44,4 +44,10 @@ void SessionContext::admit(const Demand& demand, const QString& what) const
     }
 }
 
+ChangeAuthor SessionContext::changeAuthor() const
+{
+    requireSignedOn();
+    return {signedOn->code, signedOn->name, QDateTime::currentDateTimeUtc()};
+}
+
 } // namespace korvexd

@@ -3,6 +3,7 @@
 #include "service/ArticleSearch.h"
 #include "service/Authenticator.h"
 #include "service/Demand.h"
+#include "store/StoreRecords.h"
 
 #include <QString>
 
@@ -37,6 +38,8 @@ struct SessionContext {
     // lacks. An anonymous session is served what anyone may ask, naming any company: it
     // is the sign-in, before there is a company to compare with.
     void admit(const Demand& demand, const QString& what) const;
+    // The signed-on user, now: recorded with a change. Throws NotSignedOn.
+    ChangeAuthor changeAuthor() const;
 };
 
 } // namespace korvexd

@@ -78,6 +78,9 @@ QString companyTwoState(const QString& database)
         QString::number(scalar(database, u"SELECT COUNT(*) FROM sortiment_kassa WHERE firma = '2'"_s)),
         QString::number(scalar(database, u"SELECT COUNT(*) FROM kassasw WHERE firma = '2' AND ip = '10.2.2.2'"_s)),
         QString::number(scalar(database, u"SELECT COUNT(*) FROM kassasw WHERE firma = '2'"_s)),
+        QString::number(scalar(database, u"SELECT COUNT(*) FROM filter_stand WHERE firma = '2'"_s)),
+        QString::number(scalar(database, u"SELECT COUNT(*) FROM filter_verlauf WHERE firma = '2'"_s)),
+        QString::number(scalar(database, u"SELECT COUNT(*) FROM filter WHERE firma = '2' AND bezeichnung = 'FREMD'"_s)),
     }.join(u' ');
 }
 
@@ -111,10 +114,19 @@ private slots:
         row("Filter.Auswahl speichern", filterMethod(u"speichern"_s, {u"1"_s, u"A"_s, u"100001"_s}));
         row("Filter.Auswahl loeschen", filterMethod(u"loeschen"_s, {u"1"_s, u"A"_s, qint64(1), qint64(100001)}));
         row("Filter.Auswahl SortimentKassa", filterMethod(u"SortimentKassa"_s, {u"1"_s}));
+        row("Filter.Auswahl anlegen", filterMethod(u"anlegen"_s, {u"77"_s, u"A"_s, u"Neu"_s}));
+        row("Filter.Auswahl umbenennen", filterMethod(u"umbenennen"_s, {u"1"_s, u"A"_s, u"Umbenannt"_s}));
+        row("Filter.Auswahl kopieren", filterMethod(u"kopieren"_s, {u"1"_s, u"A"_s, u"78"_s, u"Kopie"_s}));
+        row("Filter.Auswahl entfernen", filterMethod(u"entfernen"_s, {u"1"_s, u"A"_s}));
+        row("Filter.Auswahl Stand", filterMethod(u"Stand"_s, {u"1"_s, u"A"_s}));
+        row("Filter.Auswahl aendern", filterMethod(u"aendern"_s, {u"1"_s, u"A"_s, u""_s, u"100001"_s, u"100006"_s}));
+        row("Filter.Auswahl Vorhanden", filterMethod(u"Vorhanden"_s, {u"1"_s, u"A"_s, u"100001"_s}));
+        row("Filter.Auswahl NaechsteNummer", filterMethod(u"NaechsteNummer"_s, {u"A"_s}));
         // Queries: the company is their first parameter.
         row("Filter.Auswahl:ArtBezeich", query(u"Filter.Auswahl"_s, u"ArtBezeich"_s, {}));
         row("Filter.Auswahl:KundBezeich", query(u"Filter.Auswahl"_s, u"KundBezeich"_s, {}));
         row("Filter.Auswahl:LiefBezeich", query(u"Filter.Auswahl"_s, u"LiefBezeich"_s, {}));
+        row("Filter.Auswahl:Verlauf", query(u"Filter.Auswahl"_s, u"Verlauf"_s, {u"1"_s, u"A"_s, u""_s}));
         row("KX.ParKundenGruppen:Gruppen", query(u"KX.ParKundenGruppen"_s, u"Gruppen"_s, {u""_s, u""_s}));
         row("KX.KontoSammelKontoKreis:SaKontoBez",
             query(u"KX.KontoSammelKontoKreis"_s, u"SaKontoBez"_s, {u"K"_s, u""_s, u""_s}));

@@ -48,10 +48,13 @@ QString foreignState(QSqlDatabase& db)
                       u"  WHERE f.firma = '2'),"
                       u" (SELECT COUNT(*) FROM sortiment_kassa WHERE firma = '2'),"
                       u" (SELECT COUNT(*) FROM kassasw WHERE firma = '2'),"
-                      u" (SELECT ip FROM kassasw WHERE id = 9)"_s)
+                      u" (SELECT ip FROM kassasw WHERE id = 9),"
+                      u" (SELECT COUNT(*) FROM filter_stand WHERE firma = '2'),"
+                      u" (SELECT COUNT(*) FROM filter_verlauf WHERE firma = '2'),"
+                      u" (SELECT bezeichnung FROM filter WHERE firma = '2' AND nr = '1')"_s)
                 && q.next());
     QStringList values;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 8; ++i)
         values.append(q.value(i).toString());
     return values.join(u'|');
 }

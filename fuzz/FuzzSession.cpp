@@ -5,6 +5,11 @@
 // their own hello, and the session stays anonymous unless they sign on). The answers
 // are read until the server is quiet or closes; then the connection ends and the
 // server must have let the session go.
+//
+// Company 2 lives beside the demo company, with a marker text in its filter and its
+// personnel base: no session of company 1 may ever read the marker (unless the input
+// itself carries it) or change company 2's rows. korvexd publishes to a tills' folder,
+// where company 1's sessions may write into their company's folder only.
 #include "FuzzCheck.h"
 
 #include "net/KorvexServer.h"
@@ -15,7 +20,10 @@
 #include "protocol/Request.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -29,6 +37,28 @@ using namespace korvex::protocol;
 
 namespace {
 
+const QByteArray kForeignMarker = "QXZFREMD7731";
+
+// Company 2's rows that company 1 must not change, as one text.
+QString foreignState(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    FUZZ_CHECK(q.exec(u"SELECT (SELECT COUNT(*) FROM filter WHERE firma = '2'),"
+                      u" (SELECT COUNT(*) FROM filter_eintrag e JOIN filter f ON f.id = e.filter_id"
+                      u"  WHERE f.firma = '2'),"
+                      u" (SELECT COUNT(*) FROM sortiment_kassa WHERE firma = '2'),"
+                      u" (SELECT COUNT(*) FROM kassasw WHERE firma = '2'),"
+                      u" (SELECT ip FROM kassasw WHERE id = 9),"
+                      u" (SELECT COUNT(*) FROM filter_stand WHERE firma = '2'),"
+                      u" (SELECT COUNT(*) FROM filter_verlauf WHERE firma = '2'),"
+                      u" (SELECT bezeichnung FROM filter WHERE firma = '2' AND nr = '1')"_s)
+                && q.next());
+    QStringList values;
+    for (int i = 0; i < 8; ++i)
+        values.append(q.value(i).toString());
+    return values.join(u'|');
+}
+
 struct Fixture {
     int argc = 1;
     char name[16] = "fuzz_session";
@@ -37,6 +67,9 @@ struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<korvexd::Service> service;
     std::unique_ptr<korvexd::KorvexServer> server;
+    QSqlDatabase foreign;
+    QString foreignRows;
+    QDir tills;
 
     Fixture()
     {
@@ -52,7 +85,25 @@ struct Fixture {
         korvexd::ServiceSettings settings;
         settings.passwordCost = korvexd::PasswordCost::minimum();
         settings.signOnFreeFailures = std::numeric_limits<int>::max();
-        service = korvexd::openStoreService(path, settings);
+        tills = QDir(dir.filePath(u"tills"_s));
+        FUZZ_CHECK(QDir().mkpath(tills.path()));
+        service = korvexd::openStoreService(path, settings, tills.path());
+        foreign = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"fuzz_foreign"_s);
+        foreign.setDatabaseName(path);
+        FUZZ_CHECK(foreign.open());
+        const QString marker = QString::fromLatin1(kForeignMarker);
+        for (const QString& sql : {u"INSERT INTO firma (firma, name) VALUES ('2', 'Zweitfirma')"_s,
+                 u"INSERT INTO filter (firma, typ, nr, bezeichnung, letzte_pos)"
+                 u" VALUES ('2', 'A', '1', '%1', 1)"_s.arg(marker),
+                 u"INSERT INTO filter_eintrag (filter_id, pos, nr)"
+                 u" SELECT id, 1, 100001 FROM filter WHERE firma = '2'"_s,
+                 u"INSERT INTO persbasis (firma, pnr, fax, email) VALUES ('2', 1001, '%1', '%1')"_s.arg(marker),
+                 u"INSERT INTO kassasw (id, name, firma, fil, ip, port, namespace, typ)"
+                 u" VALUES (9, 'Zweitfirma', '2', '0', '10.2.2.2', '1973', 'KORVEX', 0)"_s}) {
+            QSqlQuery q(foreign);
+            FUZZ_CHECK(q.exec(sql));
+        }
+        foreignRows = foreignState(foreign);
         korvexd::ServerLimits limits;
         limits.maxRequestBody = 64 * 1024;
         limits.maxHandles = 50;
@@ -103,11 +154,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     socket.write(bytes);
     // Read answers until none came for a little while, or the server closed.
     FrameReader answers(MaxAnswerBody);
+    QByteArray received;
     QElapsedTimer quiet;
     quiet.start();
     pump([&] {
         if (socket.bytesAvailable() > 0) {
-            answers.append(socket.readAll());
+            const QByteArray chunk = socket.readAll();
+            received.append(chunk);
+            answers.append(chunk);
             QByteArray body;
             while (answers.next(&body) == FrameReader::Result::Frame) {
             }
@@ -119,5 +173,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The server must let the session go: nothing of it may stay behind.
     FUZZ_CHECK(pump([&] { return f.server->sessionCount() == 0; }, 3000));
     FUZZ_CHECK(f.server->memoryBudget().inUse() == 0);
+    // Company 2 stays out of reach: nothing of it read, nothing of it changed.
+    if (!bytes.toUpper().contains(kForeignMarker))
+        FUZZ_CHECK(!received.contains(kForeignMarker));
+    FUZZ_CHECK(foreignState(f.foreign) == f.foreignRows);
+    const QStringList published = f.tills.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    FUZZ_CHECK(published.isEmpty() || published == QStringList{u"1"_s});
     return 0;
 }

@@ -24,6 +24,8 @@ enum ErrorNumber : int {
     SignOnRefused = 5015,   // unknown user or wrong password: one answer for both
     NotSignedOn = 5016,     // the request needs a signed-on session
     TooManyAttempts = 5017, // sign-on or password look-up refused for a while after failures, or while all checks are busy
+    ForeignCompany = 5018,  // the request names a company other than the signed-on one
+    NotPermitted = 5019,    // the signed-on user's permission group may not do this
     FilterExists = 5020,    // a new filter's number is taken
     UnknownFilter = 5021,   // no filter of that company, type and number
     FilterChanged = 5022,   // a save expected another change count: someone else saved since

@@ -38,8 +38,11 @@ qint64 HandleTable::addResultSet(std::unique_ptr<ServiceResultSet> resultSet)
 HandleTable::Entry& HandleTable::entry(qint64 handle)
 {
     const auto it = m_entries.find(handle);
-    if (it == m_entries.end())
+    if (it == m_entries.end() || !it->second.isOpen()) {
+        if (it != m_entries.end())
+            m_entries.erase(it);
         throw ServiceError(UnknownHandle, u"Handle %1 ist nicht geöffnet"_s.arg(handle));
+    }
     return it->second;
 }
 
@@ -80,6 +83,11 @@ void HandleTable::close(qint64 handle)
 void HandleTable::clear()
 {
     m_entries.clear();
+}
+
+void HandleTable::dropClosed()
+{
+    std::erase_if(m_entries, [](const auto& item) { return !item.second.isOpen(); });
 }
 
 qint64 HandleTable::heldBytes() const

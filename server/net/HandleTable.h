@@ -32,6 +32,9 @@ public:
 
     void close(qint64 handle); // throws ServiceError(UnknownHandle)
     void clear();
+    // Forgets the handles whose object or result set the service has closed (their
+    // sign-on ended); a request on one of them answers UnknownHandle even before.
+    void dropClosed();
     int size() const { return int(m_entries.size()); }
 
     // Memory the open objects and result sets hold (for rows read ahead).
@@ -42,6 +45,7 @@ private:
         QString className; // of the object
         std::unique_ptr<ServiceObject> object;
         std::unique_ptr<ServiceResultSet> resultSet;
+        bool isOpen() const { return resultSet ? resultSet->isOpen() : object->isOpen(); }
     };
 
     Entry& entry(qint64 handle);

@@ -3,6 +3,8 @@
 #include "protocol/Frame.h"
 #include "protocol/Protocol.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <limits>
 
@@ -187,8 +189,12 @@ Answer RequestDispatcher::run(const Request& r)
             throw ServiceError(BadArguments, u"Zeilenzahl %1 ungültig (ab 1)"_s.arg(r.maxRows));
         return Answer::withRows(resultSet.nextRows(std::min<qint64>(r.maxRows, MaxRowsPerAnswer)));
     }
-    case Op::SignOn:
+    case Op::SignOn: {
+        // A sign-on, refused or not, ends the identity before it: the handles opened
+        // under that one are closed with it.
+        const auto dropEnded = qScopeGuard([this] { m_handles.dropClosed(); });
         return Answer::withIdentity(m_session->signOn(r.company, r.user, r.password, m_peerAddress));
+    }
     case Op::UserByPassword:
         return Answer::withValue(m_session->userByPassword(r.company, r.password, m_peerAddress));
     }

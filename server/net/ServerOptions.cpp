@@ -46,8 +46,9 @@ struct Parser {
                                     "(tests and throw-away demos only)."_s,
                                     u"level"_s};
     QCommandLineOption signOnFailures{u"sign-on-failures"_s,
-                                      u"Failed sign-ons per client address and per user before further attempts "
-                                      "are delayed (default 5)."_s,
+                                      u"Failed password checks per key (a user at a client address, an address, "
+                                      "a company's password look-ups, all look-ups) before further attempts are "
+                                      "delayed (default 5)."_s,
                                       u"n"_s};
     QCommandLineOption tlsCert{u"tls-cert"_s, u"Serve TLS with this certificate (PEM; the chain may follow)."_s,
                                u"file"_s};

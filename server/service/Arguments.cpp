@@ -41,6 +41,11 @@ QString text(const QVariantList& values, qsizetype i, const QString& what)
     return text(values.value(i), what);
 }
 
+QString company(const QVariantList& values, qsizetype i, const QString& what)
+{
+    return text(values, i, what).trimmed();
+}
+
 std::optional<qint64> numberIn(const QString& text)
 {
     return numberOfDigits(text);

@@ -15,6 +15,10 @@ void expectCount(const QVariantList& values, qsizetype count, const QString& wha
 QString text(const QVariantList& values, qsizetype i, const QString& what);
 QString text(const QVariant& value, const QString& what);
 
+// The company named by value i, as every method and query takes it: its text without
+// blanks around.
+QString company(const QVariantList& values, qsizetype i, const QString& what);
+
 // Integer of value i: an integer, or a text of digits (blanks around are allowed).
 qint64 integer(const QVariantList& values, qsizetype i, const QString& what);
 qint64 integer(const QVariant& value, const QString& what);

@@ -34,34 +34,40 @@ Authenticator::Authenticator(std::shared_ptr<Store> store, const PasswordCost& c
 {
 }
 
-void Authenticator::requireNoWait(const QStringList& keys)
+Authenticator::Attempt Authenticator::beginLocked(const QStringList& waitKeys, const QStringList& countKeys)
 {
     qint64 wait = 0;
-    {
-        const std::lock_guard lock(m_throttleMutex);
-        for (const QString& key : keys)
-            wait = std::max(wait, m_throttle.waitMs(key));
-    }
+    for (const QString& key : waitKeys)
+        wait = std::max(wait, m_throttle.waitMs(key));
     if (wait > 0) {
         throw ServiceError(TooManyAttempts,
             u"Zu viele fehlgeschlagene Anmeldungen; bitte in %1 Sekunden noch einmal versuchen"_s.arg((wait + 999) / 1000));
     }
+    Attempt attempt{countKeys, {}};
+    for (const QString& key : countKeys) {
+        if (m_throttle.failed(key))
+            attempt.nowWaiting.append(key);
+    }
+    return attempt;
 }
 
-void Authenticator::countFailure(const QStringList& keys, const QString& what, const QString& peerAddress)
+void Authenticator::failed(const Attempt& attempt, const QString& what, const QString& peerAddress)
 {
-    QStringList nowWaiting;
-    {
-        const std::lock_guard lock(m_throttleMutex);
-        for (const QString& key : keys) {
-            if (m_throttle.failed(key))
-                nowWaiting.append(key);
-        }
-    }
     if (!m_log)
         return;
-    for (const QString& key : std::as_const(nowWaiting))
+    for (const QString& key : attempt.nowWaiting)
         m_log(u"%1 from %2 failed repeatedly (%3); further attempts are delayed"_s.arg(what, peerAddress, key));
+}
+
+void Authenticator::succeeded(const Attempt& attempt, const QStringList& forget)
+{
+    const std::lock_guard lock(m_throttleMutex);
+    for (const QString& key : attempt.counted) {
+        if (forget.contains(key))
+            m_throttle.succeeded(key);
+        else
+            m_throttle.takeBack(key);
+    }
 }
 
 QVariantMap Authenticator::identityOf(const QString& company, const PersonRecord& person)
@@ -91,8 +97,18 @@ Authenticator::Outcome Authenticator::signOn(const QString& company, const QStri
                                              const QString& peerAddress)
 {
     const QString firma = company.trimmed();
-    const QStringList keys{SignOnThrottle::addressKey(peerAddress), SignOnThrottle::userKey(firma, code)};
-    requireNoWait(keys);
+    const QString address = SignOnThrottle::addressKey(peerAddress);
+    const QString user = SignOnThrottle::userKey(firma, code, peerAddress);
+    Attempt attempt;
+    {
+        const std::lock_guard lock(m_throttleMutex);
+        // The address counts each user it fails for once: retyping one password is the
+        // user's own count, many users from one address are the address's.
+        QStringList counted{user};
+        if (m_throttle.failures(user) == 0)
+            counted.append(address);
+        attempt = beginLocked({address, user}, counted);
+    }
 
     const auto person = callStore([&] { return m_store->person(firma, code); });
     // A user without a password (imported, none set yet) is checked against the decoy,
@@ -101,17 +117,14 @@ Authenticator::Outcome Authenticator::signOn(const QString& company, const QStri
     const QString& hash = hasPassword ? person->passwordHash : m_decoyHash;
     const bool matches = callStore([&] { return verifyPassword(hash, password); }) && hasPassword;
     if (!matches) {
-        countFailure(keys, u"sign-on"_s, peerAddress);
+        failed(attempt, u"sign-on"_s, peerAddress);
         refuse();
     }
-    {
-        const std::lock_guard lock(m_throttleMutex);
-        m_throttle.succeeded(keys.at(1));
-    }
+    succeeded(attempt, {user});
     Outcome outcome;
     outcome.identity = identityOf(firma, *person);
     if (outcome.identity.value(u"active"_s).toBool())
-        outcome.user = SignedOnUser{firma, code, person->pname};
+        outcome.user = SignedOnUser{firma, code, person->bergrp, person->pname};
     return outcome;
 }
 
@@ -119,14 +132,25 @@ QString Authenticator::userByPassword(const QString& company, const QString& pas
 {
     if (password.isEmpty())
         return QString();
-    const QStringList keys{SignOnThrottle::addressKey(peerAddress)};
-    requireNoWait(keys);
-    const QList<PersonRecord> people = callStore([&] { return m_store->people(company.trimmed()); });
-    for (const PersonRecord& person : people) {
-        if (callStore([&] { return verifyPassword(person.passwordHash, password); }))
-            return person.code;
+    const QString firma = company.trimmed();
+    // One look-up checks every user of the company: it counts for the address, the
+    // company and all look-ups, so that neither many addresses nor many companies let
+    // a guesser check more.
+    const QStringList keys{SignOnThrottle::addressKey(peerAddress), SignOnThrottle::lookupKey(firma),
+        SignOnThrottle::allLookupsKey()};
+    Attempt attempt;
+    {
+        const std::lock_guard lock(m_throttleMutex);
+        attempt = beginLocked(keys, keys);
     }
-    countFailure(keys, u"password look-up"_s, peerAddress);
+    const QList<PersonRecord> people = callStore([&] { return m_store->people(firma); });
+    for (const PersonRecord& person : people) {
+        if (callStore([&] { return verifyPassword(person.passwordHash, password); })) {
+            succeeded(attempt, {});
+            return person.code;
+        }
+    }
+    failed(attempt, u"password look-up"_s, peerAddress);
     return QString();
 }
 

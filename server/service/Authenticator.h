@@ -19,20 +19,24 @@ class Store;
 // Who a session signed on as.
 struct SignedOnUser {
     QString firma;
-    QString code; // 7-bit form, as stored
-    QString name; // 7-bit form, as stored at sign-on (recorded with the user's changes)
+    QString code;  // 7-bit form, as stored
+    QString group; // the permission group ("BERGRP"), e.g. "ADMIN"
+    QString name;  // 7-bit form, as stored at sign-on (recorded with the user's changes)
 };
 
 // The password check of korvexd, shared by all sessions: compares against the stored
-// Argon2id hashes, loads the identity, and slows down guessing per client address and
-// per user code. The stored hash never leaves this class. A success forgets the user
-// code's failures, not the address's: a guesser with an account of their own cannot
-// wipe the count by signing on between guesses.
+// Argon2id hashes, loads the identity, and slows down guessing (SignOnThrottle): a
+// user's failures count per client address, so a guesser elsewhere cannot make the real
+// user wait; an address counts the users it failed for, so one that tries many waits on
+// its own; password look-ups that find nobody count per address, per company and in all,
+// so rotating addresses does not escape them. A success forgets the user's failures at
+// that address, not the address's: a guesser with an account of their own cannot wipe
+// the count by signing on between guesses.
 //
 // Called from several workers at once: the count of failures is guarded by a mutex, the
-// password checks (the slow part) run outside it, in parallel. Attempts already past the
-// wait check when a key starts waiting still finish, so a guesser with parallel
-// connections gets at most one more guess per worker into a waiting time.
+// password checks (the slow part) run outside it, in parallel. Each attempt is counted as
+// a failure before its password is checked and taken back when it succeeds, so attempts
+// running side by side cannot all pass the wait check before any of them has failed.
 class Authenticator final {
 public:
     using Log = std::function<void(const QString&)>; // called from any worker
@@ -53,8 +57,18 @@ public:
     QString userByPassword(const QString& company, const QString& password, const QString& peerAddress);
 
 private:
-    void requireNoWait(const QStringList& keys);
-    void countFailure(const QStringList& keys, const QString& what, const QString& peerAddress);
+    // An attempt counted as failed in advance: the keys counted, and those that it made
+    // start waiting (logged when it does fail).
+    struct Attempt {
+        QStringList counted;
+        QStringList nowWaiting;
+    };
+    // Under the lock: TooManyAttempts when any of waitKeys must wait, else counts a
+    // failure for each of countKeys.
+    Attempt beginLocked(const QStringList& waitKeys, const QStringList& countKeys);
+    void failed(const Attempt& attempt, const QString& what, const QString& peerAddress);
+    // The attempt succeeded: its failures are taken back; those of forget are cleared.
+    void succeeded(const Attempt& attempt, const QStringList& forget);
     QVariantMap identityOf(const QString& company, const PersonRecord& person);
 
     std::shared_ptr<Store> m_store;

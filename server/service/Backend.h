@@ -27,8 +27,9 @@ struct ServiceSettings {
     // Where the service reports bursts of failed sign-ons; nothing when empty. Called
     // from the threads that check passwords, possibly several at once.
     std::function<void(const QString&)> log;
-    // Failed sign-ons and password look-ups per client address and per user code before
-    // each further failure makes the next attempt wait (see SignOnThrottle).
+    // Failed password checks per key (a user at a client address, an address, a company's
+    // look-ups, all look-ups) before each further failure makes the next attempt wait
+    // (see SignOnThrottle).
     int signOnFreeFailures = 5;
 };
 

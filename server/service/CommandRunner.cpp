@@ -29,7 +29,7 @@ QString answerOf(SessionContext& session, const XecuteCommand& command)
     const QStringList& v = command.values;
     switch (command.kind) {
     case XecuteCommand::Kind::SetSession:
-        session.firma = QString::number(numeric(v.at(0)));
+        session.firma = companyNamedBy(session, command);
         session.filiale = QString::number(numeric(v.at(1)));
         session.personal = v.at(2);
         return QString();
@@ -58,6 +58,19 @@ QString answerOf(SessionContext& session, const XecuteCommand& command)
 QString runXecute(SessionContext& session, const XecuteCommand& command)
 {
     return callStore([&] { return answerOf(session, command); }); // most commands read the store
+}
+
+QString companyNamedBy(const SessionContext& session, const XecuteCommand& command)
+{
+    switch (command.company) {
+    case XecuteCommand::Company::None:
+        return QString();
+    case XecuteCommand::Company::Value:
+        return QString::number(numeric(command.values.at(0)));
+    case XecuteCommand::Company::Session:
+        return session.firma;
+    }
+    return QString();
 }
 
 } // namespace korvexd

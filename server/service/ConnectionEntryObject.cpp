@@ -19,6 +19,7 @@ constexpr qsizetype kMaxText = 100;
 ConnectionEntryObject::ConnectionEntryObject(std::shared_ptr<SessionContext> session, ConnectionEntry entry)
     : m_session(std::move(session))
     , m_entry(std::move(entry))
+    , m_storedFirma(m_entry.firma)
 {
 }
 
@@ -69,9 +70,16 @@ QVariant ConnectionEntryObject::call(const QString& method, const QVariantList&)
     errors::unknownMethod(kClass, method);
 }
 
+Demand ConnectionEntryObject::demand(Operation operation, const QString&, const QVariantList&) const
+{
+    if (operation != Operation::Save)
+        return Demand{Access::Anyone, {}};
+    // Both the company the entry belongs to and the one it would belong to.
+    return Demand{Access::Admin, {m_storedFirma, m_entry.firma}};
+}
+
 void ConnectionEntryObject::save()
 {
-    m_session->requireSignedOn();
     if (!callStore([&] { return m_session->store->updateConnection(m_entry); }))
         throw ServiceError(UnknownObject, u"%1 %2 existiert nicht mehr"_s.arg(kClass).arg(m_entry.id));
 }

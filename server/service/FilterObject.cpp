@@ -103,25 +103,63 @@ FilterObject::FilterObject(std::shared_ptr<SessionContext> session, std::shared_
 {
 }
 
+const std::array<Method<FilterObject>, 16>& FilterObject::methods()
+{
+    using Args = const QVariantList&;
+    static const std::array<Method<FilterObject>, 16> table{{
+        {u"ArtPosLesen", Access::SignedOn, 0,
+            [](FilterObject& f, Args a) -> QVariant { return f.readEntry(u"A"_s, u"ArtPosLesen"_s, a); }},
+        {u"KundPosLesen", Access::SignedOn, 0,
+            [](FilterObject& f, Args a) -> QVariant { return f.readEntry(u"K"_s, u"KundPosLesen"_s, a); }},
+        {u"LiefPosLesen", Access::SignedOn, 0,
+            [](FilterObject& f, Args a) -> QVariant { return f.readEntry(u"L"_s, u"LiefPosLesen"_s, a); }},
+        {u"PosLesenBlock", Access::SignedOn, 0, [](FilterObject& f, Args a) -> QVariant { return f.readBlock(a); }},
+        {u"GetBezeich", Access::SignedOn, 0, [](FilterObject& f, Args a) -> QVariant { return f.describe(a); }},
+        {u"speichern", Access::SignedOn, 0, [](FilterObject& f, Args a) -> QVariant {
+             f.addEntry(a);
+             return QVariant();
+         }},
+        {u"loeschen", Access::SignedOn, 0, [](FilterObject& f, Args a) -> QVariant {
+             f.removeEntry(a);
+             return QVariant();
+         }},
+        {u"SortimentKassa", Access::SignedOn, 0,
+            [](FilterObject& f, Args a) -> QVariant { return f.handOverToTills(a); }},
+        {u"anlegen", Access::SignedOn, 0, [](FilterObject& f, Args a) { return f.edit(u"anlegen"_s, a); }},
+        {u"umbenennen", Access::SignedOn, 0, [](FilterObject& f, Args a) { return f.edit(u"umbenennen"_s, a); }},
+        {u"kopieren", Access::SignedOn, 0, [](FilterObject& f, Args a) { return f.edit(u"kopieren"_s, a); }},
+        {u"entfernen", Access::SignedOn, 0, [](FilterObject& f, Args a) { return f.edit(u"entfernen"_s, a); }},
+        {u"Stand", Access::SignedOn, 0, [](FilterObject& f, Args a) { return f.edit(u"Stand"_s, a); }},
+        {u"aendern", Access::SignedOn, 0, [](FilterObject& f, Args a) { return f.edit(u"aendern"_s, a); }},
+        {u"Vorhanden", Access::SignedOn, 0, [](FilterObject& f, Args a) { return f.edit(u"Vorhanden"_s, a); }},
+        {u"NaechsteNummer", Access::SignedOn, 0,
+            [](FilterObject& f, Args a) { return f.edit(u"NaechsteNummer"_s, a); }},
+    }};
+    return table;
+}
+
 QVariant FilterObject::call(const QString& method, const QVariantList& args)
 {
-    if (const QString typ = readMethodType(method); !typ.isEmpty())
-        return m_readAhead.take(readPosition(method, typ, args));
-    if (method == u"PosLesenBlock"_s)
-        return readBlock(args);
-    if (method == u"GetBezeich"_s)
-        return describe(args);
-    if (auto answer = m_editor.call(method, args))
-        return *answer;
-    if (method == u"speichern"_s)
-        addEntry(args);
-    else if (method == u"loeschen"_s)
-        removeEntry(args);
-    else if (method == u"SortimentKassa"_s)
-        return handOverToTills(args);
-    else
+    return methodOf(methods(), method).run(*this, args);
+}
+
+Demand FilterObject::callDemand(const QString& method, const QVariantList& args) const
+{
+    const Method<FilterObject>& m = methodOf(methods(), method);
+    return demandOf(m.access, m.company, args);
+}
+
+QVariant FilterObject::edit(const QString& method, const QVariantList& args)
+{
+    std::optional<QVariant> answer = m_editor.call(method, args);
+    if (!answer)
         errors::unknownMethod(className(), method);
-    return QVariant();
+    return *answer;
+}
+
+QString FilterObject::readEntry(const QString& typ, const QString& method, const QVariantList& args)
+{
+    return m_readAhead.take(readPosition(method, typ, args));
 }
 
 QString FilterObject::readBlock(const QVariantList& args)

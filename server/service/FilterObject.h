@@ -13,7 +13,8 @@ class TillPublisher;
 struct SessionContext;
 
 // Filter.Auswahl: reads, checks and changes the entries of the filters; the methods that
-// manage whole filters and their changes are the FilterEditor's.
+// manage whole filters and their changes are the FilterEditor's. Every method names the
+// company in its first argument.
 class FilterObject final : public MethodObject {
 public:
     // A block read answers at most this many entries, whatever it asks for.
@@ -26,7 +27,15 @@ public:
     QVariant call(const QString& method, const QVariantList& args) override;
     qint64 heldBytes() const override { return m_readAhead.heldBytes(); }
 
+protected:
+    Demand callDemand(const QString& method, const QVariantList& args) const override;
+
 private:
+    static const std::array<Method<FilterObject>, 16>& methods();
+    // The answer of the FilterEditor's method.
+    QVariant edit(const QString& method, const QVariantList& args);
+
+    QString readEntry(const QString& typ, const QString& method, const QVariantList& args);
     QString readBlock(const QVariantList& args);
     QString describe(const QVariantList& args);
     void addEntry(const QVariantList& args);

@@ -1,7 +1,5 @@
 #include "service/MethodObject.h"
 
-#include "service/ObjectErrors.h"
-
 namespace korvexd {
 
 MethodObject::MethodObject(QString className)
@@ -22,6 +20,13 @@ void MethodObject::setProperty(const QString& name, const QVariant&)
 void MethodObject::save()
 {
     // Methods store at once; there is nothing left to save.
+}
+
+Demand MethodObject::demand(Operation operation, const QString& name, const QVariantList& values) const
+{
+    if (operation == Operation::Call)
+        return callDemand(name, values);
+    return Demand{Access::SignedOn, {}};
 }
 
 } // namespace korvexd

@@ -2,7 +2,6 @@
 
 #include "service/Arguments.h"
 #include "service/FilterArguments.h"
-#include "service/SessionContext.h"
 #include "store/Store.h"
 #include "store/TextForm.h"
 
@@ -52,7 +51,7 @@ RowsPage codePage(const QList<CodeText>& list, int limit)
 PageRunner filterList(const StorePtr& store, const QString& typ, const QString& name)
 {
     return [store, typ, name](const QVariantList& p, const QVariant& after, int limit) {
-        const QString firma = args::text(p, 0, name).trimmed();
+        const QString firma = args::company(p, 0, name);
         return pageOf(store->filters(firma, typ, textKey(after), limit), limit,
             [&](const FilterHeader& f) { return QVariantList{firma, f.nr, f.bezeichnung}; },
             [](const FilterHeader& f) { return QVariant(f.nr); });
@@ -98,7 +97,7 @@ PageRunner customerGroups(const StorePtr& store)
 {
     return [store](const QVariantList& p, const QVariant& after, int limit) {
         const QString name = u"Gruppen"_s;
-        return codePage(store->customerGroups(args::text(p, 0, name).trimmed(), args::text(p, 1, name).trimmed(),
+        return codePage(store->customerGroups(args::company(p, 0, name), args::text(p, 1, name).trimmed(),
                             args::text(p, 2, name).trimmed(), textKey(after), limit),
             limit);
     };
@@ -109,7 +108,7 @@ PageRunner accountKinds(const StorePtr& store)
 {
     return [store](const QVariantList& p, const QVariant& after, int limit) {
         const QString name = u"SaKontoBez"_s;
-        const QString firma = args::text(p, 0, name).trimmed();
+        const QString firma = args::company(p, 0, name);
         const QString art = partnerKind(args::text(p, 1, name), name);
         const QString code = args::text(p, 2, name).trimmed();
         args::text(p, 3, name);
@@ -123,7 +122,7 @@ PageRunner partnerSearch(const StorePtr& store)
 {
     return [store](const QVariantList& p, const QVariant& after, int limit) {
         const QString name = u"KkrSuche"_s;
-        const QString firma = args::text(p, 0, name).trimmed();
+        const QString firma = args::company(p, 0, name);
         const QString art = partnerKind(args::text(p, 1, name), name);
         const QString key = textform::searchKey(args::text(p, 2, name).trimmed());
         const QString group = args::text(p, 3, name).trimmed();
@@ -141,7 +140,11 @@ PageRunner partnerSearch(const StorePtr& store)
     };
 }
 
+// A query: who may run it, the parameter that names the company, its parameter count
+// and how it reads its rows. A new query declares all of them here.
 struct QueryDef {
+    Access access;
+    qsizetype company;
     qsizetype paramCount;
     PageRunner run;
     qsizetype maxRows = RowsResultSet::kNoRowLimit;
@@ -152,35 +155,38 @@ std::optional<QueryDef> findQuery(const StorePtr& store, const QString& classNam
     const auto is = [&](const char16_t* c, const char16_t* q) {
         return className == QStringView(c) && queryName == QStringView(q);
     };
+    constexpr Access signedOn = Access::SignedOn;
     if (is(u"Filter.Auswahl", u"ArtBezeich"))
-        return QueryDef{1, filterList(store, u"A"_s, queryName)};
+        return QueryDef{signedOn, 0, 1, filterList(store, u"A"_s, queryName)};
     if (is(u"Filter.Auswahl", u"KundBezeich"))
-        return QueryDef{1, filterList(store, u"K"_s, queryName)};
+        return QueryDef{signedOn, 0, 1, filterList(store, u"K"_s, queryName)};
     if (is(u"Filter.Auswahl", u"LiefBezeich"))
-        return QueryDef{1, filterList(store, u"L"_s, queryName)};
+        return QueryDef{signedOn, 0, 1, filterList(store, u"L"_s, queryName)};
     if (is(u"Filter.Auswahl", u"Verlauf"))
-        return QueryDef{4, filterHistory(store)};
+        return QueryDef{signedOn, 0, 4, filterHistory(store)};
+    // The sign-in's server list: no company yet, and entries of every company.
     if (is(u"KX.KassaSW", u"ConnStrg"))
-        return QueryDef{2, connectionList(store)};
+        return QueryDef{Access::Anyone, NoCompany, 2, connectionList(store)};
     if (is(u"KX.ParKundenGruppen", u"Gruppen"))
-        return QueryDef{3, customerGroups(store)};
+        return QueryDef{signedOn, 0, 3, customerGroups(store)};
     if (is(u"KX.KontoSammelKontoKreis", u"SaKontoBez"))
-        return QueryDef{4, accountKinds(store)};
+        return QueryDef{signedOn, 0, 4, accountKinds(store)};
     if (is(u"KX.Windows", u"KkrSuche"))
-        return QueryDef{4, partnerSearch(store), kPartnerSearchLimit};
+        return QueryDef{signedOn, 0, 4, partnerSearch(store), kPartnerSearchLimit};
     return std::nullopt;
 }
 
 } // namespace
 
-std::unique_ptr<ServiceResultSet> createQuery(const std::shared_ptr<SessionContext>& session,
-    const QString& className, const QString& queryName)
+std::optional<ServedQuery> createQuery(const std::shared_ptr<Store>& store, const QString& className,
+    const QString& queryName)
 {
-    auto def = findQuery(session->store, className, queryName);
+    auto def = findQuery(store, className, queryName);
     if (!def)
-        return nullptr;
-    return std::make_unique<RowsResultSet>(className + u':' + queryName, def->paramCount, std::move(def->run),
-        def->maxRows);
+        return std::nullopt;
+    return ServedQuery{def->access, def->company,
+        std::make_unique<RowsResultSet>(className + u':' + queryName, def->paramCount, std::move(def->run),
+            def->maxRows)};
 }
 
 } // namespace korvexd

@@ -40,6 +40,11 @@ QVariant RecordObject::call(const QString& method, const QVariantList& args)
     return textform::toDisplay(args::text(args, 0, method));
 }
 
+Demand RecordObject::demand(Operation, const QString&, const QVariantList&) const
+{
+    return Demand{Access::SignedOn, {}};
+}
+
 void RecordObject::save()
 {
     // Nothing can have changed: every property is read-only.

@@ -1,14 +1,15 @@
 #pragma once
 
-#include "service/Service.h"
+#include "service/DeclaredObject.h"
 
 #include <QHash>
 
 namespace korvexd {
 
-// A stored record served read-only: a fixed set of properties, plus the conversion
-// methods of its class, each taking one value and returning it in display form.
-class RecordObject final : public ServiceObject {
+// A stored record served read-only to a signed-on session: a fixed set of properties,
+// plus the conversion methods of its class, each taking one value and returning it in
+// display form. Its company was named by its id when it was opened.
+class RecordObject final : public DeclaredObject {
 public:
     RecordObject(QString className, QString id, QHash<QString, QVariant> properties, QStringList conversionMethods);
 
@@ -16,6 +17,7 @@ public:
     void setProperty(const QString& name, const QVariant& value) override;
     QVariant call(const QString& method, const QVariantList& args) override;
     void save() override;
+    Demand demand(Operation operation, const QString& name, const QVariantList& values) const override;
 
 private:
     QString m_className;

@@ -54,6 +54,9 @@ public:
     virtual void save() = 0; // sys_save
     // Memory held now (charged to the server's memory budget).
     virtual qint64 heldBytes() const { return 0; }
+    // False once the service has closed it (the sign-on it was opened under ended): the
+    // network layer then forgets its handle.
+    virtual bool isOpen() const { return true; }
 };
 
 class ServiceResultSet {
@@ -73,6 +76,8 @@ public:
     virtual bool holdsRows(qsizetype count) const;
     // Memory held for rows now (charged to the server's memory budget).
     virtual qint64 heldBytes() const { return 0; }
+    // As ServiceObject::isOpen.
+    virtual bool isOpen() const { return true; }
 };
 
 inline bool ServiceResultSet::holdsRows(qsizetype) const

@@ -25,9 +25,19 @@ QString SignOnThrottle::addressKey(const QString& address)
     return u"address:"_s + address;
 }
 
-QString SignOnThrottle::userKey(const QString& company, const QString& code)
+QString SignOnThrottle::userKey(const QString& company, const QString& code, const QString& address)
 {
-    return u"user:"_s + company + u'|' + code;
+    return u"user:"_s + company + u'|' + code + u'@' + address;
+}
+
+QString SignOnThrottle::lookupKey(const QString& company)
+{
+    return u"lookup:"_s + company;
+}
+
+QString SignOnThrottle::allLookupsKey()
+{
+    return u"lookup:*"_s;
 }
 
 qint64 SignOnThrottle::now() const
@@ -37,7 +47,7 @@ qint64 SignOnThrottle::now() const
 
 qint64 SignOnThrottle::capOf(const QString& key) const
 {
-    return key.startsWith(u"user:"_s) ? m_limits.maxUserDelayMs : m_limits.maxAddressDelayMs;
+    return key.startsWith(u"address:"_s) ? m_limits.maxAddressDelayMs : m_limits.maxUserDelayMs;
 }
 
 void SignOnThrottle::forgetOld(qint64 time)
@@ -63,6 +73,14 @@ qint64 SignOnThrottle::waitMs(const QString& key)
     return std::max<qint64>(0, it->blockedUntil - now());
 }
 
+int SignOnThrottle::failures(const QString& key)
+{
+    const auto it = m_entries.constFind(key);
+    if (it == m_entries.cend() || now() - it->lastFailure >= m_limits.forgetAfterMs)
+        return 0;
+    return it->failures;
+}
+
 bool SignOnThrottle::failed(const QString& key)
 {
     const qint64 time = now();
@@ -83,6 +101,17 @@ bool SignOnThrottle::failed(const QString& key)
     const qint64 delay = std::min(capOf(key), m_limits.firstDelayMs << std::min(beyond - 1, 30));
     entry.blockedUntil = time + delay;
     return beyond == 1;
+}
+
+void SignOnThrottle::takeBack(const QString& key)
+{
+    const auto it = m_entries.find(key);
+    if (it == m_entries.end())
+        return;
+    if (--it->failures <= 0)
+        m_entries.erase(it);
+    else if (it->failures <= m_limits.freeFailures)
+        it->blockedUntil = 0; // within the free failures nothing waits
 }
 
 void SignOnThrottle::succeeded(const QString& key)

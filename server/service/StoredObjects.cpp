@@ -41,8 +41,15 @@ qint64 numericKey(const QString& className, const QString& id, const QString& ke
 
 } // namespace
 
-std::unique_ptr<ServiceObject> openPerson(const std::shared_ptr<Store>& store, const QString& id)
+QString companyOfId(const QString& id)
 {
+    const qsizetype split = id.indexOf(u"||"_s);
+    return split > 0 ? id.left(split) : QString();
+}
+
+std::unique_ptr<DeclaredObject> openPerson(const SessionPtr& session, const QString& id)
+{
+    Store* store = session->store.get();
     const QString className = u"KX.ParPersEdv"_s;
     const CompoundId key = compoundId(className, id);
     const auto p = callStore([&] { return store->person(key.firma, key.key); });
@@ -56,8 +63,9 @@ std::unique_ptr<ServiceObject> openPerson(const std::shared_ptr<Store>& store, c
         QStringList{u"PNAMELogicalToODBC"_s});
 }
 
-std::unique_ptr<ServiceObject> openDepartment(const std::shared_ptr<Store>& store, const QString& id)
+std::unique_ptr<DeclaredObject> openDepartment(const SessionPtr& session, const QString& id)
 {
+    Store* store = session->store.get();
     const QString className = u"KX.ParPersAbt"_s;
     const CompoundId key = compoundId(className, id);
     const qint64 abtnr = numericKey(className, id, key.key);
@@ -70,8 +78,9 @@ std::unique_ptr<ServiceObject> openDepartment(const std::shared_ptr<Store>& stor
         QStringList{u"ABTBEZlogicaltoodbc"_s});
 }
 
-std::unique_ptr<ServiceObject> openPersBasis(const std::shared_ptr<Store>& store, const QString& id)
+std::unique_ptr<DeclaredObject> openPersBasis(const SessionPtr& session, const QString& id)
 {
+    Store* store = session->store.get();
     const QString className = u"KX.PersBasis"_s;
     const CompoundId key = compoundId(className, id);
     const qint64 pnr = numericKey(className, id, key.key);
@@ -83,7 +92,7 @@ std::unique_ptr<ServiceObject> openPersBasis(const std::shared_ptr<Store>& store
         QStringList{u"EMailLogicalToODBC"_s});
 }
 
-std::unique_ptr<ServiceObject> openConnectionEntry(const std::shared_ptr<SessionContext>& session, const QString& id)
+std::unique_ptr<DeclaredObject> openConnectionEntry(const SessionPtr& session, const QString& id)
 {
     const QString className = u"KX.KassaSW"_s;
     const qint64 number = numericKey(className, id, id);

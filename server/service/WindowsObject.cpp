@@ -2,7 +2,6 @@
 
 #include "service/Arguments.h"
 #include "service/CommandRunner.h"
-#include "service/ObjectErrors.h"
 #include "service/SessionContext.h"
 #include "service/XecuteCommand.h"
 
@@ -16,20 +15,31 @@ WindowsObject::WindowsObject(std::shared_ptr<SessionContext> session)
 {
 }
 
+XecuteCommand WindowsObject::command(const QVariantList& args)
+{
+    const QString method = u"Xecute"_s;
+    args::expectCount(args, 1, method);
+    if (args.at(0).typeId() != QMetaType::QString)
+        throw ServiceError(BadArguments, u"Xecute: Befehlszeile als Text erwartet"_s);
+    return parseXecute(args.at(0).toString());
+}
+
+Demand WindowsObject::callDemand(const QString& method, const QVariantList& args) const
+{
+    if (method != u"Xecute"_s)
+        errors::unknownMethod(className(), method);
+    const XecuteCommand line = command(args);
+    Demand demand{line.access, {}};
+    if (const QString company = companyNamedBy(*m_session, line); !company.isEmpty())
+        demand.companies.append(company);
+    return demand;
+}
+
 QVariant WindowsObject::call(const QString& method, const QVariantList& args)
 {
     if (method != u"Xecute"_s)
         errors::unknownMethod(className(), method);
-    args::expectCount(args, 1, method);
-    if (args.at(0).typeId() != QMetaType::QString)
-        throw ServiceError(BadArguments, u"Xecute: Befehlszeile als Text erwartet"_s);
-    const XecuteCommand command = parseXecute(args.at(0).toString());
-    // The sign-in sets up the session and reads the heading before anyone signed on.
-    const bool forSignIn = command.kind == XecuteCommand::Kind::SetSession
-        || command.kind == XecuteCommand::Kind::ClearScreen || command.kind == XecuteCommand::Kind::Heading;
-    if (!forSignIn)
-        m_session->requireSignedOn();
-    return runXecute(*m_session, command);
+    return runXecute(*m_session, command(args));
 }
 
 } // namespace korvexd

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/Demand.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,8 +21,16 @@ struct XecuteCommand {
         Departments,   // d ABTNR^KXCLSU
         SupplierName,  // S P0=$$ASCIANSI^%UML($P($G(^B(FIRMA,"L",<digits>,1)),%,2)) W:$F($ZV,"MSM") P0
     };
+    // Which company a command line names, declared with its shape.
+    enum class Company {
+        None,    // names none
+        Value,   // its first value: the company it sets
+        Session, // the session's company, set before by "S FIRMA=..."
+    };
     Kind kind;
     QStringList values;
+    Access access = Access::SignedOn; // who may run it
+    Company company = Company::None;
 };
 
 // Throws ServiceError(CommandSyntax) for any line that is not exactly one of the shapes.

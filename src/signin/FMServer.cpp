@@ -7,6 +7,7 @@
 #include "db/core/TraceLog.h"
 #include "db/session/ScopedDbAccess.h"
 #include "db/session/cacheapi.h"
+#include "protocol/ErrorNumber.h"
 #include "ui/Button.h"
 #include "ui/DialogWindow.h"
 #include "ui/ListBox.h"
@@ -29,6 +30,7 @@ constexpr quint8 NoPick = 255;
 
 const QString EntryClass = u"KX.KassaSW"_s;
 const QString Title = u"Anmeldung an Caché"_s;
+const QString AdminGroup = u"ADMIN"_s; // the permission group korvexd lets change the entries
 
 } // namespace
 
@@ -202,6 +204,10 @@ void FMServer::BUEdit_Click()
                               u"geändert werden (Menü \"Login\" im Hauptfenster)."_s,
                               Title, MsgButtons::Ok, MsgIcon::Information);
         m_c.BUEdit.setValue(true);
+    } else if (m_api.session().identity.UserGroup != AdminGroup) {
+        // ... and for administrators only.
+        showNotPermitted();
+        m_c.BUEdit.setValue(true);
     } else {
         const MsgAnswer answer =
             m_api.messages().show(u"Änderungen erlauben?"_s, Title, MsgButtons::YesNo, MsgIcon::None);
@@ -235,7 +241,10 @@ bool FMServer::saveEntryOnServer()
         entry->save();
     } catch (const KorvexError& error) {
         // The session stays on the re-read standard server.
-        m_api.ShowServerError(u"FMServer.BUEdit_Click Sichern Verbindungsdaten"_s, error);
+        if (error.number() == protocol::NotPermitted)
+            showNotPermitted(); // the server knows the user's group better than the client did
+        else
+            m_api.ShowServerError(u"FMServer.BUEdit_Click Sichern Verbindungsdaten"_s, error);
         trace(u"FMServer.BUEdit_Click"_s, u"Ende mit Fehler"_s);
         return false;
     }
@@ -243,6 +252,13 @@ bool FMServer::saveEntryOnServer()
     // The next connection uses what the boxes show.
     m_api.TakeOverDialogValues();
     return true;
+}
+
+void FMServer::showNotPermitted()
+{
+    m_api.messages().show(u"Keine Berechtigung.\r\nVerbindungseinträge dürfen nur Administratoren ändern "
+                          u"(Berechtigungsgruppe ADMIN)."_s,
+                          Title, MsgButtons::Ok, MsgIcon::Information);
 }
 
 void FMServer::BUZurueck_Click()

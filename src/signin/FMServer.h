@@ -74,6 +74,8 @@ private:
     void setBoxesEditable(bool editable);
     // Steps of "Änderungen sichern?" answered Yes; false after a reported failure.
     bool saveEntryOnServer();
+    // Only administrators (permission group ADMIN) may change an entry on the server.
+    void showNotPermitted();
     void trace(const QString& procedure, const QString& kind, const QString& extra = {}) const;
 
     cacheapi& m_api;

@@ -35,12 +35,13 @@ void SigninFixture::clickEdit()
     server.BUEdit_Click();
 }
 
-void SigninFixture::signedOn()
+void SigninFixture::signedOn(const QString& group)
 {
     h.addUser(QStringLiteral("ABC"), QStringLiteral("geheim"));
     h.session.UserCode = QStringLiteral("ABC");
     h.session.EnteredPassword = QStringLiteral("geheim");
     h.session.identity.UserDisplay = QStringLiteral("ABC|Name ABC");
+    h.session.identity.UserGroup = group;
 }
 
 QString SigninFixture::setting(const QString& key) const

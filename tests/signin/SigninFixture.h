@@ -26,8 +26,9 @@ struct SigninFixture {
     void storeStandardServer(const QString& server);
     // The user's click on the latching "Ändern": the button flips, then the handler runs.
     void clickEdit();
-    // As after a sign-on as ABC (password "geheim"): only then may entries be changed.
-    void signedOn();
+    // As after a sign-on as ABC (password "geheim") of the permission group: only a
+    // signed-on administrator may change entries.
+    void signedOn(const QString& group = QStringLiteral("ADMIN"));
     QString setting(const QString& key) const;
 
     SessionHarness h;

@@ -1,4 +1,5 @@
 #include "SigninFixture.h"
+#include "protocol/ErrorNumber.h"
 
 #include <QtTest>
 
@@ -34,6 +35,19 @@ void pick(SigninFixture& f, int row)
 {
     f.ctList.selected = {row};
     f.server.ctList_Click();
+}
+
+// Signed on as an administrator, the standard server 10.0.0.1 stored, its entry 3 listed
+// and picked, and editing allowed: the next click on "Ändern" saves (when answered Yes).
+void editPickedEntry(SigninFixture& f)
+{
+    f.signedOn();
+    f.storeStandardServer(u"10.0.0.1"_s);
+    f.addEntry(u"3"_s, u"Kasse"_s, entry(u"3"_s, u"1"_s, u"10.0.0.1"_s));
+    f.server.Form_Load();
+    pick(f, 0);
+    f.h.messages.answers = {MsgAnswer::Yes, MsgAnswer::Yes};
+    f.clickEdit();
 }
 
 QStringList boxTexts(const SigninFixture& f)
@@ -108,7 +122,9 @@ private slots:
     void sichernWritesTheShownDataInOrder();
     void askingToEdit_data();
     void askingToEdit();
-    void editingNeedsASignOn();
+    void editingNeedsASignedOnAdministrator_data();
+    void editingNeedsASignedOnAdministrator();
+    void saveRefusedByTheServerSaysWhy();
     void declinedSaveKeepsEditedTextsAndWritesNothing();
     void savedEntryGoesToTheStandardServerAndIsTakenOver();
     void failedSaveLeavesTheSessionOnTheStandardServer();
@@ -491,19 +507,53 @@ void TestFMServer::askingToEdit()
     QVERIFY(f.h.db.log.isEmpty());
 }
 
-// korvexd stores connection entries for signed-on sessions only: before the sign-on
-// "Ändern" says so instead of opening the boxes.
-void TestFMServer::editingNeedsASignOn()
+// korvexd stores connection entries for signed-on administrators only: before the
+// sign-on, and for a user of another permission group, "Ändern" says so in words instead
+// of opening the boxes.
+void TestFMServer::editingNeedsASignedOnAdministrator_data()
 {
+    QTest::addColumn<QString>("group"); // empty: not signed on
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not signed on") << QString()
+                                   << u"Bitte zuerst anmelden.\r\nVerbindungseinträge können erst nach der Anmeldung "
+                                      u"geändert werden (Menü \"Login\" im Hauptfenster)."_s;
+    QTest::newRow("not an administrator") << u"VERKAUF"_s
+                                          << u"Keine Berechtigung.\r\nVerbindungseinträge dürfen nur Administratoren "
+                                             u"ändern (Berechtigungsgruppe ADMIN)."_s;
+}
+
+void TestFMServer::editingNeedsASignedOnAdministrator()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, message);
     SigninFixture f;
+    if (!group.isEmpty())
+        f.signedOn(group);
     f.clickEdit();
-    QCOMPARE(f.h.messages.shown.size(), 1);
-    QVERIFY(f.h.messages.shown[0].text.startsWith(u"Bitte zuerst anmelden."_s));
+    QCOMPARE(f.h.messages.texts(), QStringList{message});
     QCOMPARE(f.h.messages.shown[0].icon, MsgIcon::Information);
     verifyEditable(f, false);
     QVERIFY(f.BUEdit.value());
     QCOMPARE(f.h.trace.entries(u"FMServer.BUEdit_Click"_s), QStringList({u"Start;;0"_s, u"Ende;;0"_s}));
     QVERIFY(f.h.db.log.isEmpty());
+}
+
+// The server decides: when it refuses the save for the user's group (changed since the
+// sign-on), the window says so in the same words instead of an error number.
+void TestFMServer::saveRefusedByTheServerSaysWhy()
+{
+    SigninFixture f;
+    editPickedEntry(f);
+    f.h.db.failWhen(u"save KX.KassaSW"_s,
+                    KorvexError(korvex::protocol::NotPermitted, u"KX.KassaSW speichern: keine Berechtigung"_s));
+    f.h.trace.clear();
+
+    f.clickEdit();
+
+    QCOMPARE(f.h.messages.shown.size(), 3);
+    QVERIFY(f.h.messages.shown[2].text.startsWith(u"Keine Berechtigung."_s));
+    QCOMPARE(f.h.trace.entries(u"FMServer.BUEdit_Click"_s), QStringList({u"Start;;0"_s, u"Ende mit Fehler;;0"_s}));
+    QCOMPARE(f.h.session.ServerAddress, u"10.0.0.1"_s);
 }
 
 void TestFMServer::declinedSaveKeepsEditedTextsAndWritesNothing()
@@ -530,13 +580,7 @@ void TestFMServer::declinedSaveKeepsEditedTextsAndWritesNothing()
 void TestFMServer::savedEntryGoesToTheStandardServerAndIsTakenOver()
 {
     SigninFixture f;
-    f.signedOn();
-    f.storeStandardServer(u"10.0.0.1"_s);
-    f.addEntry(u"3"_s, u"Kasse"_s, entry(u"3"_s, u"1"_s, u"10.0.0.1"_s));
-    f.server.Form_Load();
-    pick(f, 0);
-    f.h.messages.answers = {MsgAnswer::Yes, MsgAnswer::Yes};
-    f.clickEdit();
+    editPickedEntry(f);
     f.BSERVERIP.setText(u"10.0.0.9"_s);
     f.BFIRMA.setText(u"4"_s);
     f.BWJ.setText(u"24"_s);

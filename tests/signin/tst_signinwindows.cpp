@@ -1,12 +1,17 @@
+#include "db/core/KorvexError.h"
+#include "db/net/TcpDbFactory.h"
 #include "fakes/SessionHarness.h"
 #include "signin/qt/FMPassWindow.h"
 #include "signin/qt/FMServerWindow.h"
 #include "ui/qt/QtButton.h"
 #include "ui/qt/QtListBox.h"
+#include "ui/qt/QtProgressDialog.h"
 #include "ui/qt/QtTextBox.h"
 
 #include <QtTest>
 #include <QtWidgets>
+
+#include <QTcpServer>
 
 using namespace Qt::Literals::StringLiterals;
 using korvex::FMPassWindow;
@@ -48,6 +53,7 @@ private slots:
     void codeCloseAndEscapeDoNotEndTheProgram();
     void listShowsTwoColumnsAndIgnoresOtherButtons();
     void textBoxFocusAndColours();
+    void connectingShowsProgressAndEscapeCancels();
 };
 
 void TestSigninWindows::serverWindowShowsItsControls()
@@ -143,7 +149,9 @@ void TestSigninWindows::serverDialogIsOwnedByTheSignInDialog()
 void TestSigninWindows::editButtonLatchesThroughTheLogic()
 {
     SessionHarness h;
-    h.session.identity.UserDisplay = u"ABC|Name ABC"_s; // entries can be changed after the sign-on only
+    // Entries can be changed after the sign-on only, by an administrator.
+    h.session.identity.UserDisplay = u"ABC|Name ABC"_s;
+    h.session.identity.UserGroup = u"ADMIN"_s;
     FMServerWindow window(h.api);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -238,6 +246,49 @@ void TestSigninWindows::textBoxFocusAndColours()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QVERIFY(box.setFocus());
     QTRY_COMPARE(gotFocus.size(), 1);
+}
+
+// While the client waits for a silent server, the program's progress window names the
+// server and the attempt; Escape, like its "Abbrechen", ends the series.
+void TestSigninWindows::connectingShowsProgressAndEscapeCancels()
+{
+    QTcpServer silent; // the kernel accepts, nobody answers
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    SessionHarness h([] { return std::make_unique<korvex::TcpDbFactory>(korvex::TcpTimeouts{30000, 30000}); });
+    korvex::QtProgressDialog progress;
+    h.api.setConnectProgress(&progress);
+    h.session.ServerPort = QString::number(silent.serverPort());
+
+    QString shown;
+    bool escaped = false;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QProgressDialog*>(widget);
+            if (dialog && waited.elapsed() > 10000)
+                dialog->cancel(); // never shown or never active: fail now, not after the series' minutes
+            // The keys go to the active window, as the user's would.
+            if (dialog && dialog->isVisible() && dialog->isActiveWindow() && shown.isEmpty()) {
+                shown = dialog->labelText();
+                QTest::keyClick(dialog, Qt::Key_Escape);
+                escaped = dialog->wasCanceled();
+                dialog->cancel(); // should Escape fail, the series must not run its minutes
+            }
+        }
+    });
+    watch.start(50);
+    QString error;
+    try {
+        h.api.Connect(false);
+    } catch (const korvex::KorvexError& e) {
+        error = e.description();
+    }
+    QCOMPARE(shown, u"Verbindung zu 127.0.0.1:%1 … Versuch 1 von 3"_s.arg(silent.serverPort()));
+    QVERIFY(escaped);
+    QCOMPARE(error, u"Verbindungsaufbau zu 127.0.0.1:%1 abgebrochen"_s.arg(silent.serverPort()));
+    QVERIFY(h.messages.shown.isEmpty());
 }
 
 QTEST_MAIN(TestSigninWindows)

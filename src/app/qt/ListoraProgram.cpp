@@ -14,6 +14,7 @@
 #include "ui/qt/QtMousePointer.h"
 #include "ui/qt/QtPendingEvents.h"
 #include "ui/qt/QtProgramControl.h"
+#include "ui/qt/QtProgressDialog.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -67,6 +68,7 @@ struct ListoraProgram::Parts {
     QtPendingEvents events;
     QtClock clock;
     QtProgramControl program;
+    QtProgressDialog connectProgress; // over whatever window is active when it shows
     QString commandLine;
     cacheapi api;
     std::unique_ptr<SearchDialogs> search;
@@ -100,6 +102,7 @@ ListoraProgram::ListoraProgram(ListoraOptions options)
     p.passWindow = std::make_unique<FMPassWindow>(p.api, p.mainWindow.get());
     FMServerWindow& serverWindow = p.passWindow->serverWindow();
     p.api.setDialogs(&p.passWindow->logic(), &serverWindow.logic());
+    p.api.setConnectProgress(&p.connectProgress);
     p.passWindow->logic().setMainWindow(&p.mainWindow->mainWindowPort());
     // Ending the program closes them from the last to the first.
     p.program.addWindow(p.mainWindow.get());

@@ -53,6 +53,13 @@ public:
     virtual QVariantMap signOn(const QString& company, const QString& user, const QString& password) = 0;
     // The code (7-bit form) of the user of the company with this password; empty when none.
     virtual QString userByPassword(const QString& company, const QString& password) = 0;
+
+    // While connect() waits for the server it lets window events run and asks stillWanted
+    // about every 50 ms; when that answers false, connect() gives up and answers false.
+    // Empty (the default): connect() waits without asking.
+    virtual void setConnectWait(std::function<bool()> stillWanted) { (void)stillWanted; }
+    // Why the last connect() answered false, in words for the user; empty when unknown.
+    virtual QString lastError() const { return QString(); }
 };
 
 // Makes a fresh factory; the session makes one for every connection attempt.

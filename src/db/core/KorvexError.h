@@ -27,6 +27,7 @@ public:
         ConnectionLost = 9003,
         ProtocolViolation = 9004,
         TlsRejected = 9005, // the server's certificate was refused or the TLS handshake failed
+        TlsRequired = 9006, // the server speaks TLS only, and the client's profile does not say so
     };
 
 private:

@@ -4,9 +4,12 @@
 #include "protocol/Protocol.h"
 
 #include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QScopeGuard>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace korvex::protocol;
@@ -16,6 +19,12 @@ namespace korvex {
 namespace {
 
 constexpr qint64 readChunk = 1024 * 1024;
+constexpr int StillWantedEveryMs = 50;
+
+QString givenUp()
+{
+    return u"Verbindungsaufbau abgebrochen"_s;
+}
 
 // A plain connection has no use for TLS: a QSslSocket would load the TLS backend, OpenSSL
 // and the system's certificates at the program's start, tens of milliseconds.
@@ -40,6 +49,58 @@ TcpConnection::TcpConnection(const TcpTimeouts& timeouts, const TcpTls& tls)
 TcpConnection::~TcpConnection()
 {
     close();
+}
+
+bool TcpConnection::waitFor(QTcpSocket& socket, Until what, int timeoutMs)
+{
+    auto* tls = qobject_cast<QSslSocket*>(&socket);
+    const auto reached = [&] {
+        switch (what) {
+        case Until::Connected:
+            return socket.state() == QAbstractSocket::ConnectedState;
+        case Until::Encrypted:
+            return tls && tls->isEncrypted();
+        case Until::Bytes:
+            return socket.bytesAvailable() > 0;
+        }
+        return false;
+    };
+    if (!m_stillWanted) {
+        switch (what) {
+        case Until::Connected:
+            return socket.waitForConnected(timeoutMs);
+        case Until::Encrypted:
+            return tls && tls->waitForEncrypted(timeoutMs);
+        case Until::Bytes:
+            return socket.waitForReadyRead(timeoutMs);
+        }
+    }
+    // Driven by the event loop: the blocking waits would let no window event run, and a
+    // connect they cut short for a look at stillWanted would be aborted.
+    const QDeadlineTimer deadline(timeoutMs);
+    QEventLoop loop;
+    const auto check = [&] {
+        if (reached() || deadline.hasExpired() || socket.state() == QAbstractSocket::UnconnectedState)
+            loop.quit();
+    };
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (!m_stillWanted()) {
+            m_givenUp = true;
+            loop.quit();
+            return;
+        }
+        check();
+    });
+    QObject::connect(&socket, &QAbstractSocket::stateChanged, &loop, check);
+    QObject::connect(&socket, &QIODevice::readyRead, &loop, check);
+    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &loop, check);
+    if (tls)
+        QObject::connect(tls, &QSslSocket::encrypted, &loop, check);
+    tick.start(StillWantedEveryMs);
+    if (!reached() && socket.state() != QAbstractSocket::UnconnectedState)
+        loop.exec();
+    return reached() && !m_givenUp;
 }
 
 bool TcpConnection::connectEncrypted(const ConnectionTarget& target, QString* error)
@@ -72,9 +133,14 @@ bool TcpConnection::connectEncrypted(const ConnectionTarget& target, QString* er
             problems.append(e.errorString());
     });
     socket.connectToHostEncrypted(target.host, target.port);
-    const bool reached = m_socket->waitForConnected(m_timeouts.connectMs);
-    const bool encrypted = reached && socket.waitForEncrypted(m_timeouts.connectMs);
+    const bool reached = waitFor(socket, Until::Connected, m_timeouts.connectMs);
+    const bool encrypted = reached && waitFor(socket, Until::Encrypted, m_timeouts.connectMs);
     QObject::disconnect(check);
+    if (m_givenUp) {
+        *error = givenUp();
+        m_socket->abort();
+        return false;
+    }
     if (!reached) {
         *error = u"Server %1 Port %2 nicht erreichbar: %3"_s.arg(target.host).arg(target.port).arg(m_socket->errorString());
         m_socket->abort();
@@ -95,16 +161,35 @@ bool TcpConnection::connectEncrypted(const ConnectionTarget& target, QString* er
     return true;
 }
 
-bool TcpConnection::open(const ConnectionTarget& target, QString* error)
+bool TcpConnection::speaksTls(const ConnectionTarget& target)
 {
+    QSslSocket probe;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    // Only asks whether a TLS server answers; nothing travels over this connection.
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    probe.setSslConfiguration(configuration);
+    probe.connectToHostEncrypted(target.host, target.port);
+    const bool encrypted = waitFor(probe, Until::Connected, m_timeouts.connectMs)
+        && waitFor(probe, Until::Encrypted, m_timeouts.connectMs);
+    probe.abort();
+    return encrypted;
+}
+
+bool TcpConnection::open(const ConnectionTarget& target, QString* error, const std::function<bool()>& stillWanted)
+{
+    m_stillWanted = stillWanted;
+    m_givenUp = false;
+    const auto done = qScopeGuard([this] { m_stillWanted = {}; });
     if (m_tls.enabled) {
         if (!connectEncrypted(target, error))
             return false;
     } else {
         m_socket->connectToHost(target.host, target.port);
     }
-    if (!m_socket->waitForConnected(m_timeouts.connectMs)) {
-        *error = u"Server %1 Port %2 nicht erreichbar: %3"_s.arg(target.host).arg(target.port).arg(m_socket->errorString());
+    if (!waitFor(*m_socket, Until::Connected, m_timeouts.connectMs)) {
+        *error = m_givenUp ? givenUp()
+                           : u"Server %1 Port %2 nicht erreichbar: %3"_s.arg(target.host).arg(target.port).arg(
+                                 m_socket->errorString());
         m_socket->abort();
         return false;
     }
@@ -115,6 +200,13 @@ bool TcpConnection::open(const ConnectionTarget& target, QString* error)
     try {
         answer = exchange(Request::hello(target.nameSpace, Version), m_timeouts.connectMs);
     } catch (const KorvexError& e) {
+        // A TLS server closes at once on the plain hello, without a word: ask it for a
+        // handshake to tell the user what it wants.
+        if (!m_tls.enabled && !m_givenUp && e.number() == KorvexError::ConnectionLost && speaksTls(target)) {
+            throw KorvexError(KorvexError::TlsRequired,
+                u"Der Server %1 Port %2 verlangt eine verschlüsselte Verbindung (TLS). Bitte im Anmeldeprofil "
+                u"TLS=1 oder TLSZertifikat=Pfad des Zertifikats eintragen."_s.arg(target.host).arg(target.port));
+        }
         // No answer, or none that korvexd would give: the server is not usable there.
         *error = e.description();
         return false;
@@ -197,7 +289,9 @@ QByteArray TcpConnection::readFrame(int timeoutMs)
         }
         if (m_socket->state() != QAbstractSocket::ConnectedState)
             drop(KorvexError::ConnectionLost, u"Verbindung zum Server verloren"_s);
-        if (deadline.hasExpired() || !m_socket->waitForReadyRead(int(deadline.remainingTime()))) {
+        if (deadline.hasExpired() || !waitFor(*m_socket, Until::Bytes, int(deadline.remainingTime()))) {
+            if (m_givenUp)
+                drop(KorvexError::NotConnected, givenUp());
             if (m_socket->bytesAvailable() > 0)
                 continue;
             if (m_socket->state() != QAbstractSocket::ConnectedState)

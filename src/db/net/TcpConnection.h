@@ -8,6 +8,7 @@
 
 #include <QTcpSocket>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,8 +42,14 @@ public:
     // answer like korvexd in time (*error says why); throws KorvexError with the
     // server's number when it refuses the hello (unknown namespace, wrong version,
     // too many sessions). With TLS it throws KorvexError::TlsRejected when the server is
-    // reached but its certificate is refused or the handshake fails: retrying cannot help.
-    bool open(const ConnectionTarget& target, QString* error);
+    // reached but its certificate is refused or the handshake fails; without, it throws
+    // KorvexError::TlsRequired when the server closes on the hello and speaks TLS:
+    // retrying cannot help either.
+    //
+    // stillWanted (may be empty): while open() waits, it runs the event loop and asks
+    // stillWanted about every 50 ms; when that answers false, open() gives up at once
+    // and answers false. Without it, open() blocks.
+    bool open(const ConnectionTarget& target, QString* error, const std::function<bool()>& stillWanted = {});
 
     // False once closed by either side; notices a close by the server that happened
     // while the connection was idle.
@@ -57,16 +64,26 @@ public:
     qint64 requestCount() const { return m_requests; }
 
 private:
+    // What open() waits for.
+    enum class Until { Connected, Encrypted, Bytes };
+
     protocol::Answer exchange(const protocol::Request& request, int timeoutMs);
     QByteArray readFrame(int timeoutMs);
     [[noreturn]] void drop(int number, const QString& description);
     bool connectEncrypted(const ConnectionTarget& target, QString* error);
+    // Waits up to timeoutMs until socket reached what; false when it did not (or the
+    // wait was given up: m_givenUp).
+    bool waitFor(QTcpSocket& socket, Until what, int timeoutMs);
+    // Whether a server that closed on the hello speaks TLS (a handshake of its own).
+    bool speaksTls(const ConnectionTarget& target);
 
     const TcpTimeouts m_timeouts;
     const TcpTls m_tls;
     std::unique_ptr<QTcpSocket> m_socket; // a QSslSocket with TLS
     protocol::FrameReader m_reader;
     qint64 m_requests = 0;
+    std::function<bool()> m_stillWanted; // while open() runs
+    bool m_givenUp = false;
 };
 
 } // namespace korvex

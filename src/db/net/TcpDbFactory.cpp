@@ -37,7 +37,7 @@ bool TcpDbFactory::connect(const QString& connectionString)
         return false;
     }
     auto connection = std::make_shared<TcpConnection>(m_timeouts, m_tls);
-    if (!connection->open(*target, &m_lastError))
+    if (!connection->open(*target, &m_lastError, m_stillWanted))
         return false;
     m_connection = std::move(connection);
     return true;

@@ -38,7 +38,8 @@ public:
     QVariantMap signOn(const QString& company, const QString& user, const QString& password) override;
     QString userByPassword(const QString& company, const QString& password) override;
 
-    QString lastError() const { return m_lastError; }
+    void setConnectWait(std::function<bool()> stillWanted) override { m_stillWanted = std::move(stillWanted); }
+    QString lastError() const override { return m_lastError; }
     // Round trips on the current connection (0 without one).
     qint64 requestCount() const;
 
@@ -50,6 +51,7 @@ private:
     const int m_rowBatch;
     std::shared_ptr<TcpConnection> m_connection;
     QString m_lastError;
+    std::function<bool()> m_stillWanted;
 };
 
 } // namespace korvex

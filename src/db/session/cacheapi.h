@@ -13,11 +13,13 @@
 namespace korvex {
 
 class Clock;
+class ConnectProgress;
 class KorvexError;
 class MessageBox;
 class MousePointer;
 class PendingEvents;
 class ProgramControl;
+class ProgressDialog;
 class ServerDialogPort;
 class SettingsStore;
 class SignInDialogPort;
@@ -50,6 +52,9 @@ public:
 
     // The windows register themselves once they exist.
     void setDialogs(SignInDialogPort* signIn, ServerDialogPort* server);
+    // The window a series of connection attempts shows while it waits (see
+    // ConnectProgress); none: the series waits without showing anything.
+    void setConnectProgress(ProgressDialog* progress) { m_connectProgress = progress; }
 
     SessionState& session() { return m_session; }
     const TraceLog& trace() const { return m_platform.trace; }
@@ -90,6 +95,7 @@ private:
     void trace(const QString& procedure, const QString& kind, const QString& extra = {}) const;
     bool factoryConnected();
     bool attemptConnection();
+    void connectInSeries(bool quiet);
     [[noreturn]] void giveUpConnecting();
     void setUpServerSession();
     void showSignInUnlessVisible();
@@ -108,7 +114,10 @@ private:
     std::unique_ptr<DbFactory> m_factory;
     SignInDialogPort* m_signIn = nullptr;
     ServerDialogPort* m_server = nullptr;
+    ProgressDialog* m_connectProgress = nullptr;
+    ConnectProgress* m_progress = nullptr; // while a retry series runs
     bool m_connecting = false; // a retry series is running
+    bool m_attempting = false; // a connection attempt waits for the server
     bool m_ending = false;
 };
 

@@ -1,5 +1,6 @@
 #include "cacheapi.h"
 
+#include "ConnectProgress.h"
 #include "DialogPorts.h"
 #include "db/core/ConvertText.h"
 #include "db/core/KorvexError.h"
@@ -53,10 +54,19 @@ bool cacheapi::attemptConnection()
     if (factoryConnected())
         return true;
     m_factory = m_platform.makeFactory();
-    // An unreachable or silent server answers false; a server that refuses the session
-    // (unknown namespace, other version) raises its error to the caller, as retrying
-    // cannot help there.
-    if (!m_factory->connect(m_session.ConnectionString()) || !m_factory->isConnected())
+    // While the attempt waits for the server, window events run and "Abbrechen" ends it.
+    if (m_progress)
+        m_factory->setConnectWait([progress = m_progress] { return progress->stillWanted(); });
+    m_attempting = true;
+    bool connected = false;
+    {
+        const auto attemptOver = qScopeGuard([this] { m_attempting = false; });
+        // An unreachable or silent server answers false; a server that refuses the
+        // session (unknown namespace, other version, TLS) raises its error to the caller,
+        // as retrying cannot help there.
+        connected = m_factory->connect(m_session.ConnectionString()) && m_factory->isConnected();
+    }
+    if (!connected)
         return false;
     // Set up by the attempt that made the connection, and only by it: the set-up signs
     // the user on again, and a second one would repeat the sign-on and the commands.
@@ -72,42 +82,77 @@ void cacheapi::Connect(bool quiet)
         trace(name, u"Ende"_s);
         return;
     }
-
+    const auto failed = [&](const QString& why) {
+        trace(name, u"Ende"_s);
+        throw KorvexError(KorvexError::NotConnected, why);
+    };
+    if (m_attempting) {
+        // Reached from an event while an attempt waits for the server: that attempt is
+        // the one to connect, never a second one beside it.
+        failed(u"Keine Verbindung zum Server"_s);
+    }
     if (m_connecting) {
         // Reached from an event while a retry series runs (a click during the wait, the
         // server dialog it shows): one attempt only, never a second series inside the first.
         if (!attemptConnection()) {
-            trace(name, u"Ende"_s);
-            throw KorvexError(KorvexError::NotConnected, u"Keine Verbindung zum Server"_s);
+            failed(m_progress && m_progress->cancelled() ? m_progress->cancelledText()
+                                                         : u"Keine Verbindung zum Server"_s);
         }
     } else {
-        m_connecting = true;
-        const auto seriesOver = qScopeGuard([this] { m_connecting = false; });
-        quint8 attempts = 0;
-        bool firstSeriesDone = false;
-        while (!attemptConnection()) {
-            if (!quiet && ++attempts >= AttemptsPerSeries) {
-                if (firstSeriesDone)
-                    giveUpConnecting();
-                m_platform.messages.show(u"Server nach 3 Versuchen nicht erreichbar!\r\n"
-                                         u"Bitte Kontrollieren Sie die Verbindungsdaten"_s,
-                                         ConnectTitle, MsgButtons::Ok, MsgIcon::Exclamation);
-                if (m_server) {
-                    // The dialog shows the data that failed, and what the user corrects
-                    // there is what the second series tries.
-                    fillConnectionBoxes();
-                    m_server->showModal();
-                    takeOverConnectionBoxes();
-                }
-                firstSeriesDone = true;
-                attempts = 0;
-                continue;
-            }
-            qint32 elapsed = 0;
-            Wait(RetryPause, elapsed);
-        }
+        connectInSeries(quiet);
     }
     trace(name, u"Ende"_s);
+}
+
+void cacheapi::connectInSeries(bool quiet)
+{
+    m_connecting = true;
+    ConnectProgress progress(m_connectProgress, m_session);
+    m_progress = &progress;
+    const auto seriesOver = qScopeGuard([this] {
+        m_connecting = false;
+        m_progress = nullptr;
+    });
+    // "Abbrechen" ends the series at once; the caller reports that it has no connection.
+    const auto endIfCancelled = [&] {
+        if (progress.cancelled()) {
+            trace(u"cacheapi.Connect"_s, u"Ende"_s, progress.cancelledText());
+            throw KorvexError(KorvexError::NotConnected, progress.cancelledText());
+        }
+    };
+    const int total = quiet ? 0 : AttemptsPerSeries;
+    quint8 attempts = 0;
+    int shown = 0; // the attempt the window names (quiet mode counts no attempts)
+    bool firstSeriesDone = false;
+    for (;;) {
+        progress.attempt(++shown, total);
+        if (attemptConnection())
+            return;
+        endIfCancelled();
+        if (!quiet && ++attempts >= AttemptsPerSeries) {
+            progress.finish();
+            if (firstSeriesDone)
+                giveUpConnecting();
+            m_platform.messages.show(u"Server nach 3 Versuchen nicht erreichbar!\r\n"
+                                     u"Bitte Kontrollieren Sie die Verbindungsdaten"_s,
+                                     ConnectTitle, MsgButtons::Ok, MsgIcon::Exclamation);
+            if (m_server) {
+                // The dialog shows the data that failed, and what the user corrects
+                // there is what the second series tries.
+                fillConnectionBoxes();
+                m_server->showModal();
+                takeOverConnectionBoxes();
+            }
+            firstSeriesDone = true;
+            attempts = 0;
+            shown = 0;
+            continue;
+        }
+        progress.pause(shown, total, m_factory ? m_factory->lastError() : QString(), RetryPause / 100);
+        qint32 elapsed = 0;
+        Wait(RetryPause, elapsed);
+        endIfCancelled();
+    }
 }
 
 void cacheapi::giveUpConnecting()
@@ -237,6 +282,9 @@ void cacheapi::Wait(qint32 hundredths, qint32& elapsedSeconds)
     while (now < end && now + 0.01 > start) {
         m_platform.events.process();
         now = m_platform.clock.secondsSinceMidnight();
+        // The wait of a retry series ends when the user cancels the series.
+        if (m_progress && !m_progress->stillWanted())
+            break;
     }
     double elapsed = now - start;
     if (elapsed < 0)

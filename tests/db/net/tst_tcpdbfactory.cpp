@@ -8,6 +8,7 @@
 #include "db/net/ConnectionString.h"
 #include "db/net/TcpDbFactory.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -69,6 +70,8 @@ private slots:
 
     void deadPortGivesFalse();
     void silentServerTimesOut();
+    void waitingConnectAsksStillWanted();
+    void waitingConnectCanBeGivenUp();
     void slowAnswerDropsTheConnection();
     void serverGoingAwayIsNoticed();
     void objectsOfAnEndedConnectionFail();
@@ -288,6 +291,52 @@ void TestTcpDbFactory::silentServerTimesOut()
     TcpDbFactory factory(quick);
     QVERIFY(!factory.connect(QStringLiteral("cn_iptcp:127.0.0.1[%1]:KORVEX").arg(silent.serverPort())));
     QVERIFY2(factory.lastError().contains(QStringLiteral("nicht innerhalb")), qPrintable(factory.lastError()));
+    QVERIFY(!factory.isConnected());
+}
+
+// A connect told to ask while it waits runs the event loop (so a window stays live) and
+// asks about every 50 ms; it connects as a blocking one does, and times out the same.
+void TestTcpDbFactory::waitingConnectAsksStillWanted()
+{
+    Served s;
+    int asked = 0;
+    s.factory.setConnectWait([&] {
+        ++asked;
+        return true;
+    });
+    QVERIFY(s.connect());
+    QCOMPARE(s.factory.newObject(QStringLiteral("Test.Echo"))->call(QStringLiteral("Echo"), {7}), QVariant(qint64(7)));
+
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    TcpDbFactory factory(quick);
+    factory.setConnectWait([&] {
+        ++asked;
+        return true;
+    });
+    asked = 0;
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!factory.connect(QStringLiteral("cn_iptcp:127.0.0.1[%1]:KORVEX").arg(silent.serverPort())));
+    QVERIFY2(factory.lastError().contains(QStringLiteral("nicht innerhalb")), qPrintable(factory.lastError()));
+    QVERIFY(timer.elapsed() >= 900);
+    QVERIFY2(asked >= 10, qPrintable(QString::number(asked))); // about 20 in the 1 s limit
+}
+
+// Answering false gives the attempt up at once, however long its limit.
+void TestTcpDbFactory::waitingConnectCanBeGivenUp()
+{
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    TcpDbFactory factory(TcpTimeouts{30000, 30000});
+    int asked = 0;
+    factory.setConnectWait([&] { return ++asked < 3; });
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!factory.connect(QStringLiteral("cn_iptcp:127.0.0.1[%1]:KORVEX").arg(silent.serverPort())));
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(asked, 3);
+    QCOMPARE(factory.lastError(), QStringLiteral("Verbindungsaufbau abgebrochen"));
     QVERIFY(!factory.isConnected());
 }
 

@@ -135,9 +135,18 @@ void TestTcpDbFactoryKorvexd::tlsWithPinnedCertificate()
     QCOMPARE(factory.signOn(QStringLiteral("1"), QStringLiteral("DEM"), QStringLiteral("demo")).value(QStringLiteral("active")),
              QVariant(true));
 
-    // A plain client gets no answer from a TLS server: it cannot sign on in the clear.
+    // A plain client gets no answer from a TLS server, so it cannot sign on in the clear;
+    // it says what the server wants, at once instead of retrying.
     TcpDbFactory plain(TcpTimeouts{1000, 1000});
-    QVERIFY(!plain.connect(server.connectionString()));
+    try {
+        plain.connect(server.connectionString());
+        QFAIL("a plain client connected to a TLS server");
+    } catch (const KorvexError& e) {
+        QCOMPARE(e.number(), int(KorvexError::TlsRequired));
+        QVERIFY2(e.description().contains(QStringLiteral("verlangt eine verschlüsselte Verbindung (TLS)")),
+                 qPrintable(e.description()));
+    }
+    QVERIFY(!plain.isConnected());
 }
 
 // A server presenting another certificate than the pinned one is refused at once, with

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <functional>
+
 using namespace korvex;
 using namespace korvex::test;
 using namespace Qt::Literals::StringLiterals;
@@ -15,6 +17,16 @@ const QString SecondMessage =
 int waits(const SessionHarness& h)
 {
     return h.trace.entries(u"cacheapi.Wait"_s).count(u"Start;;0"_s);
+}
+
+int errorNumberOf(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const KorvexError& e) {
+        return e.number();
+    }
+    return 0;
 }
 
 } // namespace
@@ -122,6 +134,119 @@ private slots:
         QCOMPARE(h.db.lines(u"connect "_s).size(), 8);
         QCOMPARE(waits(h), 7);
         QCOMPARE(h.program.endCount, 0);
+    }
+
+    // While it waits the series says what it does: the server and the attempt, between
+    // attempts why the last one failed; and it speaks at least every half second of the
+    // wait. The window closes once the connection is up.
+    void progressNamesServerAndAttempt()
+    {
+        SessionHarness h;
+        h.session.ServerAddress = u"10.0.0.1"_s;
+        h.session.ServerPort = u"2000"_s;
+        h.db.connectAnswers = {false, false, true};
+        h.db.connectWaits = 4;
+        h.db.connectError = u"Server 10.0.0.1 Port 2000 nicht erreichbar: Connection refused"_s;
+        QList<double> stepTimes;
+        h.connectProgress.onStep = [&] { stepTimes.append(h.clock.now); };
+        const double start = h.clock.now;
+        h.api.Connect(false);
+
+        const QString pause = u"Verbindung zu 10.0.0.1:2000 … Versuch %1 von 3 ohne Erfolg:\n"
+                              u"Server 10.0.0.1 Port 2000 nicht erreichbar: Connection refused\n"
+                              u"Nächster Versuch in 10 Sekunden"_s;
+        QCOMPARE(h.connectProgress.labels,
+                 (QStringList{u"Verbindung zu 10.0.0.1:2000 … Versuch 1 von 3"_s, pause.arg(1),
+                              u"Verbindung zu 10.0.0.1:2000 … Versuch 2 von 3"_s, pause.arg(2),
+                              u"Verbindung zu 10.0.0.1:2000 … Versuch 3 von 3"_s}));
+        QVERIFY(stepTimes.size() > 3 * 4); // the attempts ask too, and so do the waits
+        double last = start;
+        for (double t : stepTimes) {
+            QVERIFY2(t - last <= 0.5, qPrintable(QString::number(t - last)));
+            last = t;
+        }
+        QVERIFY(!h.connectProgress.open);
+        QVERIFY(h.messages.shown.isEmpty());
+        QCOMPARE(h.db.factoriesMade, 3);
+    }
+
+    // "Abbrechen" while an attempt waits: the attempt is given up, the series ends at
+    // once without its messages, and the caller learns that there is no connection.
+    void cancelDuringAnAttempt()
+    {
+        SessionHarness h;
+        h.db.reachable = false;
+        h.db.connectWaits = 5;
+        h.connectProgress.cancelAtStep = 2;
+        int error = 0;
+        QString description;
+        try {
+            h.api.Connect(false);
+        } catch (const KorvexError& e) {
+            error = e.number();
+            description = e.description();
+        }
+        QCOMPARE(error, int(KorvexError::NotConnected));
+        QCOMPARE(description, u"Verbindungsaufbau zu 127.0.0.1:1973 abgebrochen"_s);
+        QCOMPARE(h.db.lines(u"connect cn_iptcp"_s).size(), 1);
+        QCOMPARE(h.db.lines(u"connect given up"_s).size(), 1);
+        QCOMPARE(waits(h), 0);
+        QVERIFY(h.messages.shown.isEmpty());
+        QCOMPARE(h.server.showCount, 0);
+        QCOMPARE(h.program.endCount, 0);
+        QVERIFY(!h.connectProgress.open);
+    }
+
+    // "Abbrechen" during the wait before the next attempt ends the wait and the series;
+    // the next access starts a new series.
+    void cancelDuringThePause()
+    {
+        SessionHarness h;
+        h.db.reachable = false;
+        h.connectProgress.cancelAtStep = 3;
+        QVERIFY_THROWS_EXCEPTION(KorvexError, h.api.BeginDbAccess(false, false));
+        QCOMPARE(h.db.lines(u"connect cn_iptcp"_s).size(), 1);
+        QCOMPARE(waits(h), 1);
+        QVERIFY(h.messages.shown.isEmpty());
+        QCOMPARE(h.session.AccessDepth, 0);
+
+        h.db.reachable = true;
+        h.connectProgress.cancelAtStep = 0;
+        h.connectProgress.cancelled = false;
+        h.api.BeginDbAccess(false, false);
+        QCOMPARE(h.session.AccessDepth, 1);
+        QCOMPARE(h.db.lines(u"connect cn_iptcp"_s).size(), 2);
+    }
+
+    // An event during an attempt that needs the server gets an error at once: the attempt
+    // running is the connection, never a second one beside it.
+    void accessDuringAnAttemptMakesNoSecondConnection()
+    {
+        SessionHarness h;
+        h.db.connectWaits = 2;
+        int nested = 0;
+        h.connectProgress.onStep = [&] {
+            try {
+                h.api.Connect(false);
+            } catch (const KorvexError& e) {
+                nested = e.number();
+            }
+        };
+        h.api.Connect(false);
+        QCOMPARE(nested, int(KorvexError::NotConnected));
+        QCOMPARE(h.db.factoriesMade, 1);
+        QCOMPARE(h.db.lines(u"new KX.Windows"_s).size(), 1);
+    }
+
+    // A server that wants TLS is told at once, without a series: retrying cannot help.
+    void tlsRequiredReachesTheCaller()
+    {
+        SessionHarness h;
+        h.db.failWhen(u"connect"_s, KorvexError(KorvexError::TlsRequired, u"Der Server verlangt TLS"_s), 1);
+        QCOMPARE(errorNumberOf([&] { h.api.Connect(false); }), int(KorvexError::TlsRequired));
+        QCOMPARE(h.db.lines(u"connect "_s).size(), 1);
+        QVERIFY(h.messages.shown.isEmpty());
+        QVERIFY(!h.connectProgress.open);
     }
 
     // A server that refuses the session raises its error to the caller at once: no

@@ -3,6 +3,7 @@
 #include "db/net/TcpDbFactory.h"
 #include "fakes/SessionHarness.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTest>
@@ -183,6 +184,47 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ProgramEnded, h.api.SignOn());
         QCOMPARE(h.messages.shown.size(), 2);
         QCOMPARE(h.messages.shown.last().text, SecondMessage);
+    }
+
+    // "Abbrechen" while an attempt waits for a silent server ends it at once, long before
+    // its time limit: the sign-on reports that the connection was cancelled, and the
+    // program goes on.
+    void cancelWhileASilentServerIsTried()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        SessionHarness h(tcpMaker(30000, 30000));
+        h.commandLine = u"1 0 DEM demo 127.0.0.1 "_s + QString::number(silent.serverPort());
+        h.connectProgress.cancelAtStep = 5; // asked every 50 ms
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!h.api.SignOn());
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(h.messages.shown.size(), 1);
+        QVERIFY2(h.messages.shown.first().text.contains(
+                     u"Verbindungsaufbau zu 127.0.0.1:%1 abgebrochen"_s.arg(silent.serverPort())),
+                 qPrintable(h.messages.shown.first().text));
+        QCOMPARE(h.program.endCount, 0);
+        QVERIFY(!h.connectProgress.open);
+    }
+
+    // A client without TLS in its profile meets a TLS korvexd: one attempt, and the error
+    // box says what the server wants, instead of two series and "nicht erreichbar".
+    void plainClientMeetsTlsServer()
+    {
+        KorvexdProcess::Options options;
+        options.tls = true;
+        KorvexdProcess tlsServer(options);
+        QVERIFY2(tlsServer.isRunning(), qPrintable(tlsServer.errorText()));
+        SessionHarness h([] { return std::make_unique<TcpDbFactory>(TcpTimeouts{2000, 5000}); });
+        h.commandLine = u"1 0 DEM demo "_s + tlsServer.host() + u' ' + QString::number(tlsServer.port());
+        QVERIFY(!h.api.SignOn());
+        QCOMPARE(h.messages.shown.size(), 1);
+        const QString text = h.messages.shown.first().text;
+        QVERIFY2(text.contains(u"Fehler: %1\r\n"_s.arg(KorvexError::TlsRequired))
+                     && text.contains(u"verlangt eine verschlüsselte Verbindung (TLS)"_s),
+                 qPrintable(text));
+        QCOMPARE(h.program.endCount, 0);
     }
 
     // The server stops answering in the middle of the work: the call ends at its time

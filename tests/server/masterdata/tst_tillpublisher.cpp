@@ -107,8 +107,12 @@ private slots:
     void refusesNamesThatAreNoNumbers()
     {
         QCOMPARE(errorNumber([&] { call(u"SortimentKassa"_s, {u"1"_s, u"../x"_s}); }), int(BadArguments));
-        QCOMPARE(errorNumber([&] { call(u"SortimentKassa"_s, {u"../1"_s, u"1"_s}); }), int(BadArguments));
+        // A company that is not the signed-on one is refused before anything is written,
+        // a path as much as another company's number.
+        QCOMPARE(errorNumber([&] { call(u"SortimentKassa"_s, {u"../1"_s, u"1"_s}); }), int(ForeignCompany));
+        QCOMPARE(errorNumber([&] { call(u"SortimentKassa"_s, {u"2"_s, u"1"_s}); }), int(ForeignCompany));
         QVERIFY(m_tills.isEmpty());
+        QCOMPARE(test::scalar(m_fx->database(), u"SELECT COUNT(*) FROM sortiment_kassa"_s), 0);
     }
 
     // A till that reads the folder while korvexd publishes again and again sees a whole

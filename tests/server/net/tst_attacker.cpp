@@ -173,12 +173,72 @@ private slots:
             QCOMPARE(guess(u"rate%1"_s.arg(i)), SignOnRefused);
         // Even the right password waits now, so the guesser learns nothing from it.
         QCOMPARE(guess(u"demo"_s), TooManyAttempts);
-        attacker.sendBytes(handFrame(QCborMap{{u"op"_s, u"userbypassword"_s}, {u"company"_s, u"1"_s},
-            {u"password"_s, u"demo"_s}}));
-        QCOMPARE(errorOf(attacker.answer(Op::UserByPassword)), TooManyAttempts);
+        // The real user, at another address, is not held up by the guesser.
+        RawClient user(m_server->port(), QHostAddress(u"127.0.0.2"_s));
+        QVERIFY(user.hello());
+        QVERIFY(user.signOn());
+        // Look-ups that find nobody test a password against every user: they make the
+        // guesser's address wait too.
+        const auto lookUp = [&](const QString& password) {
+            attacker.sendBytes(handFrame(QCborMap{{u"op"_s, u"userbypassword"_s}, {u"company"_s, u"1"_s},
+                {u"password"_s, password}}));
+            return attacker.answer(Op::UserByPassword);
+        };
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(lookUp(u"raten%1"_s.arg(i))->value, QVariant(u""_s));
+        QCOMPARE(errorOf(lookUp(u"demo"_s)), TooManyAttempts);
         // Logged once for the burst, not once per guess.
         QVERIFY(m_server->stop());
-        QCOMPARE(m_server->log().count(u"further attempts are delayed"_s), 2); // address and user
+        QCOMPARE(m_server->log().count(u"further attempts are delayed"_s), 2); // the user there, the address
+    }
+
+    // A signed-on session reaches its own company only, whatever the request names.
+    void otherCompanyRefused_data()
+    {
+        QTest::addColumn<Request>("request");
+        QTest::newRow("personnel record") << Request::open(u"KX.ParPersEdv"_s, u"2||DEM"_s);
+        QTest::newRow("session command") << Request::call(0, u"Xecute"_s, {u"S FIRMA=2,FIL=0,PERSONAL=\"DEM\""_s});
+        QTest::newRow("filter method") << Request::call(0, u"GetBezeich"_s, {u"2"_s, u"A"_s, u"100001"_s});
+    }
+    void otherCompanyRefused()
+    {
+        QFETCH(Request, request);
+        RawClient attacker(m_server->port());
+        QVERIFY(attacker.hello());
+        QVERIFY(attacker.signOn());
+        if (request.op == Op::Call) {
+            request.handle = attacker.newObject(request.name == u"Xecute"_s ? u"KX.Windows"_s : u"Filter.Auswahl"_s);
+            QVERIFY(request.handle > 0);
+        }
+        const auto answer = attacker.request(request);
+        QCOMPARE(errorOf(answer), qint64(5018));
+        QVERIFY2(answer->description.contains(u"Firma \"2\""_s), qPrintable(answer->description));
+    }
+
+    // Only an administrator stores a server connection entry: a sales user cannot send
+    // every client to another host.
+    void salesUserCannotRewriteServerList()
+    {
+        RawClient attacker(m_server->port());
+        QVERIFY(attacker.hello());
+        QVERIFY(attacker.signOn(u"1"_s, u"M]L"_s, u"kasse"_s));
+        const auto entry = attacker.request(Request::open(u"KX.KassaSW"_s, u"1"_s));
+        QVERIFY(entry && entry->ok());
+        attacker.request(Request::set(entry->handle, u"ip"_s, u"203.0.113.66"_s));
+        QCOMPARE(errorOf(attacker.request(Request::save(entry->handle))), qint64(5019));
+    }
+
+    // A refused sign-on ends the identity before it, and the handles opened under it.
+    void handlesEndWithTheSignOn()
+    {
+        RawClient attacker(m_server->port());
+        QVERIFY(attacker.hello());
+        QVERIFY(attacker.signOn());
+        const auto person = attacker.request(Request::open(u"KX.ParPersEdv"_s, u"1||DEM"_s));
+        QVERIFY(person && person->ok());
+        QCOMPARE(errorOf(attacker.request(Request::signOn(u"1"_s, u"DEM"_s, u"falsch"_s))), SignOnRefused);
+        QCOMPARE(errorOf(attacker.request(Request::get(person->handle, u"PNAME"_s))), qint64(5010));
+        QCOMPARE(errorOf(attacker.request(Request::close(person->handle))), qint64(5010));
     }
 
 private:

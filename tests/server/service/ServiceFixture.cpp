@@ -157,15 +157,42 @@ QString ServiceFixture::xecute(ServiceSession& session, const QString& line)
     return windows->call(u"Xecute"_s, {line}).toString();
 }
 
+ServiceSession& ServiceFixture::sessionOf(const QString& company)
+{
+    if (company == u"1"_s)
+        return *m_session;
+    auto& session = m_otherCompanies[company];
+    if (!session) {
+        session = anonymousSession();
+        session->signOn(company, u"DEM"_s, u"demo"_s, u"127.0.0.1"_s);
+        xecute(*session, u"S FIRMA=%1,FIL=0,PERSONAL=\"DEM\""_s.arg(company));
+    }
+    return *session;
+}
+
+namespace {
+
+// The company a first argument or parameter names; company 1 when it names none usable.
+QString companyIn(const QVariantList& values)
+{
+    const QVariant first = values.value(0);
+    const QString company = first.typeId() == QMetaType::QString || first.typeId() == QMetaType::LongLong
+        ? first.toString().trimmed()
+        : QString();
+    return company == u"2"_s ? company : u"1"_s;
+}
+
+} // namespace
+
 QVariant ServiceFixture::callFilter(const QString& method, const QVariantList& args)
 {
-    return m_session->newObject(u"Filter.Auswahl"_s)->call(method, args);
+    return sessionOf(companyIn(args)).newObject(u"Filter.Auswahl"_s)->call(method, args);
 }
 
 QList<QVariantList> ServiceFixture::query(const QString& className, const QString& queryName,
     const QVariantList& params, int columns)
 {
-    auto resultSet = m_session->createResultSet(className, queryName);
+    auto resultSet = sessionOf(companyIn(params)).createResultSet(className, queryName);
     resultSet->execute(params);
     QList<QVariantList> rows;
     while (resultSet->next()) {

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace korvexd {
@@ -31,6 +32,9 @@ public:
     QString database() const { return m_database; }
     Service& service() { return *m_service; }
     ServiceSession& session() { return *m_session; }
+    // A session signed on as DEM of that company and set to it: session() for company 1.
+    // A session reaches its own company only.
+    ServiceSession& sessionOf(const QString& company);
     // A session signed on as DEM (company 1, password "demo").
     std::unique_ptr<ServiceSession> newSession();
     // A session that has not signed on.
@@ -40,8 +44,10 @@ public:
     // Runs Xecute on a fresh KX.Windows object of the given session (default: session()).
     QString xecute(const QString& line);
     QString xecute(ServiceSession& session, const QString& line);
+    // On a fresh filter object of the session of the company the first argument names.
     QVariant callFilter(const QString& method, const QVariantList& args);
-    // All rows of a class query, each row's columns 1..columns.
+    // All rows of a class query, each row's columns 1..columns, in the session of the
+    // company the first parameter names.
     QList<QVariantList> query(const QString& className, const QString& queryName, const QVariantList& params, int columns);
 
 private:
@@ -49,6 +55,7 @@ private:
     QString m_database;
     std::unique_ptr<Service> m_service;
     std::unique_ptr<ServiceSession> m_session;
+    std::map<QString, std::unique_ptr<ServiceSession>> m_otherCompanies;
 };
 
 // The number of the ServiceError that work throws, 0 when it throws none.

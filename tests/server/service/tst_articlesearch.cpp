@@ -147,11 +147,10 @@ private slots:
 
     void eachSessionHasItsOwnCursor()
     {
-        auto other = m_fx.newSession();
-        m_fx.xecute(*other, u"S FIRMA=2,FIL=0,PERSONAL=\"DEM\""_s);
+        ServiceSession& other = m_fx.sessionOf(u"2"_s);
         const QStringList gies{u"GIESS"_s, {}, {}, {}, {}, {}, {}};
         m_fx.xecute(firstPage(gies));
-        QCOMPARE(m_fx.xecute(*other, firstPage(gies)), hit(100001, u"Gießkanne Firma 2"_s, 10));
+        QCOMPARE(m_fx.xecute(other, firstPage(gies)), hit(100001, u"Gießkanne Firma 2"_s, 10));
         QCOMPARE(m_fx.xecute(u"D GETARN^KXCLSU"_s), kGieskanne[4]);
     }
 

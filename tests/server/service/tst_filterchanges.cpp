@@ -400,7 +400,8 @@ private slots:
         QTest::newRow("loeschen") << u"loeschen"_s << QVariantList{u"1"_s, u"1"_s, u"A"_s, u"1"_s, u"100001"_s};
     }
 
-    // An object made while signed on, used after a failed sign-on signed the session off.
+    // An object made while signed on, used after a failed sign-on signed the session off:
+    // it closed with the sign-on, and a new one needs a sign-on.
     void everyMethodNeedsASignedOnSession()
     {
         QFETCH(QString, method);
@@ -409,7 +410,8 @@ private slots:
         auto filter = session->newObject(u"Filter.Auswahl"_s);
         QCOMPARE(errorNumber([&] { session->signOn(u"1"_s, u"DEM"_s, u"falsch"_s, u"127.0.0.9"_s); }),
             int(SignOnRefused));
-        QCOMPARE(errorNumber([&] { filter->call(method, args); }), int(NotSignedOn));
+        QCOMPARE(errorNumber([&] { filter->call(method, args); }), int(UnknownHandle));
+        QCOMPARE(errorNumber([&] { session->newObject(u"Filter.Auswahl"_s); }), int(NotSignedOn));
         QCOMPARE(errorNumber([&] { session->createResultSet(u"Filter.Auswahl"_s, u"Verlauf"_s); }), int(NotSignedOn));
         QCOMPARE(historyRows(), 0);
     }

@@ -21,9 +21,11 @@ class TestKorvexService final : public QObject {
 private:
     test::ServiceFixture m_fx;
 
+    // Read in the session of the company the id names (a session reaches its own only).
     QVariant propertyOf(const QString& className, const QString& id, const QString& name)
     {
-        return m_fx.session().openObject(className, id)->property(name);
+        ServiceSession& session = id.startsWith(u"2||"_s) ? m_fx.sessionOf(u"2"_s) : m_fx.session();
+        return session.openObject(className, id)->property(name);
     }
 
 private slots:
@@ -159,8 +161,10 @@ private slots:
 
     void connectionEntrySaves()
     {
+        // (Only to the signed-on company: moving an entry to another one is refused,
+        // tst_companyrule.)
         auto entry = m_fx.session().openObject(u"KX.KassaSW"_s, u"1"_s);
-        entry->setProperty(u"Firma"_s, u"3"_s);
+        entry->setProperty(u"Firma"_s, u"1"_s);
         entry->setProperty(u"FIL"_s, qint64(4));
         entry->setProperty(u"ip"_s, u"10.0.0.9"_s);
         entry->setProperty(u"PORT"_s, u"1999"_s);
@@ -168,7 +172,7 @@ private slots:
         entry->setProperty(u"Type"_s, qint64(0));
         entry->save();
         auto again = m_fx.newSession()->openObject(u"KX.KassaSW"_s, u"1"_s);
-        QCOMPARE(again->property(u"Firma"_s).toString(), u"3"_s);
+        QCOMPARE(again->property(u"Firma"_s).toString(), u"1"_s);
         QCOMPARE(again->property(u"FIL"_s).toString(), u"4"_s);
         QCOMPARE(again->property(u"ip"_s).toString(), u"10.0.0.9"_s);
         QCOMPARE(again->property(u"PORT"_s).toString(), u"1999"_s);

@@ -9,7 +9,11 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
+#include <latch>
+#include <thread>
+#include <vector>
 
 using namespace korvexd;
 using namespace korvexd::test;
@@ -188,8 +192,9 @@ private slots:
         QCOMPARE(fx.anonymousSession()->userByPassword(u"1"_s, password, Peer), code);
     }
 
-    // After five failures the next attempt waits, even with the right password; another
-    // address trying another user is not held up.
+    // Five failures are free; the sixth makes that user wait at that address, even with
+    // the right password. The same user from another address, and another user from the
+    // guesser's address, are not held up: a guesser cannot lock the real user out.
     void repeatedFailuresWait()
     {
         ServiceFixture fx;
@@ -197,8 +202,73 @@ private slots:
         for (int i = 0; i < 6; ++i)
             QCOMPARE(errorNumber([&] { session->signOn(u"1"_s, u"DEM"_s, u"rate"_s, Peer); }), int(SignOnRefused));
         QCOMPARE(errorNumber([&] { session->signOn(u"1"_s, u"DEM"_s, u"demo"_s, Peer); }), int(TooManyAttempts));
-        QCOMPARE(errorNumber([&] { session->signOn(u"1"_s, u"XYZ"_s, u"x"_s, Peer); }), int(TooManyAttempts));
-        QCOMPARE(errorNumber([&] { fx.anonymousSession()->signOn(u"1"_s, u"M]L"_s, u"kasse"_s, u"10.0.0.8"_s); }), 0);
+        for (int i = 0; i < 10; ++i) {
+            QCOMPARE(errorNumber([&] { fx.anonymousSession()->signOn(u"1"_s, u"DEM"_s, u"demo"_s, u"10.0.0.8"_s); }),
+                     0);
+        }
+        QCOMPARE(errorNumber([&] { session->signOn(u"1"_s, u"M]L"_s, u"kasse"_s, Peer); }), 0);
+        QCOMPARE(errorNumber([&] { session->signOn(u"1"_s, u"DEM"_s, u"demo"_s, Peer); }), int(TooManyAttempts));
+    }
+
+    // An address that fails for many users waits on its own, for every user; the users
+    // from elsewhere go on.
+    void addressFailingForManyUsersWaits()
+    {
+        ServiceFixture fx;
+        const QString guesser = u"10.6.6.6"_s;
+        auto session = fx.anonymousSession();
+        for (const QString& code : {u"DEM"_s, u"M]L"_s, u"ALT"_s, u"KLE"_s, u"AAA"_s, u"BBB"_s})
+            QCOMPARE(errorNumber([&] { session->signOn(u"1"_s, code, u"sommer2025"_s, guesser); }), int(SignOnRefused));
+        QCOMPARE(errorNumber([&] { session->signOn(u"1"_s, u"CCC"_s, u"x"_s, guesser); }), int(TooManyAttempts));
+        QCOMPARE(errorNumber([&] { session->signOn(u"1"_s, u"DEM"_s, u"demo"_s, guesser); }), int(TooManyAttempts));
+        QCOMPARE(errorNumber([&] { session->userByPassword(u"1"_s, u"demo"_s, guesser); }), int(TooManyAttempts));
+        QCOMPARE(errorNumber([&] { fx.anonymousSession()->signOn(u"1"_s, u"DEM"_s, u"demo"_s, Peer); }), 0);
+    }
+
+    // Password look-ups that find nobody wait per company and in all, however many
+    // addresses they come from; one that finds its user counts nothing.
+    void lookUpsWaitPerCompanyAndInAll()
+    {
+        ServiceFixture fx;
+        auto session = fx.anonymousSession();
+        const auto lookUp = [&](const QString& company, const QString& password, int from) {
+            QString code;
+            const int error = errorNumber(
+                [&] { code = session->userByPassword(company, password, u"10.9.0.%1"_s.arg(from)); });
+            return error != 0 ? QString::number(error) : code;
+        };
+        QCOMPARE(lookUp(u"1"_s, u"demo"_s, 1), u"DEM"_s);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(lookUp(u"1"_s, u"raten%1"_s.arg(i), 10 + i), QString());
+        QCOMPARE(lookUp(u"1"_s, u"demo"_s, 30), QString::number(TooManyAttempts)); // the company waits
+        QCOMPARE(lookUp(u"2"_s, u"demo"_s, 31), QString::number(TooManyAttempts)); // and all look-ups
+        QCOMPARE(errorNumber([&] { session->signOn(u"1"_s, u"DEM"_s, u"demo"_s, u"10.9.0.32"_s); }), 0);
+    }
+
+    // Each attempt counts as failed before its password is checked: guesses sent side by
+    // side get the free failures and one more, however many run at once.
+    void parallelGuessesCountedBeforeTheCheck()
+    {
+        ServiceFixture fx;
+        constexpr int guesses = 16;
+        std::vector<std::unique_ptr<ServiceSession>> sessions;
+        for (int i = 0; i < guesses; ++i)
+            sessions.push_back(fx.anonymousSession());
+        std::atomic<int> refused = 0;
+        std::atomic<int> waiting = 0;
+        std::vector<std::thread> threads;
+        std::latch start(guesses);
+        for (int i = 0; i < guesses; ++i) {
+            threads.emplace_back([&, i] {
+                start.arrive_and_wait();
+                const int error = errorNumber([&] { sessions[i]->signOn(u"1"_s, u"DEM"_s, u"raten"_s, Peer); });
+                (error == SignOnRefused ? refused : waiting) += 1;
+            });
+        }
+        for (std::thread& t : threads)
+            t.join();
+        QCOMPARE(refused.load(), 6);
+        QCOMPARE(waiting.load(), guesses - 6);
     }
 
     void throttleDelays()
@@ -206,7 +276,7 @@ private slots:
         qint64 now = 0;
         SignOnThrottle throttle([&now] { return now; });
         const QString address = SignOnThrottle::addressKey(u"10.1.1.1"_s);
-        const QString user = SignOnThrottle::userKey(u"1"_s, u"DEM"_s);
+        const QString user = SignOnThrottle::userKey(u"1"_s, u"DEM"_s, u"10.1.1.1"_s);
         for (int i = 0; i < 5; ++i)
             QVERIFY(!throttle.failed(user));
         QCOMPARE(throttle.waitMs(user), 0);
@@ -225,8 +295,15 @@ private slots:
         throttle.succeeded(user);
         QCOMPARE(throttle.waitMs(user), 0);
         now += 15 * 60 * 1000; // quiet long enough: the address starts afresh
+        QCOMPARE(throttle.failures(address), 0);
         for (int i = 0; i < 5; ++i)
             QVERIFY(!throttle.failed(address));
+        QCOMPARE(throttle.waitMs(address), 0);
+        // A failure counted in advance and taken back leaves the count as it was.
+        QVERIFY(throttle.failed(address));
+        QVERIFY(throttle.waitMs(address) > 0);
+        throttle.takeBack(address);
+        QCOMPARE(throttle.failures(address), 5);
         QCOMPARE(throttle.waitMs(address), 0);
     }
 

@@ -13,7 +13,15 @@ FakeDbFactory::FakeDbFactory(FakeDbServer& server)
 bool FakeDbFactory::connect(const QString& connectionString)
 {
     m_server.record(QLatin1String("connect ") + connectionString);
+    for (int i = 0; i < m_server.connectWaits; ++i) {
+        if (m_stillWanted && !m_stillWanted()) {
+            m_server.record(QStringLiteral("connect given up"));
+            m_lastError = QStringLiteral("Verbindungsaufbau abgebrochen");
+            return false;
+        }
+    }
     m_connected = m_server.nextConnectAnswer();
+    m_lastError = m_connected ? QString() : m_server.connectError;
     return m_connected;
 }
 

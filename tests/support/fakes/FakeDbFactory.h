@@ -19,10 +19,14 @@ public:
     std::unique_ptr<DbResultSet> createResultSet(const QString& className, const QString& query) override;
     QVariantMap signOn(const QString& company, const QString& user, const QString& password) override;
     QString userByPassword(const QString& company, const QString& password) override;
+    void setConnectWait(std::function<bool()> stillWanted) override { m_stillWanted = std::move(stillWanted); }
+    QString lastError() const override { return m_lastError; }
 
 private:
     FakeDbServer& m_server;
     bool m_connected = false;
+    std::function<bool()> m_stillWanted;
+    QString m_lastError;
 };
 
 } // namespace korvex::test

@@ -24,7 +24,8 @@ namespace korvex::test {
 //   "userbypassword <company> <password>".
 // failWhen(prefix, error) makes the operations whose line starts with prefix throw.
 //
-// Answers: connect() takes the next of connectAnswers, then `reachable`. openObject
+// Answers: connect() takes the next of connectAnswers, then `reachable` (after
+// connectWaits waits, each asking the connect wait: "connect given up" when it says no). openObject
 // finds objects added with addObject (else throws NotFound). Methods: onCall when set
 // and it answers; else "Xecute" answers from `xecute` (command -> written text, "" when
 // unknown) and methods named "...LogicalToODBC" (any case) give their argument back.
@@ -54,6 +55,10 @@ public:
 
     QList<bool> connectAnswers;
     bool reachable = true;
+    // A connect waits this many times (asking the factory's connect wait each time, which
+    // may give it up) before it answers; lastError() of a failed one is connectError.
+    int connectWaits = 0;
+    QString connectError = QStringLiteral("keine Antwort");
     QHash<QString, QString> xecute;
     QHash<QString, QString> usersByPassword; // password -> user code
     std::function<std::optional<QVariant>(const QString& className, const QString& method,

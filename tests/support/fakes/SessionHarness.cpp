@@ -11,6 +11,7 @@ SessionHarness::SessionHarness(DbFactoryMaker makeFactory)
                              }})
 {
     api.setDialogs(&signIn, &server);
+    api.setConnectProgress(&connectProgress);
     signIn.onExit = [this] { api.EndProgram(); };
 }
 

@@ -5,6 +5,7 @@
 #include "FakeMessageBox.h"
 #include "FakeMousePointer.h"
 #include "FakePendingEvents.h"
+#include "FakeProgressDialog.h"
 #include "FakeProgramControl.h"
 #include "FakeServerDialog.h"
 #include "FakeSignInDialog.h"
@@ -24,7 +25,8 @@ namespace korvex::test {
 //
 // With a maker of a real client (TcpDbFactory) the same harness talks to korvexd.
 // The fake server answers at once, every wait runs instantly (the clock moves with each
-// event pass), the sign-in dialog's exit action runs EndProgram, which throws
+// event pass), connection attempts show their progress in connectProgress, the sign-in
+// dialog's exit action runs EndProgram, which throws
 // ProgramEnded, and the trace goes to a temporary file (trace.entries()).
 class SessionHarness {
 public:
@@ -50,6 +52,7 @@ public:
     int commandLineReads = 0;
     FakeSignInDialog signIn;
     FakeServerDialog server;
+    FakeProgressDialog connectProgress; // what a series of connection attempts shows
     cacheapi api;
 };
 

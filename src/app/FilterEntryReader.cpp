@@ -36,24 +36,27 @@ QList<FilterEntryReader::Answer> FilterEntryReader::parseBlock(const QString& bl
         return {Answer{}};
     // Every entry's answer holds exactly one "|" (rows never do): the fields alternate
     // cursor and row.
-    const QList<QStringView> fields = QStringView(block).split(u'|');
-    if (fields.size() % 2 != 0)
-        throw badBlock(u"ungerade Feldzahl %1"_s.arg(fields.size()));
     QList<Answer> answers;
-    answers.reserve(fields.size() / 2);
-    for (qsizetype i = 0; i < fields.size(); i += 2) {
+    answers.reserve(qMin<qsizetype>(count, block.size() / 4 + 1));
+    for (qsizetype at = 0; at <= block.size();) {
+        const qsizetype bar = block.indexOf(u'|', at);
+        if (bar < 0)
+            throw badBlock(u"ungerade Feldzahl %1"_s.arg(answers.size() * 2 + 1));
         if (!answers.isEmpty() && answers.constLast().cursor.isEmpty())
             throw badBlock(u"Einträge nach dem Ende des Filters"_s);
-        answers.append({fields.at(i).toString(), fields.at(i + 1).toString()});
+        qsizetype end = block.indexOf(u'|', bar + 1);
+        if (end < 0)
+            end = block.size();
+        answers.append({block.sliced(at, bar - at), block.sliced(bar + 1, end - bar - 1)});
+        at = end + 1;
     }
     if (answers.size() > count)
         throw badBlock(u"%1 Einträge statt höchstens %2"_s.arg(answers.size()).arg(count));
     return answers;
 }
 
-QList<FilterEntryReader::Answer> FilterEntryReader::read(DbObject& filter, const QString& firma,
-                                                         const QString& number, const QString& typ,
-                                                         const QString& cursor, int count)
+QList<FilterEntryReader::Answer> FilterEntryReader::read(DbObject& filter, const QString& firma, const QString& number,
+                                                         const QString& typ, const QString& cursor, int count)
 {
     if (count < 1)
         return {};

@@ -11,8 +11,8 @@ class DbObject;
 // "PosLesenBlock" answers a block of entries after a cursor, where the read methods of
 // the types ("ArtPosLesen", ...) answer one. What comes back is exactly what as many
 // calls of the type's read method would answer, so the caller keeps its reading rules
-// (cursor, end, row keys) as they are. A server that does not know the block method
-// (error 5004) is read one entry per call from then on.
+// (cursor, end, row keys) as they are. It is the only way entries are read: a korvexd
+// without the method answers 5004, which fails the read as any server error does.
 //
 // Nothing is held between two reads: every block is asked for when it is needed, so a
 // write of this or any other session that ended before is seen as the next block shows it.
@@ -31,21 +31,13 @@ public:
     // Up to `count` answers after `cursor` of filter `number` of type `typ` ("A", "K",
     // "L"), in order: fewer only when the filter ends, the last one then being the end's.
     // Throws KorvexError as the server call does; a failed call gives nothing.
-    QList<Answer> read(DbObject& filter, const QString& firma, const QString& number, const QString& typ,
-                       const QString& cursor, int count);
+    static QList<Answer> read(DbObject& filter, const QString& firma, const QString& number, const QString& typ,
+                              const QString& cursor, int count);
 
-    // "ArtPosLesen", "KundPosLesen" or "LiefPosLesen" (articles for anything else).
-    static QString singleReadMethod(const QString& typ);
     // A block's answer split into its entries' answers (an empty text, like an empty
     // single answer, is the end's); throws KorvexError (ProtocolViolation) for a text
     // that is not such a block of at most `count`.
     static QList<Answer> parseBlock(const QString& block, int count);
-
-private:
-    QList<Answer> readOneByOne(DbObject& filter, const QString& firma, const QString& number, const QString& typ,
-                               const QString& cursor, int count);
-
-    bool m_blocksRefused = false;
 };
 
 } // namespace korvex

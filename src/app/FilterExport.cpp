@@ -41,9 +41,12 @@ SaveFileRequest FilterExport::dialogRequest(const QString& directory)
     return {u"Export - File"_s, directory, u"*.csv"_s, u"csv"_s, u"CSV-Datei (*.csv)"_s};
 }
 
-QByteArray FilterExport::line(const QString& code, const QString& description)
+void FilterExport::appendLine(QString& lines, const QString& code, const QString& description)
 {
-    return (code + u';' + description + u"\r\n"_s).toUtf8();
+    lines += code;
+    lines += u';';
+    lines += description;
+    lines += u"\r\n";
 }
 
 QByteArray FilterExport::fileStart()
@@ -101,13 +104,18 @@ QString FilterExport::exportTo(const QString& fileName, FilterRowSource& rows)
 
     // The lines are taken from the rows at once, in blocks of WriteStep rows: the window's
     // events run in the progress steps of the writing and may show another filter, whose
-    // rows must not end up in this file.
+    // rows must not end up in this file. A block's lines are one text, encoded at once.
     const int count = rows.rowCount();
     QList<QByteArray> blocks{fileStart()};
+    QString lines;
     for (int row = 1; row <= count; ++row) {
-        blocks.last() += line(rows.code(row), rows.description(row));
-        if (row % WriteStep == 0)
-            blocks.append(QByteArray());
+        appendLine(lines, rows.code(row), rows.description(row));
+        if (row % WriteStep == 0 || row == count) {
+            blocks.last() += lines.toUtf8();
+            lines.resize(0); // keeps its capacity for the next block
+            if (row % WriteStep == 0)
+                blocks.append(QByteArray());
+        }
     }
 
     progress.start(u"Die Datei wird geschrieben ..."_s, count);

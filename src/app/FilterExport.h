@@ -45,8 +45,9 @@ public:
 
     // The save dialog's settings, starting in `directory`.
     static SaveFileRequest dialogRequest(const QString& directory);
-    // One row's line as bytes: code, ";", description, CR LF, in UTF-8.
-    static QByteArray line(const QString& code, const QString& description);
+    // Appends one row's line to `lines`: code, ";", description, CR LF (the file holds them
+    // in UTF-8).
+    static void appendLine(QString& lines, const QString& code, const QString& description);
     // The bytes at the start of the file: the UTF-8 byte order mark.
     static QByteArray fileStart();
 

@@ -30,7 +30,7 @@ struct FilterStore {
     QHash<QString, QString> known;               // "<type><number>" -> description
     qint64 nextPosition = 1000;
     int tillHandovers = 0;
-    bool refuseBlocks = false; // a korvexd from before block reads
+    bool refuseBlocks = false; // a korvexd without block reads
 
     // The answer of a single entry read: cursor "|" row, or "|" after the last entry.
     QString entryAfter(const QString& typ, const QString& filter, const QString& cursor)

@@ -123,6 +123,7 @@ void TestFilterExport::export_writesEveryRowInGridOrder_data()
         << Rows{{QStringLiteral("7"), QStringLiteral("Müller, Jürgen")},
                 {QStringLiteral("3"), QStringLiteral("Weiß & Söhne GmbH")}};
     QTest::newRow("nothing read yet, many rows") << Rows{} << numbered(100001, 1234);
+    QTest::newRow("whole write blocks") << numbered(100001, 400) << numbered(100401, 600);
     QTest::newRow("no quoting") << Rows{{QStringLiteral("12"), QStringLiteral("Schraube \"M6\"; verzinkt")}} << Rows{};
 }
 

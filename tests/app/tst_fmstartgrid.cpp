@@ -92,7 +92,7 @@ private slots:
     void readRows_servesRowsAndReadsOnlyAsFarAsAsked();
     void readRows_keysAndApproximateCount();
     void readRows_serverError_showsTheBoxAndKeepsNoHalfRow();
-    void readRows_fromAServerWithoutBlocks_readsOneEntryPerCall();
+    void readRows_fromAServerWithoutBlocks_failsAsAFailedRead();
     void readToTheEnd_inBlocks_holdsEveryEntryOnceInOrder();
     void blockAnswers_areSplitOrRefused_data();
     void blockAnswers_areSplitOrRefused();
@@ -218,23 +218,22 @@ void TestFMStartGrid::readRows_serverError_showsTheBoxAndKeepsNoHalfRow()
     QCOMPARE(f.window.table().rowCount, 20);
 }
 
-void TestFMStartGrid::readRows_fromAServerWithoutBlocks_readsOneEntryPerCall()
+void TestFMStartGrid::readRows_fromAServerWithoutBlocks_failsAsAFailedRead()
 {
     Fixture f;
     f.store.refuseBlocks = true;
     f.showingUnread(5);
 
-    QCOMPARE(numbersIn(readRows(f, QVariant(), 1, 3)), QStringList({"500@1", "501@2", "502@3"}));
-    QCOMPARE(f.server.lines(QStringLiteral("call Filter.Auswahl.ArtPosLesen")),
-             QStringList({"call Filter.Auswahl.ArtPosLesen(1, 12, )", "call Filter.Auswahl.ArtPosLesen(1, 12, 1000)",
-                          "call Filter.Auswahl.ArtPosLesen(1, 12, 1001)"}));
-    QVERIFY(f.messages.shown.isEmpty());
-    // The refusal is remembered: no block is asked for again.
-    f.server.log.clear();
-    QVERIFY(f.window.fetchAllRows());
-    QCOMPARE(f.tableNumbers(), numberList(500, 5));
-    QVERIFY(blockReads(f).isEmpty());
-    QCOMPARE(f.server.lines(QStringLiteral("call Filter.Auswahl.ArtPosLesen")).size(), 3); // 503, 504, the end
+    const GridRowBuffer buffer = readRows(f, QVariant(), 1, 3);
+
+    QCOMPARE(buffer.rowCount, 0);
+    QCOMPARE(f.messages.shown.size(), 1);
+    QVERIFY(f.messages.shown[0].text.startsWith(QStringLiteral("Vorgang: FMStart.TDBGrid1_ReadRows")));
+    QVERIFY2(f.messages.shown[0].text.contains(QStringLiteral("5004")), qPrintable(f.messages.shown[0].text));
+    // No entry is read one call at a time instead.
+    QVERIFY(f.server.lines(QStringLiteral("call Filter.Auswahl.ArtPosLesen")).isEmpty());
+    QCOMPARE(f.grid.approxCount, 0.0);
+    QCOMPARE(f.server.openHandles, 0);
 }
 
 void TestFMStartGrid::readToTheEnd_inBlocks_holdsEveryEntryOnceInOrder()

@@ -1,9 +1,12 @@
+#include "ui/qt/CellPainter.h"
 #include "ui/qt/TablePainter.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
+#include <QPicture>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -45,6 +48,14 @@ QString pageText(const QString& pdf, int page)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// The rows' font as the painter sets it.
+QFont cellFont()
+{
+    QFont font(QStringLiteral("Sans Serif"), 10);
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
 int pageCount(const QString& pdf)
 {
     QProcess process;
@@ -66,6 +77,8 @@ private slots:
     void everyPageHasTheHeaderAndTheCaptions();
     void cancelStopsThePrint();
     void longHeader_keepsItsDateAndTime();
+    void cellIsDrawnAsQtDrawsIt_data();
+    void cellIsDrawnAsQtDrawsIt();
 };
 
 void TestTablePainter::everyPageHasTheHeaderAndTheCaptions()
@@ -128,6 +141,50 @@ void TestTablePainter::longHeader_keepsItsDateAndTime()
 
     const QString text = pageText(pdf, 1).simplified();
     QVERIFY2(text.startsWith(header.simplified() + QStringLiteral(" Code Bezeichnung")), qPrintable(text.left(400)));
+}
+
+// A cell drawn by CellPainter records the very painting of drawText(cell, left, centred,
+// one line) with Qt's elided text, on either of its ways: plain text that fits, text that
+// may not fit, text it leaves to Qt.
+void TestTablePainter::cellIsDrawnAsQtDrawsIt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRectF>("cell");
+    const QString description = QStringLiteral("Gießkanne grün AVATAR, 10 l");
+    const qreal height = QFontMetricsF(cellFont()).lineSpacing() * 1.15;
+    const qreal fits = QFontMetricsF(cellFont()).horizontalAdvance(description) + 1;
+    QTest::newRow("code") << QStringLiteral("100001") << QRectF(0, 100, 80, height);
+    QTest::newRow("description") << description << QRectF(80, 100, 400, height);
+    QTest::newRow("between pixels") << description << QRectF(81.3219, 517.4711, 400, height * 1.0173);
+    QTest::newRow("empty") << QString() << QRectF(0, 100, 80, height);
+    QTest::newRow("too wide") << description << QRectF(80, 100, 60, height);
+    QTest::newRow("code too wide") << QStringLiteral("12345678901234") << QRectF(0, 100.7, 40, height);
+    QTest::newRow("all but fits") << description << QRectF(80.5, 100.3, fits, height);
+    QTest::newRow("tab") << QStringLiteral("Gieß\tkanne") << QRectF(80, 100, 400, height);
+    QTest::newRow("beyond Latin-1") << QStringLiteral("Kanne 5 €") << QRectF(80, 100, 400, height);
+}
+
+void TestTablePainter::cellIsDrawnAsQtDrawsIt()
+{
+    QFETCH(QString, text);
+    QFETCH(QRectF, cell);
+    const QFont font = cellFont();
+    QPicture expected;
+    {
+        QPainter painter(&expected);
+        painter.setFont(font);
+        const QFontMetricsF metrics(font, &expected);
+        painter.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         metrics.elidedText(text, Qt::ElideRight, cell.width()));
+    }
+    QPicture drawn;
+    {
+        QPainter painter(&drawn);
+        painter.setFont(font);
+        CellPainter cells(font, &drawn);
+        cells.draw(painter, cell, text);
+    }
+    QCOMPARE(QByteArray(drawn.data(), drawn.size()), QByteArray(expected.data(), expected.size()));
 }
 
 QTEST_MAIN(TestTablePainter)

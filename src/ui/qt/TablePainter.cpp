@@ -1,5 +1,7 @@
 #include "TablePainter.h"
 
+#include "CellPainter.h"
+
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
@@ -42,15 +44,13 @@ Layout layoutFor(QPrinter& printer)
     return layout;
 }
 
-void drawLine(QPainter& painter, const Layout& layout, qreal y, const QString& first, const QString& second)
+// Draws a line of the table in the painter's font, which `cells` is made for.
+void drawLine(QPainter& painter, CellPainter& cells, const Layout& layout, qreal y, const QString& first,
+              const QString& second)
 {
-    const QFontMetricsF metrics(painter.font(), painter.device());
     const qreal gap = layout.lineHeight * 0.5;
-    const QRectF firstCell(0, y, layout.codeWidth - gap, layout.lineHeight);
-    const QRectF secondCell(layout.codeWidth, y, layout.width - layout.codeWidth, layout.lineHeight);
-    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
-    painter.drawText(firstCell, flags, metrics.elidedText(first, Qt::ElideRight, firstCell.width()));
-    painter.drawText(secondCell, flags, metrics.elidedText(second, Qt::ElideRight, secondCell.width()));
+    cells.draw(painter, QRectF(0, y, layout.codeWidth - gap, layout.lineHeight), first);
+    cells.draw(painter, QRectF(layout.codeWidth, y, layout.width - layout.codeWidth, layout.lineHeight), second);
 }
 
 // The header ends with the date and time: rather than cut them off, a long header (a long
@@ -82,6 +82,8 @@ bool TablePainter::paint(QPrinter& printer, const PrintTable& table, const Progr
     const QString second = table.columns.value(1);
     const QFont header = headerFont(layout.bold, table.header, layout.width, &printer);
     const QFontMetricsF headerMetrics(header, &printer);
+    CellPainter captions(layout.bold, &printer);
+    CellPainter rows(layout.font, &printer);
     for (int page = 0; page < pages; ++page) {
         if (progress && !progress(page, pages)) {
             // A PDF cannot be aborted: the pages so far would stay behind as a file.
@@ -98,7 +100,7 @@ bool TablePainter::paint(QPrinter& printer, const PrintTable& table, const Progr
                          headerMetrics.elidedText(table.header, Qt::ElideRight, layout.width));
         painter.setFont(layout.bold);
         const qreal captionsTop = layout.lineHeight * 2;
-        drawLine(painter, layout, captionsTop, first, second);
+        drawLine(painter, captions, layout, captionsTop, first, second);
         const qreal ruleY = captionsTop + layout.lineHeight * 1.15;
         painter.drawLine(QPointF(0, ruleY), QPointF(layout.width, ruleY));
 
@@ -107,7 +109,7 @@ bool TablePainter::paint(QPrinter& printer, const PrintTable& table, const Progr
         const int lastRow = qMin(table.rowCount, firstRow + layout.rowsPerPage - 1);
         for (int row = firstRow; row <= lastRow; ++row) {
             const qreal y = layout.rowsTop + (row - firstRow) * layout.lineHeight;
-            drawLine(painter, layout, y, table.cell(row, 0), table.cell(row, 1));
+            drawLine(painter, rows, layout, y, table.cell(row, 0), table.cell(row, 1));
         }
     }
     painter.end();

@@ -100,7 +100,7 @@ void FMStart::Timer1_Timer()
 
 void FMStart::filttyp_Click()
 {
-    if (!mayLeaveFilter())
+    if (m_saving || !mayLeaveFilter())
         return;
     m_c.lifilter.setText(QString());
     const QString current = m_c.filttyp.caption();
@@ -183,7 +183,7 @@ void FMStart::filter_inh(const QString& NR)
 
 void FMStart::lifilter_Click()
 {
-    if (!mayLeaveFilter()) {
+    if (m_saving || !mayLeaveFilter()) {
         m_c.lifilter.setText(m_shownNumber);
         return;
     }
@@ -193,7 +193,7 @@ void FMStart::lifilter_Click()
 
 void FMStart::BUSuch_Click()
 {
-    if (!mayLeaveFilter()) {
+    if (m_saving || !mayLeaveFilter()) {
         m_c.lifilter.setText(m_shownNumber);
         return;
     }
@@ -213,7 +213,7 @@ void FMStart::Beenden_Click()
 void FMStart::Form_QueryUnload(bool& cancel)
 {
     // Ending the program (from the sign-in dialog) unloads every window; nobody is asked then.
-    cancel = !m_api.isEnding() && !mayLeaveFilter();
+    cancel = !m_api.isEnding() && (m_saving || !mayLeaveFilter());
 }
 
 void FMStart::Form_Unload()
@@ -228,7 +228,7 @@ void FMStart::Form_Unload()
 
 void FMStart::mLogin_Click()
 {
-    if (!mayLeaveFilter())
+    if (m_saving || !mayLeaveFilter())
         return;
     if (m_windows.showSignIn)
         m_windows.showSignIn();

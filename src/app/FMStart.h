@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace korvex {
 
@@ -112,6 +113,8 @@ public:
     void filter_typ(const QString& typ);
     void filter_inh(const QString& NR);
 
+    // True while a save runs; the window then takes no input.
+    bool isSaving() const { return m_saving; }
     // "A", "K", "L"; empty before the first timer tick.
     const QString& filterType() const { return m_filterType; }
     // The rows of the shown filter, read by the grid.
@@ -140,6 +143,9 @@ private:
     void announceRowCount();
     // "" when the server does not know the number.
     QString describe(const QString& code);
+    // The description of a number that may become an entry: one the filter does not hold
+    // and the server knows. Otherwise the refusal has been shown and nothing is given.
+    std::optional<QString> acceptedDescription(const QString& code, const QString& operation);
     QString launchSearch();
     // The save's calls; false when one failed (its error box has been shown).
     bool sendChanges(int& added, int& removed);
@@ -154,6 +160,7 @@ private:
     QString m_shownNumber; // the filter number the grid shows
     dbgrid m_table;
     bool m_readFailed = false; // the server failed while reading: no more reads until the next load
+    bool m_saving = false;     // a save runs: the handlers that change something wait for it
 };
 
 } // namespace korvex

@@ -175,31 +175,42 @@ QString FMStart::describe(const QString& code)
     return filter->call(u"GetBezeich"_s, {m_api.session().Firma, m_filterType, code}).toString();
 }
 
+std::optional<QString> FMStart::acceptedDescription(const QString& code, const QString& operation)
+{
+    if (m_table.holdsCode(code)) {
+        inform(duplicateMessage());
+        return std::nullopt;
+    }
+    QString description;
+    // Without the server's answer the number is not known to exist: it stays out.
+    if (!trapped(operation, [&] { description = describe(code); }))
+        return std::nullopt;
+    if (description.isEmpty()) {
+        inform(notFoundMessage());
+        return std::nullopt;
+    }
+    return description;
+}
+
 void FMStart::TDBGrid1_CheckCode(int column, const QString& oldValue, bool& cancel)
 {
     Q_UNUSED(oldValue)
     if (column != CodeColumn)
         return;
+    if (m_saving) {
+        cancel = true;
+        return;
+    }
     const QString code = m_c.TDBGrid1.columnValue(CodeColumn);
     if (code.isEmpty())
         return;
-    if (m_table.holdsCode(code)) {
-        inform(duplicateMessage());
+    const std::optional<QString> description =
+        acceptedDescription(code, u"FMStart.TDBGrid1_CheckCode Bezeichnung lesen"_s);
+    if (!description) {
         cancel = true;
         return;
     }
-    QString description;
-    if (!trapped(u"FMStart.TDBGrid1_CheckCode Bezeichnung lesen"_s, [&] { description = describe(code); })) {
-        // Without the server's answer the number is not known to exist: keep it out.
-        cancel = true;
-        return;
-    }
-    if (description.isEmpty()) {
-        inform(notFoundMessage());
-        cancel = true;
-        return;
-    }
-    m_c.TDBGrid1.setColumnValue(DescriptionColumn, description);
+    m_c.TDBGrid1.setColumnValue(DescriptionColumn, *description);
 }
 
 QString FMStart::launchSearch()
@@ -213,28 +224,27 @@ QString FMStart::launchSearch()
 
 void FMStart::TDBGrid1_CodeButton(int column)
 {
-    if (column != CodeColumn)
+    if (column != CodeColumn || m_saving)
         return;
     QString chosen;
     if (!trapped(u"FMStart.TDBGrid1_CodeButton Suche"_s, [&] { chosen = launchSearch(); }))
         return;
     if (chosen.isEmpty())
         return;
-    if (m_table.holdsCode(chosen)) {
-        inform(duplicateMessage());
+    // Checked before the row is touched: a number that is refused leaves the row as it was
+    // (a later commit, as "Drucken" makes one, must not find it there).
+    const std::optional<QString> description =
+        acceptedDescription(chosen, u"FMStart.TDBGrid1_CodeButton Bezeichnung lesen"_s);
+    if (!description)
         return;
-    }
     m_c.TDBGrid1.setColumnValue(CodeColumn, chosen);
-    bool cancel = false;
-    TDBGrid1_CheckCode(CodeColumn, QString(), cancel);
-    // A number the server did not confirm does not become a row.
-    if (!cancel)
-        m_c.TDBGrid1.commitCurrentRow();
+    m_c.TDBGrid1.setColumnValue(DescriptionColumn, *description);
+    m_c.TDBGrid1.commitCurrentRow();
 }
 
 void FMStart::pasteCodes(const QStringList& lines)
 {
-    if (m_shownNumber.isEmpty())
+    if (m_shownNumber.isEmpty() || m_saving)
         return;
     QStringList codes;
     for (const QString& line : lines) {

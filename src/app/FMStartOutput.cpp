@@ -57,6 +57,8 @@ TableRowSource FMStart::allRows()
 
 void FMStart::BUExport_Click()
 {
+    if (m_saving)
+        return;
     TableRowSource rows = allRows();
     FilterExport(m_api, {m_out.CommonDialog1, m_out.progress, m_c.BUExport}).BUExport_Click(rows);
     m_c.TDBGrid1.refresh();
@@ -64,6 +66,8 @@ void FMStart::BUExport_Click()
 
 void FMStart::BUDruck_Click()
 {
+    if (m_saving)
+        return;
     m_c.TDBGrid1.commitCurrentRow();
     TableRowSource rows = allRows();
     FilterPrint(m_api, {m_out.preview, m_out.progress, m_c.BUDruck})

@@ -8,12 +8,14 @@
 #include "db/session/cacheapi.h"
 #include "ui/Button.h"
 #include "ui/Combo.h"
+#include "ui/Form.h"
 #include "ui/Grid.h"
 #include "ui/MessageBox.h"
 #include "ui/MousePointer.h"
 #include "ui/PendingEvents.h"
 #include "ui/TextBox.h"
 
+#include <QScopeGuard>
 #include <QTime>
 
 using namespace Qt::Literals::StringLiterals;
@@ -22,6 +24,8 @@ namespace korvex {
 
 void FMStart::BULoe_Click()
 {
+    if (m_saving)
+        return;
     m_c.TDBGrid1.deleteSelectedRows();
     m_c.BuSpeich.setEnabled(true);
     (void)m_c.TDBGrid1.setFocus(); // the window may be hidden; the deletion stands
@@ -80,6 +84,17 @@ QString FMStart::savedStatus(int added, int removed) const
 
 void FMStart::BuSpeich_Click()
 {
+    // One save at a time. While it runs the window takes no input but repaints: a row
+    // deleted, a filter picked or the window closed in the middle would be lost or mixed
+    // into what the save sends.
+    if (m_saving)
+        return;
+    m_saving = true;
+    m_c.form.setBusy(true);
+    const auto done = qScopeGuard([this] {
+        m_saving = false;
+        m_c.form.setBusy(false);
+    });
     vis(false);
     m_c.BuSpeich.setEnabled(false);
     m_api.pointer().set(Pointer::Hourglass);

@@ -131,9 +131,14 @@ void KorvexSu::getarsu(const ArticleSearchFields& fields, VirtualList& list)
 
     if (ended) {
         m_articleEnded = true;
+        // The hit the user is at stays selected: the end usually comes from a row request
+        // while the list paints, after the search selected its first hit. Only without a
+        // selected hit (none, or one the end took away) is the last hit selected.
+        const int selected = list.selectedRow();
         list.setRowCount(ar_su_anz);
         list.redraw();
-        list.setSelectedRow(ar_su_anz);
+        if (selected < 1 || selected > ar_su_anz)
+            list.setSelectedRow(ar_su_anz);
         list.redraw();
     } else {
         // Half again as many rows as are loaded: scrolling into them asks for the next page.

@@ -64,6 +64,7 @@ private slots:
     void typedNumber_listedIsLoadedOnEnter_unlistedBySuchen();
     void caption_isReachableForTheSignInDialog();
     void drucken_readsTheFilterAndOpensThePrintPreview();
+    void save_takesNoInputButRepaints();
 };
 
 void TestFMStartWindow::controls_carryTheirCaptions()
@@ -229,6 +230,97 @@ void TestFMStartWindow::drucken_readsTheFilterAndOpensThePrintPreview()
     QCOMPARE(grid->model()->rowCount(), 301); // every row, and the new-row line
     QVERIFY(f.child<QPushButton>("BUDruck")->isEnabled());
     QVERIFY(f.h.messages.shown.isEmpty());
+}
+
+
+namespace {
+
+// Counts the paint events a widget gets.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+void TestFMStartWindow::save_takesNoInputButRepaints()
+{
+    Fixture f;
+    // Filter 12 holds 500 and 501; 777 is an article the server knows.
+    QStringList held{QStringLiteral("500"), QStringLiteral("501")};
+    QStringList sent;
+    f.h.db.onCall = [&](const QString&, const QString& method,
+                        const QVariantList& args) -> std::optional<QVariant> {
+        if (method == QStringLiteral("ArtPosLesen")) {
+            const qsizetype next = args.value(2).toString().isEmpty() ? 0 : args.value(2).toInt();
+            if (next >= held.size())
+                return QVariant(QStringLiteral("|"));
+            return QVariant(QString::number(next + 1) + u'|' + held[next] + QStringLiteral("\nBez\n")
+                            + QString::number(next + 1));
+        }
+        if (method == QStringLiteral("GetBezeich"))
+            return QVariant(QStringLiteral("Neu"));
+        if (method == QStringLiteral("speichern") || method == QStringLiteral("loeschen")) {
+            sent.append(method + u' ' + args.value(3).toString());
+            if (method == QStringLiteral("speichern"))
+                held.append(args.value(3).toString());
+        }
+        return QVariant();
+    };
+    f.window.load();
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    QTRY_COMPARE(f.combo()->count(), 2);
+    f.combo()->setCurrentIndex(1);
+    emit f.combo()->activated(1);
+    auto* grid = f.child<QTableView>("TDBGrid1");
+    QTRY_COMPARE(grid->model()->rowCount(), 3);
+    f.window.logic().pasteCodes({QStringLiteral("777")});
+    QCOMPARE(grid->model()->rowCount(), 4);
+    grid->setFocus();
+    grid->selectRow(0);
+
+    // In the middle of the save (the window's events run after each server call) the user
+    // presses Delete, clicks the type button and "Speichern", types into the combo and
+    // closes the window.
+    PaintCounter painted(grid->viewport());
+    int passes = 0;
+    f.h.events.onProcess = [&] {
+        if (!f.window.logic().isSaving() || passes++ > 0)
+            return;
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QTest::mouseClick(f.child<QPushButton>("filttyp"), Qt::LeftButton);
+        QTest::mouseClick(f.child<QPushButton>("BuSpeich"), Qt::LeftButton);
+        QTest::keyClicks(f.combo()->lineEdit(), QStringLiteral("7"));
+        f.window.close();
+        // It repaints meanwhile.
+        grid->viewport()->update();
+        QCoreApplication::processEvents();
+    };
+    QTest::mouseClick(f.child<QPushButton>("BuSpeich"), Qt::LeftButton);
+    f.h.events.onProcess = nullptr;
+
+    QVERIFY(passes > 0);
+    QVERIFY(painted.paints > 0);
+    QCOMPARE(sent, QStringList{QStringLiteral("speichern 777")});
+    QVERIFY(f.window.isVisible());
+    QCOMPARE(f.child<QPushButton>("filttyp")->text(), QStringLiteral("Artikelfilter"));
+    QCOMPARE(f.combo()->currentText(), QStringLiteral("12"));
+    QTRY_COMPARE(grid->model()->rowCount(), 4); // 500, 501, 777 and the new-row line
+    QVERIFY(f.h.messages.shown.isEmpty());
+    // The input is back once the save is over.
+    grid->selectRow(0);
+    QTest::keyClick(grid, Qt::Key_Delete);
+    QCOMPARE(grid->model()->rowCount(), 3);
 }
 
 QTEST_MAIN(TestFMStartWindow)

@@ -30,6 +30,8 @@ private slots:
     void firstPageCommand_data();
     void firstPageCommand();
     void searchButtonStartsAnewAndSelectsTheFirstHit();
+    void firstHitStaysSelectedWhenTheSearchEndsWhileTheListPaints_data();
+    void firstHitStaysSelectedWhenTheSearchEndsWhileTheListPaints();
     void enterInTheSearchFieldSearchesTheSearchKey();
     void rowsAreColouredAndFilled();
     void doubleClickReturnsTheSelectedHit_data();
@@ -140,7 +142,7 @@ void TestKorvexSu::tableEndsAtTenThousandHits()
     QVERIFY(f.su.articleSearchEnded());
     QCOMPARE(f.su.ar_su_anz, qint16(KorvexSu::ArticleTableEnd));
     QCOMPARE(f.ARTSULI.rows, KorvexSu::ArticleTableEnd);
-    QCOMPARE(f.ARTSULI.selected, KorvexSu::ArticleTableEnd);
+    QCOMPARE(f.ARTSULI.selected, 1); // the search selected its first hit; the end keeps it
     QCOMPARE(f.su.articleHit(KorvexSu::ArticleTableEnd).Nr, u"110000"_s);
     QCOMPARE(f.su.articleHit(KorvexSu::ArticleTableEnd + 1).Nr, QString());
     // No row beyond the end fetches anything more.
@@ -195,6 +197,32 @@ void TestKorvexSu::searchButtonStartsAnewAndSelectsTheFirstHit()
     QCOMPARE(f.ARTSULI.selected, 1);
     QCOMPARE(f.ARTSULI.focusCount, 2);
     QCOMPARE(f.h.trace.entries(u"FMArtsu.BUSuch_Click"_s), (QStringList{u"Start;;0"_s, u"Ende;;0"_s, u"Start;;0"_s, u"Ende;;0"_s}));
+}
+
+void TestKorvexSu::firstHitStaysSelectedWhenTheSearchEndsWhileTheListPaints_data()
+{
+    QTest::addColumn<int>("hits");
+    QTest::newRow("three: ends on the first page") << 3;
+    QTest::newRow("four") << 4;
+    QTest::newRow("six") << 6;
+    QTest::newRow("twelve") << 12;
+    QTest::newRow("thirty") << 30;
+}
+
+void TestKorvexSu::firstHitStaysSelectedWhenTheSearchEndsWhileTheListPaints()
+{
+    QFETCH(int, hits);
+    SearchFixture f;
+    f.articles = SearchFixture::numberedArticles(hits);
+    f.art.BUSuch_Click();
+    // The list shows its first screen of 20 rows, asking for each in turn.
+    for (int row = 1; row <= 20 && row <= f.ARTSULI.rows; ++row)
+        f.articleRow(row);
+
+    QCOMPARE(f.ARTSULI.selected, 1);
+    // Enter takes that hit.
+    f.art.ARTSULI_DblClick();
+    QCOMPARE(f.su.ar_su_nr, u"100001"_s);
 }
 
 void TestKorvexSu::enterInTheSearchFieldSearchesTheSearchKey()

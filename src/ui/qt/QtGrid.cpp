@@ -151,7 +151,13 @@ public:
                 }
             }
             // A hidden editor is one the view has let go (a reset, its row removed): the
-            // focus leaves it because it was hidden, and nothing is to be committed.
+            // focus leaves it because it was hidden, and nothing is to be committed. So is
+            // one the view has committed and closed itself (the cursor moved to another
+            // row): the view no longer holds it for its cell when it takes the focus back.
+            const auto* view = qobject_cast<const QAbstractItemView*>(parent());
+            if (event->type() == QEvent::FocusOut && view
+                && view->indexWidget(view->indexAt(code->geometry().center())) != code)
+                code->closed = true;
             if (event->type() == QEvent::FocusOut && !code->closed && !code->committing && code->isVisible()
                 && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
                 QWidget* focus = QApplication::focusWidget();
@@ -203,7 +209,14 @@ QtGrid::QtGrid(QTableView* view, QtGridModel* model)
             showNewRowLine();
         }
     });
-    connect(model, &QtGridModel::rowAdded, this, [this] { QTimer::singleShot(0, this, [this] { editNewRowLine(); }); });
+    connect(model, &QtGridModel::rowAdded, this, [this] {
+        // A number accepted where it was typed (Enter, the search) is followed by the next
+        // one on the new-row line; an arrow key that left the cell has put the cursor on
+        // the row the user wants instead.
+        const QModelIndex current = m_view ? m_view->currentIndex() : QModelIndex();
+        if (!current.isValid() || current.row() == m_model->newRowLine())
+            QTimer::singleShot(0, this, [this] { editNewRowLine(); });
+    });
     connect(model, &QtGridModel::editRefused, this, [this](const QModelIndex& index) {
         const QPersistentModelIndex cell(index);
         QTimer::singleShot(0, this, [this, cell] {
@@ -259,10 +272,12 @@ void QtGrid::setApproxCount(double rows, qint32 knownRows)
     m_model->setApproxCount(rows, knownRows);
 }
 
-// The view's current row (rows inserted above it move it without a signal), else the
-// new-row line.
+// The row being committed; else the view's current row (rows inserted above it move it
+// without a signal), else the new-row line.
 int QtGrid::currentRow() const
 {
+    if (const int committing = m_model->committingRow(); committing >= 0)
+        return committing;
     const QModelIndex current = m_view ? m_view->currentIndex() : QModelIndex();
     const int row = current.isValid() ? current.row() : m_model->newRowLine();
     m_model->setCurrentRow(row);

@@ -1,6 +1,7 @@
 #include "QtGridModel.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -332,6 +333,8 @@ bool QtGridModel::setData(const QModelIndex& index, const QVariant& value, int r
         return true; // left unchanged
 
     setCurrentRow(row);
+    const auto restore = qScopeGuard([this, outer = m_committing] { m_committing = outer; });
+    m_committing = row;
     setValue(row, column, typed);
     bool cancel = false;
     ++m_busy;

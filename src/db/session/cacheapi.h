@@ -73,6 +73,9 @@ public:
     // True while Connect runs its series of attempts (and shows its messages and the
     // server dialog): work reached from there gets one attempt, not a series of its own.
     bool isConnecting() const { return m_connecting; }
+    // Counts the connections made: work that the server keeps per connection (an article
+    // search's cursor) is gone once this has changed.
+    int connectionNumber() const { return m_connections; }
     void Wait(qint32 hundredths, qint32& elapsedSeconds);
     void TakeOverDialogValues();
 
@@ -109,6 +112,7 @@ private:
     SignInDialogPort* m_signIn = nullptr;
     ServerDialogPort* m_server = nullptr;
     bool m_connecting = false; // a retry series is running
+    int m_connections = 0;
     bool m_ending = false;
 };
 

@@ -64,6 +64,13 @@ void FMStart::BUExport_Click()
     m_c.TDBGrid1.refresh();
 }
 
+void FMStart::mDrucken_Click()
+{
+    // Ctrl+P prints when "Drucken" would.
+    if (m_c.BUDruck.isEnabled())
+        BUDruck_Click();
+}
+
 void FMStart::BUDruck_Click()
 {
     if (m_saving)

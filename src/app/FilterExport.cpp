@@ -43,7 +43,12 @@ SaveFileRequest FilterExport::dialogRequest(const QString& directory)
 
 QByteArray FilterExport::line(const QString& code, const QString& description)
 {
-    return (code + u';' + description + u"\r\n"_s).toUtf8();
+    return line(QStringList{code, description});
+}
+
+QByteArray FilterExport::line(const QStringList& fields)
+{
+    return (fields.join(u';') + u"\r\n"_s).toUtf8();
 }
 
 QByteArray FilterExport::fileStart()
@@ -79,7 +84,7 @@ void FilterExport::BUExport_Click(FilterRowSource& rows)
     m_ports.progress.finish();
     busy.restorePointer();
     if (serverFailure)
-        m_api.ShowServerError(u"FMStart.BUExport_Click Filter lesen"_s, *serverFailure);
+        m_api.ShowServerError(m_ports.readOperation, *serverFailure);
     if (!writeFailure.isEmpty())
         m_api.messages().show(u"Die Datei \"%1\" konnte nicht geschrieben werden:\n%2"_s.arg(
                                   QDir::toNativeSeparators(fileName), writeFailure),
@@ -105,7 +110,7 @@ QString FilterExport::exportTo(const QString& fileName, FilterRowSource& rows)
     const int count = rows.rowCount();
     QList<QByteArray> blocks{fileStart()};
     for (int row = 1; row <= count; ++row) {
-        blocks.last() += line(rows.code(row), rows.description(row));
+        blocks.last() += line(rows.fields(row));
         if (row % WriteStep == 0)
             blocks.append(QByteArray());
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace korvex {
 
@@ -16,6 +17,8 @@ struct FilterExportPorts {
     FileDialog& dialog;
     ProgressDialog& progress;
     Button& BUExport;
+    // What the error box names when reading the rows failed.
+    QString readOperation = QStringLiteral("FMStart.BUExport_Click Filter lesen");
 };
 
 // "Export": writes the rows of the shown filter to a file chosen in a save dialog, one
@@ -47,6 +50,8 @@ public:
     static SaveFileRequest dialogRequest(const QString& directory);
     // One row's line as bytes: code, ";", description, CR LF, in UTF-8.
     static QByteArray line(const QString& code, const QString& description);
+    // The same for a row of any number of values, separated by ";".
+    static QByteArray line(const QStringList& fields);
     // The bytes at the start of the file: the UTF-8 byte order mark.
     static QByteArray fileStart();
 

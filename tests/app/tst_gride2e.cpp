@@ -93,7 +93,12 @@ private:
 std::function<void(QFileDialog&)> saveAs(const QString& path)
 {
     return [path](QFileDialog& dialog) {
-        dialog.selectFile(path);
+        // selectFile() leaves the name box alone while it has the focus, which it gets
+        // once the dialog is active: the box is filled as a user types.
+        if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(path);
+        else
+            dialog.selectFile(path);
         static_cast<QDialog&>(dialog).accept(); // public as a QDialog's
     };
 }
@@ -325,7 +330,10 @@ void TestGridEndToEnd::typeSearchRemoveAndSave()
     QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'\n')));
     QStringList expected = before.mid(1) + fresh;
     QCOMPARE(serverEntries(server, QStringLiteral("3")), expected);
-    QCOMPARE(p.gridNumbers(), expected);
+    // The grid reads the filter afresh; rows below the screen come as the event loop runs.
+    QTRY_COMPARE(p.gridNumbers(), expected);
+    // It stays at the row the user was at: the first.
+    QCOMPARE(p.grid()->currentIndex().row(), 0);
     QVERIFY(!p.button("BuSpeich")->isEnabled());
     QVERIFY(p.window().findChild<QLineEdit*>(QStringLiteral("status"))->text().startsWith(
         QStringLiteral("2 hinzugefügt, 1 entfernt – an die Kassen übergeben")));

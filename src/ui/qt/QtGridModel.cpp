@@ -325,6 +325,7 @@ bool QtGridModel::setData(const QModelIndex& index, const QVariant& value, int r
         return false;
     const int row = index.row();
     const int column = index.column();
+    m_refused = false;
     const QString old = rowValues(row).value(column);
     const QString typed = value.toString().trimmed();
     if (typed.isEmpty() && row == m_shown)
@@ -341,6 +342,7 @@ bool QtGridModel::setData(const QModelIndex& index, const QVariant& value, int r
     m_rows->CheckCode(column, old, cancel);
     --m_busy;
     if (cancel || typed.isEmpty()) {
+        m_refused = cancel;
         m_editRow = -1;
         m_edit.clear();
         emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));

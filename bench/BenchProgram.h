@@ -4,6 +4,7 @@
 // article filter's read calls without the program, the baseline they are measured by.
 #include "KorvexdProcess.h"
 #include "NoProgramEnd.h"
+#include "app/FilterEntryReader.h"
 #include "app/qt/FMStartWindow.h"
 #include "app/qt/ListoraProgram.h"
 #include "db/net/TcpDbFactory.h"
@@ -92,6 +93,34 @@ private:
     TcpDbFactory m_factory;
     std::unique_ptr<DbObject> m_object; // closed when dropped, before the factory goes
     QString m_cursor;
+};
+
+// The article filter read in blocks as the grid reads it to the end, without the grid.
+class BlockReads {
+public:
+    explicit BlockReads(const KorvexdProcess& server)
+    {
+        m_factory.connect(server.connectionString());
+        m_factory.signOn(QStringLiteral("1"), QStringLiteral("DEM"), QStringLiteral("demo"));
+    }
+    // Milliseconds to read every entry of filter `number`.
+    double readAll(const QString& number)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const std::unique_ptr<DbObject> filter = m_factory.newObject(QStringLiteral("Filter.Auswahl"));
+        FilterEntryReader reader;
+        QString cursor;
+        do {
+            const QList<FilterEntryReader::Answer> answers = reader.read(
+                *filter, QStringLiteral("1"), number, QStringLiteral("A"), cursor, FilterEntryReader::BlockEntries);
+            cursor = answers.constLast().cursor;
+        } while (!cursor.isEmpty());
+        return double(timer.nsecsElapsed()) / 1e6;
+    }
+
+private:
+    TcpDbFactory m_factory;
 };
 
 } // namespace korvex::test

@@ -1,6 +1,8 @@
 #include "LoadClient.h"
 
-#include "db/protocol/Protocol.h"
+#include "LoopbackSocket.h"
+
+#include "protocol/Protocol.h"
 
 #include <QVariantList>
 
@@ -16,22 +18,9 @@ using namespace korvex::protocol;
 using namespace Qt::Literals::StringLiterals;
 
 LoadClient::LoadClient(quint16 port)
-    : m_chunk(64 * 1024, Qt::Uninitialized)
+    : m_fd(connectLoopback(port))
+    , m_chunk(64 * 1024, Qt::Uninitialized)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return;
-    }
-    const int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    m_fd = fd;
 }
 
 LoadClient::~LoadClient()

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "db/protocol/Answer.h"
-#include "db/protocol/Frame.h"
-#include "db/protocol/Protocol.h"
-#include "db/protocol/Request.h"
+#include "protocol/Answer.h"
+#include "protocol/Frame.h"
+#include "protocol/Protocol.h"
+#include "protocol/Request.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,11 +1,12 @@
 // One page of the article search dialog over a large catalogue, beside one filter-entry
 // read of the main window's grid measured in the same run on the same korvexd.
 //
-//   bench_articlesearch [articles] [iterations]     (defaults 1000000 and 200)
+//   bench_articlesearch [articles] [iterations] [database]     (defaults 1000000 and 200)
 //
 // Starts the korvexd named by the environment variable KORVEXD (else the one built with
 // this tree) with a generated demo company of that many articles; generating a million
-// takes about half a minute and a file of about 300 MB in the temporary folder.
+// takes about half a minute and a file of about 300 MB in the temporary folder. A
+// database given (one korvexd --init-demo --demo-articles N made before) is used as it is.
 #include "KorvexdProcess.h"
 
 #include "db/net/TcpDbFactory.h"
@@ -44,6 +45,7 @@ void report(const char* what, double micros, double baseline)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int articles = argc > 1 ? QByteArray(argv[1]).toInt() : 1000000;
     const int iterations = argc > 2 ? QByteArray(argv[2]).toInt() : 200;
     if (articles <= 0 || iterations <= 0) {
@@ -52,7 +54,12 @@ int main(int argc, char* argv[])
     }
 
     KorvexdProcess::Options options;
-    options.demoArticles = articles;
+    if (argc > 3) {
+        options.databasePath = QString::fromLocal8Bit(argv[3]);
+        options.initDemo = false;
+    } else {
+        options.demoArticles = articles;
+    }
     options.startTimeoutMs = 600000;
     QElapsedTimer started;
     started.start();

@@ -1,23 +1,29 @@
-// "Export" of the main window against a real korvexd with a 100,000-entry article filter,
-// beside the same number of bare entry reads measured in the same run on the same server.
+// "Export" and "Drucken" (to a PDF) of the main window against a real korvexd with a
+// 100,000-entry article filter, beside one bulk read of the same rows measured in the same
+// run on the same database: one SQL query streamed over one loopback connection
+// (BulkRead.h).
 //
 //   QT_QPA_PLATFORM=offscreen KORVEXD=build/server/korvexd bench_export [entries] [rounds]
 //   (defaults 100000 and 3)
 //
-// The export starts as a user starts it: the filter freshly shown, only its first screen
-// read. It is timed from the save dialog's answer until "Export" is back, so it holds
-// reading the rest of the filter, the progress steps and writing the file. The baseline
-// reads the filter's entries one call each over a connection of its own, as the grid
-// does, without storing them. The best round of each counts (a cold cache does not).
-// Figures: export / bare reads (the aim: at most 1.3), and the export of the same filter
-// once every row is read (writing the file only) / bare reads.
+// Each starts as a user starts it: the filter freshly shown, only its first screen read.
+// The export is timed from the save dialog's answer until "Export" is back, so it holds
+// reading the rest of the filter, the progress steps and writing the file; printing from
+// the click until the preview has printed its pages to a PDF file and closed. The best
+// round of each counts (a cold cache does not). Figures: export / bulk read and print /
+// bulk read (the aim: at most 2), and each of the same filter once every row is read
+// (writing the file or the PDF only) / bulk read.
 #include "BenchProgram.h"
+#include "BulkRead.h"
 #include "app/FMStart.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,11 +47,22 @@ struct ExportBench : BenchProgram {
                 clock.start();
                 static_cast<QDialog*>(dialog)->accept(); // public as a QDialog's
             }
+            // The preview prints its pages to a PDF file, as its "Print to File (PDF)" does.
+            if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+                preview && !printing) {
+                printing = true;
+                preview->printer()->setOutputFormat(QPrinter::PdfFormat);
+                preview->printer()->setOutputFileName(pdf());
+                preview->findChild<QPrintPreviewWidget*>()->print();
+                preview->accept();
+                printing = false;
+            }
         });
         answer.start(5);
     }
 
     QString file() const { return dir.filePath(QStringLiteral("filter.csv")); }
+    QString pdf() const { return dir.filePath(QStringLiteral("filter.pdf")); }
 
     // Shows the filter afresh (another one first): only its first screen is read.
     void showAfresh(const QString& number, const QString& other)
@@ -62,8 +79,19 @@ struct ExportBench : BenchProgram {
         return double(clock.nsecsElapsed()) / 1e6;
     }
 
+    // Milliseconds from the click until the PDF is printed and the preview closed.
+    double printOnce()
+    {
+        QFile::remove(pdf());
+        QElapsedTimer timer;
+        timer.start();
+        program->mainWindow().logic().BUDruck_Click();
+        return double(timer.nsecsElapsed()) / 1e6;
+    }
+
     QTimer answer;
     QElapsedTimer clock;
+    bool printing = false;
 };
 
 } // namespace
@@ -89,12 +117,21 @@ int main(int argc, char** argv)
     }
     ExportBench bench(server);
 
+    BulkRead bulk;
     double bestExport = 1e18;
-    double bestBare = 1e18;
     double bestWriteOnly = 1e18;
+    double bestPrint = 1e18;
+    double bestPrintOnly = 1e18;
     qint64 fileSize = 0;
+    qint64 pdfSize = 0;
     for (int round = 0; round < rounds; ++round) {
-        bestBare = qMin(bestBare, BareReads(server).read(QStringLiteral("1"), entries + 1)); // the last call finds the end
+        const BulkRead read = bestBulkRead(server.databasePath(), QStringLiteral("1"), 3);
+        if (read.ms < 0) {
+            std::fprintf(stderr, "bulk read failed: %s\n", qPrintable(read.error));
+            return 1;
+        }
+        if (bulk.ms < 0 || read.ms < bulk.ms)
+            bulk = read;
         bench.showAfresh(QStringLiteral("1"), QStringLiteral("2"));
         const int readBefore = bench.program->mainWindow().logic().table().rowCount;
         bestExport = qMin(bestExport, bench.exportOnce());
@@ -106,12 +143,27 @@ int main(int argc, char** argv)
             return 1;
         }
         bestWriteOnly = qMin(bestWriteOnly, bench.exportOnce());
+
+        bench.showAfresh(QStringLiteral("1"), QStringLiteral("2"));
+        bestPrint = qMin(bestPrint, bench.printOnce());
+        pdfSize = QFileInfo(bench.pdf()).size();
+        if (bench.program->mainWindow().logic().table().rowCount != entries || pdfSize == 0) {
+            std::fprintf(stderr, "the print holds %d of %d rows, PDF %lld bytes\n",
+                         bench.program->mainWindow().logic().table().rowCount, entries, static_cast<long long>(pdfSize));
+            return 1;
+        }
+        bestPrintOnly = qMin(bestPrintOnly, bench.printOnce());
     }
-    std::printf("export of %d entries (first screen read before): %.0f ms, %d bare entry reads %.0f ms, "
-                "ratio %.2f (aim: at most 1.30)\n",
-                entries, bestExport, entries + 1, bestBare, bestExport / bestBare);
-    std::printf("export of the same filter fully read (writing %.1f MB only): %.0f ms, ratio %.3f to the bare "
-                "reads\n",
-                double(fileSize) / 1e6, bestWriteOnly, bestWriteOnly / bestBare);
+    std::printf("one bulk read of the %lld rows (%.1f MB over loopback): %.1f ms\n", static_cast<long long>(bulk.rows),
+                bulk.bytes / 1e6, bulk.ms);
+    std::printf("export of %d entries (first screen read before): %.0f ms, ratio %.2f to the bulk read (aim: at most 2)\n",
+                entries, bestExport, bestExport / bulk.ms);
+    std::printf("  the same filter fully read (writing %.1f MB only): %.0f ms, ratio %.2f\n", double(fileSize) / 1e6,
+                bestWriteOnly, bestWriteOnly / bulk.ms);
+    std::printf("print to PDF of %d entries (first screen read before): %.0f ms, ratio %.2f to the bulk read (aim: at "
+                "most 2)\n",
+                entries, bestPrint, bestPrint / bulk.ms);
+    std::printf("  the same filter fully read (pages and %.1f MB of PDF only): %.0f ms, ratio %.2f\n",
+                double(pdfSize) / 1e6, bestPrintOnly, bestPrintOnly / bulk.ms);
     return 0;
 }

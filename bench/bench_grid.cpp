@@ -5,11 +5,12 @@
 //   QT_QPA_PLATFORM=offscreen KORVEXD=build/server/korvexd bench_grid [entries]   (default 100000)
 //
 // Figures: opening until the first screen shows (100,000 entries / 100 entries); reading
-// to the end through the grid (grid / the same number of bare read calls, the two taken
-// in turns so that the machine's load weighs on both alike); the client memory those rows
+// to the end through the grid (grid / one bulk read of the same rows: one SQL query over
+// korvexd's database streamed over one loopback connection); the client memory those rows
 // take (heap growth / bytes of their text); pasting 1,000 numbers into the long filter /
 // into an empty one.
 #include "BenchProgram.h"
+#include "BulkRead.h"
 #include "ui/ProgramControl.h"
 #include "ui/qt/QtGridModel.h"
 
@@ -114,32 +115,39 @@ int main(int argc, char** argv)
                 entries, longOpen, longRead, shortOpen, shortRead, longOpen / shortOpen);
 
     // Scrolling to the end, as a user holding Ctrl+End: the view stays at the bottom. The
-    // bare reads of the same rows are taken in turns with it, a slice at a time.
-    constexpr int Slice = 5000;
+    // baseline is one SQL query of the same rows streamed over loopback (BulkRead.h), the
+    // best of five before and five after, so that the machine's load weighs on both alike.
+    BulkRead bulk = bestBulkRead(server.databasePath(), QStringLiteral("1"), 5);
     const size_t heapBefore = heapInUse();
-    double scrollMs = 0;
-    double bareMs = 0;
     int paints = 0;
-    int bareCount = 0;
     QElapsedTimer timer;
+    timer.start();
     while (!bench.model()->endKnown()) {
-        const int sliceEnd = bench.model()->knownRows() + Slice;
-        timer.start();
-        while (!bench.model()->endKnown() && bench.model()->knownRows() < sliceEnd) {
-            bench.grid->scrollToBottom();
-            bench.grid->viewport()->repaint();
-            ++paints;
-            QCoreApplication::processEvents();
-        }
-        scrollMs += timer.nsecsElapsed() / 1e6;
-        // The grid's calls so far, and the one that found the end.
-        const int calls = bench.model()->knownRows() + (bench.model()->endKnown() ? 1 : 0);
-        bareMs += bare.read(QStringLiteral("1"), calls - bareCount);
-        bareCount = calls;
+        bench.grid->scrollToBottom();
+        bench.grid->viewport()->repaint();
+        ++paints;
+        QCoreApplication::processEvents();
     }
+    const double scrollMs = timer.nsecsElapsed() / 1e6;
     const size_t heapAfter = heapInUse();
-    std::printf("scroll to the end: %.0f ms for %d rows (%d repaints), %d bare reads %.0f ms, ratio %.2f\n",
-                scrollMs, bench.model()->knownRows(), paints, bareCount, bareMs, scrollMs / bareMs);
+    const BulkRead after = bestBulkRead(server.databasePath(), QStringLiteral("1"), 5);
+    if (bulk.ms < 0 || after.ms < 0) {
+        std::fprintf(stderr, "bulk read failed: %s\n", qPrintable(bulk.error + after.error));
+        return 1;
+    }
+    bulk.ms = qMin(bulk.ms, after.ms);
+    // What of that is korvexd and the wire: the same entries in blocks as the grid asks
+    // for them, without the grid (the best of five).
+    double blocksMs = 1e18;
+    for (int round = 0; round < 5; ++round)
+        blocksMs = qMin(blocksMs, BlockReads(server).readAll(QStringLiteral("1")));
+    std::printf("scroll to the end: %.0f ms for %d rows (%d repaints); one bulk read of the same %lld rows "
+                "(%.1f MB) %.1f ms; ratio %.2f (aim: at most 2)\n",
+                scrollMs, bench.model()->knownRows(), paints, static_cast<long long>(bulk.rows), bulk.bytes / 1e6,
+                bulk.ms, scrollMs / bulk.ms);
+    std::printf("  of which korvexd and the wire: the same entries in blocks of %d, without the grid, %.0f ms, ratio "
+                "%.2f\n",
+                FilterEntryReader::BlockEntries, blocksMs, blocksMs / bulk.ms);
     qint64 utf8 = 0;
     qint64 utf16 = 0;
     FMStart& logic = bench.program->mainWindow().logic();

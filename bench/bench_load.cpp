@@ -22,8 +22,8 @@
 #include "PgCluster.h"
 #include "ServerWorker.h"
 
-#include "db/protocol/Frame.h"
-#include "db/protocol/Request.h"
+#include "protocol/Frame.h"
+#include "protocol/Request.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -14,9 +14,9 @@
 #include "ServerWorker.h"
 
 #include "db/net/TcpDbFactory.h"
-#include "db/protocol/Frame.h"
-#include "db/protocol/Protocol.h"
-#include "db/protocol/Request.h"
+#include "protocol/Frame.h"
+#include "protocol/Protocol.h"
+#include "protocol/Request.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

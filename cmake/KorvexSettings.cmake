@@ -9,6 +9,11 @@ target_compile_definitions(korvex_cfg INTERFACE
   QT_NO_URL_CAST_FROM_STRING
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
   QT_NO_FOREACH)
+# From Qt 6.7 on Qt itself refuses a connect (and the like) without a context object;
+# older Qt lacks the check, and every connect here names one anyway.
+if(Qt6_VERSION VERSION_GREATER_EQUAL 6.7)
+  target_compile_definitions(korvex_cfg INTERFACE QT_NO_CONTEXTLESS_CONNECT)
+endif()
 if(KORVEX_SANITIZE)
   target_compile_options(korvex_cfg INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
   target_link_options(korvex_cfg INTERFACE -fsanitize=address,undefined)

@@ -2,7 +2,7 @@
 // The first input byte picks the piece size, so frame borders fall anywhere.
 #include "FuzzCheck.h"
 
-#include "db/protocol/Frame.h"
+#include "protocol/Frame.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // Whatever decodes must encode again and decode to the same request.
 #include "FuzzCheck.h"
 
-#include "db/protocol/Request.h"
+#include "protocol/Request.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -10,9 +10,9 @@
 #include "net/KorvexServer.h"
 #include "service/Backend.h"
 
-#include "db/protocol/Frame.h"
-#include "db/protocol/Protocol.h"
-#include "db/protocol/Request.h"
+#include "protocol/Frame.h"
+#include "protocol/Protocol.h"
+#include "protocol/Request.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

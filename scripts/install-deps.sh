@@ -10,6 +10,7 @@ packages=(
   xvfb xauth
   poppler-utils
   clang libclang-rt-14-dev
+  librsvg2-bin lintian desktop-file-utils appstream systemd
 )
 
 missing=()

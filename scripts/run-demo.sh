@@ -13,7 +13,7 @@ mkdir -p "$data"
 init=()
 [ -f "$db" ] || init=(--init-demo)
 
-"$build/server/korvexd" --listen 127.0.0.1 --port "$port" --db "$db" "${init[@]}" >"$data/korvexd.out" 2>"$data/korvexd.log" &
+"$build/server/korvexd" --config /dev/null --listen 127.0.0.1 --port "$port" --db "$db" "${init[@]}" >"$data/korvexd.out" 2>"$data/korvexd.log" &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
 

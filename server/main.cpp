@@ -101,7 +101,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVEX_VERSION));
     std::signal(SIGPIPE, SIG_IGN);
 
-    const korvexd::ParsedCommandLine parsed = korvexd::parseServerCommandLine(app.arguments(), defaultDatabasePath());
+    const korvexd::ParsedCommandLine parsed = korvexd::parseServerCommandLine(app.arguments(), defaultDatabasePath(), korvexd::defaultConfigFile());
     switch (parsed.outcome) {
     case korvexd::ParsedCommandLine::Outcome::ShowHelp:
         print(stdout, parsed.text);
@@ -128,6 +128,8 @@ int main(int argc, char* argv[])
             QDir().mkpath(QFileInfo(database.path).absolutePath());
     };
     const korvexd::LogSink log = korvexd::stderrLog();
+    if (!parsed.configFile.isEmpty())
+        log(u"settings from %1"_s.arg(parsed.configFile));
     korvexd::PasswordCost passwordCost = korvexd::PasswordCost::interactive();
     korvexd::PasswordCost::fromName(options.passwordCost, &passwordCost);
     if (options.setPassword) {

@@ -1,10 +1,9 @@
 #include "ClientSession.h"
 
 #include "KorvexServer.h"
-#include "NetErrors.h"
 
-#include "db/protocol/Answer.h"
-#include "db/protocol/Request.h"
+#include "protocol/Answer.h"
+#include "protocol/Request.h"
 
 #include <QCoreApplication>
 #include <QSslSocket>

@@ -5,7 +5,7 @@
 #include "ServerLimits.h"
 #include "ServerLog.h"
 
-#include "db/protocol/Frame.h"
+#include "protocol/Frame.h"
 #include "service/Service.h"
 
 #include <QObject>

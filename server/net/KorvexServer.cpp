@@ -1,10 +1,9 @@
 #include "KorvexServer.h"
 
 #include "ClientSession.h"
-#include "NetErrors.h"
 
-#include "db/protocol/Answer.h"
-#include "db/protocol/Frame.h"
+#include "protocol/Answer.h"
+#include "protocol/Frame.h"
 
 #include <QSocketNotifier>
 #include <QSslServer>

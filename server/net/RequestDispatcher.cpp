@@ -1,8 +1,7 @@
 #include "RequestDispatcher.h"
 
-#include "NetErrors.h"
-#include "db/protocol/Frame.h"
-#include "db/protocol/Protocol.h"
+#include "protocol/Frame.h"
+#include "protocol/Protocol.h"
 
 #include <algorithm>
 #include <limits>

@@ -2,8 +2,8 @@
 
 #include "HandleTable.h"
 
-#include "db/protocol/Answer.h"
-#include "db/protocol/Request.h"
+#include "protocol/Answer.h"
+#include "protocol/Request.h"
 #include "service/Service.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/protocol/Protocol.h"
+#include "protocol/Protocol.h"
 
 // What one korvexd protects itself with; the command line can change each of them.
 namespace korvexd {
@@ -34,6 +34,8 @@ struct ServerLimits {
     // on one); 0: one per CPU core, at most 4. Reading, writing and answering from memory
     // then use more than one core.
     int networkThreads = 0;
+
+    bool operator==(const ServerLimits&) const = default;
 };
 
 } // namespace korvexd

@@ -2,16 +2,34 @@
 
 #include <QDateTime>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <mutex>
 
 namespace korvexd {
 
+bool stderrIsJournal()
+{
+    const QByteArray stream = qgetenv("JOURNAL_STREAM");
+    const qsizetype colon = stream.indexOf(':');
+    struct stat status {};
+    if (colon < 0 || fstat(STDERR_FILENO, &status) != 0)
+        return false;
+    bool deviceOk = false;
+    bool inodeOk = false;
+    const qulonglong device = stream.left(colon).toULongLong(&deviceOk);
+    const qulonglong inode = stream.mid(colon + 1).toULongLong(&inodeOk);
+    return deviceOk && inodeOk && device == status.st_dev && inode == status.st_ino;
+}
+
 LogSink stderrLog()
 {
-    return [](const QString& line) {
-        const QByteArray text = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8() + " korvexd: "
-            + line.toUtf8() + '\n';
+    return [journal = stderrIsJournal()](const QString& line) {
+        const QByteArray stamp =
+            journal ? QByteArray() : QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8() + " korvexd: ";
+        const QByteArray text = stamp + line.toUtf8() + '\n';
         static std::mutex writing; // one line, whole, at a time
         const std::lock_guard lock(writing);
         std::fwrite(text.constData(), 1, size_t(text.size()), stderr);

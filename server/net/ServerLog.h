@@ -11,9 +11,13 @@ namespace korvexd {
 // take lines from several threads at once.
 using LogSink = std::function<void(const QString& line)>;
 
-// Writes each line with a time stamp to stderr and flushes it; lines from several
-// threads never interleave.
+// Writes each line to stderr and flushes it; lines from several threads never
+// interleave. A line starts with a time stamp unless stderr is the journal's stream
+// (systemd's JOURNAL_STREAM names it), which stamps each line itself.
 LogSink stderrLog();
+
+// Whether stderr is the stream that JOURNAL_STREAM ("device:inode") names.
+bool stderrIsJournal();
 
 // Client-supplied text made fit for one log line: control characters (a line feed
 // could forge further lines) become blanks, and beyond maxChars it is cut and marked,

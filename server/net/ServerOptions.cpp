@@ -1,9 +1,14 @@
 #include "ServerOptions.h"
 
+#include "ConfigFile.h"
+
 #include <QCommandLineParser>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <limits>
 #include <optional>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -71,13 +76,27 @@ struct Parser {
     QCommandLineOption memoryBudget{u"memory-budget"_s,
                                     u"Memory for unsent answers and result-set rows of all sessions (default 1024)."_s,
                                     u"MiB"_s};
+    QCommandLineOption config{u"config"_s,
+                              u"Read the settings from this file instead of %1 (keys are the long option names; the "
+                              "command line overrides them)."_s.arg(defaultConfigFile()),
+                              u"file"_s};
+
+    // Every option is in one of the two lists; the configuration file's reader and its
+    // documentation (the shipped file, the man page) follow them. The file sets up how
+    // the server serves:
+    const QList<QCommandLineOption> fileOptions{listen, port, db, idleTimeout, handshakeTimeout, maxHandles, maxSessions,
+                                                maxFrame, passwordCost, signOnFailures, tlsCert, tlsKey, allowPlain,
+                                                frameTimeout, maxPreHello, maxPreHelloPerAddress, memoryBudget, workers,
+                                                networkThreads};
+    // and leaves to the command line what acts once instead (in the file, the demo data
+    // would be made anew at every start), and the choice of the file itself.
+    const QList<QCommandLineOption> commandOptions{config, initDemo, demoArticles, demoCustomers, demoSuppliers,
+                                                   demoFilterEntries, setPassword};
 
     Parser()
     {
         parser.setApplicationDescription(u"korvexd: the KORVEX Listora database server."_s);
-        parser.addOptions({listen, port, db, initDemo, demoArticles, demoCustomers, demoSuppliers, demoFilterEntries,
-                           idleTimeout, handshakeTimeout, maxHandles, maxSessions, maxFrame, passwordCost, signOnFailures, tlsCert, tlsKey, allowPlain, setPassword,
-                           frameTimeout, maxPreHello, maxPreHelloPerAddress, memoryBudget, workers, networkThreads});
+        parser.addOptions(fileOptions + commandOptions);
         parser.addPositionalArgument(u"COMPANY USER"_s, u"With --set-password: whose password to set."_s);
     }
 };
@@ -96,38 +115,11 @@ std::optional<qint64> number(const QCommandLineParser& parser, const QCommandLin
     return value;
 }
 
-} // namespace
-
-ParsedCommandLine parseServerCommandLine(const QStringList& arguments, const QString& defaultDatabasePath)
+// The options' values in o, and the checks that go over several options: the message of
+// the first refusal, else empty. A bad value's message starts with "--name: ".
+QString takeValues(const Parser& p, ServerOptions& o, const QString& defaultDatabasePath)
 {
-    Parser p;
-    ParsedCommandLine result;
-    const auto fail = [&result](const QString& message) {
-        result.outcome = ParsedCommandLine::Outcome::Error;
-        result.text = message;
-        return result;
-    };
-    if (!p.parser.parse(arguments))
-        return fail(p.parser.errorText());
-    const QStringList positional = p.parser.positionalArguments();
-    if (p.parser.isSet(p.setPassword)) {
-        if (positional.size() != 2)
-            return fail(u"--set-password takes COMPANY and USER"_s);
-        result.options.setPassword = ServerOptions::PasswordChange{positional.at(0), positional.at(1)};
-    } else if (!positional.isEmpty()) {
-        return fail(u"unexpected argument \"%1\""_s.arg(positional.constFirst()));
-    }
-    if (p.parser.isSet(p.help)) {
-        result.outcome = ParsedCommandLine::Outcome::ShowHelp;
-        result.text = p.parser.helpText();
-        return result;
-    }
-    if (p.parser.isSet(p.version)) {
-        result.outcome = ParsedCommandLine::Outcome::ShowVersion;
-        return result;
-    }
-
-    ServerOptions& o = result.options;
+    const auto fail = [](const QString& message) { return message; };
     const QString address = p.parser.value(p.listen);
     o.listenAddress = address == u"localhost"_s ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(address);
     if (o.listenAddress.isNull())
@@ -196,7 +188,140 @@ ParsedCommandLine parseServerCommandLine(const QStringList& arguments, const QSt
     o.databasePath = p.parser.isSet(p.db) ? p.parser.value(p.db) : defaultDatabasePath;
     if (o.databasePath.isEmpty())
         return fail(u"no database path: give --db"_s);
+    return {};
+}
+
+const QCommandLineOption* findOption(const QList<QCommandLineOption>& options, const QString& name)
+{
+    for (const QCommandLineOption& option : options) {
+        if (option.names().contains(name))
+            return &option;
+    }
+    return nullptr;
+}
+
+// The file's entries as command-line arguments ("--key=value", "--switch"), each value
+// checked on its own, so that a bad one is reported with its line; false and *error
+// (naming the file, the line and the key) otherwise.
+bool fileArguments(const QString& program, const QString& path, const QList<ConfigEntry>& entries,
+                   QStringList* arguments, QString* error)
+{
+    const Parser p;
+    for (const ConfigEntry& entry : entries) {
+        const auto fail = [&](const QString& message) {
+            *error = u"%1:%2: %3"_s.arg(path).arg(entry.line).arg(message);
+            return false;
+        };
+        const QCommandLineOption* option = findOption(p.fileOptions, entry.key);
+        if (!option) {
+            if (findOption(p.commandOptions, entry.key))
+                return fail(u"key %1 is not for this file: give --%1 on the command line"_s.arg(entry.key));
+            return fail(u"unknown key %1 (the keys are the long options of korvexd --help)"_s.arg(entry.key));
+        }
+        QStringList entryArguments;
+        if (!option->valueName().isEmpty()) {
+            entryArguments = {u"--%1=%2"_s.arg(entry.key, entry.value)};
+        } else if (entry.value == u"true"_s) {
+            entryArguments = {u"--"_s + entry.key};
+        } else if (entry.value != u"false"_s) {
+            return fail(u"key %1: \"%2\" is not true or false"_s.arg(entry.key, entry.value));
+        }
+        // Alone, the entry can only be refused for its value (or for what it needs
+        // beside it, which the file and the command line together may give).
+        Parser alone;
+        if (!alone.parser.parse(QStringList{program} + entryArguments))
+            return fail(u"key %1: %2"_s.arg(entry.key, alone.parser.errorText()));
+        ServerOptions scratch;
+        const QString refusal = takeValues(alone, scratch, u"-"_s);
+        if (const QString prefix = u"--%1: "_s.arg(entry.key); refusal.startsWith(prefix))
+            return fail(u"key %1: %2"_s.arg(entry.key, refusal.mid(prefix.size())));
+        *arguments += entryArguments;
+    }
+    return true;
+}
+
+// A refused combination that the file had a part in: the message says where that part is.
+QString withFileOrigins(QString message, const QString& path, const QList<ConfigEntry>& entries,
+                        const Parser& commandLine)
+{
+    QStringList origins;
+    for (const ConfigEntry& entry : entries) {
+        const QCommandLineOption* option = findOption(commandLine.fileOptions, entry.key);
+        const QRegularExpression mention(u"--%1(?![\\w-])"_s.arg(QRegularExpression::escape(entry.key)));
+        if (option && !commandLine.parser.isSet(*option) && message.contains(mention))
+            origins += u"%1 on line %2"_s.arg(entry.key).arg(entry.line);
+    }
+    if (!origins.isEmpty())
+        message += u" (%1 sets %2)"_s.arg(path, origins.join(u", "_s));
+    return message;
+}
+
+} // namespace
+
+QString defaultConfigFile()
+{
+    return QStringLiteral(KORVEXD_CONFIG_FILE);
+}
+
+ParsedCommandLine parseServerCommandLine(const QStringList& arguments, const QString& defaultDatabasePath,
+                                         const QString& defaultConfigPath)
+{
+    Parser p;
+    ParsedCommandLine result;
+    const auto fail = [&result](const QString& message) {
+        result.outcome = ParsedCommandLine::Outcome::Error;
+        result.text = message;
+        return result;
+    };
+    if (!p.parser.parse(arguments))
+        return fail(p.parser.errorText());
+    const QStringList positional = p.parser.positionalArguments();
+    if (p.parser.isSet(p.setPassword)) {
+        if (positional.size() != 2)
+            return fail(u"--set-password takes COMPANY and USER"_s);
+        result.options.setPassword = ServerOptions::PasswordChange{positional.at(0), positional.at(1)};
+    } else if (!positional.isEmpty()) {
+        return fail(u"unexpected argument \"%1\""_s.arg(positional.constFirst()));
+    }
+    if (p.parser.isSet(p.help)) {
+        result.outcome = ParsedCommandLine::Outcome::ShowHelp;
+        result.text = p.parser.helpText();
+        return result;
+    }
+    if (p.parser.isSet(p.version)) {
+        result.outcome = ParsedCommandLine::Outcome::ShowVersion;
+        return result;
+    }
+
+    // The file first, the command line after it: of an option given in both, the parser
+    // answers the command line's value.
+    const QString program = arguments.value(0, u"korvexd"_s);
+    QList<ConfigEntry> entries;
+    QStringList settings;
+    if (p.parser.isSet(p.config) || (!defaultConfigPath.isEmpty() && QFileInfo::exists(defaultConfigPath))) {
+        result.configFile = p.parser.isSet(p.config) ? p.parser.value(p.config) : defaultConfigPath;
+        QString error;
+        if (!readConfigFile(result.configFile, &entries, &error)
+            || !fileArguments(program, result.configFile, entries, &settings, &error))
+            return fail(error);
+    }
+    Parser merged;
+    if (!merged.parser.parse(QStringList{program} + settings + arguments.mid(1)))
+        return fail(merged.parser.errorText());
+    if (const QString error = takeValues(merged, result.options, defaultDatabasePath); !error.isEmpty())
+        return fail(withFileOrigins(error, result.configFile, entries, p));
     return result;
+}
+
+QList<OptionDescription> serverOptionDescriptions()
+{
+    const Parser p;
+    QList<OptionDescription> descriptions;
+    for (const auto& [options, inFile] : {std::pair{&p.fileOptions, true}, std::pair{&p.commandOptions, false}}) {
+        for (const QCommandLineOption& option : *options)
+            descriptions.append({option.names().constFirst(), option.valueName(), option.description(), inFile});
+    }
+    return descriptions;
 }
 
 } // namespace korvexd

@@ -35,19 +35,44 @@ struct ServerOptions {
     struct PasswordChange {
         QString company;
         QString user;
+        bool operator==(const PasswordChange&) const = default;
     };
     std::optional<PasswordChange> setPassword;
+
+    bool operator==(const ServerOptions&) const = default;
 };
 
 struct ParsedCommandLine {
     enum class Outcome { Run, ShowHelp, ShowVersion, Error };
     Outcome outcome = Outcome::Run;
     ServerOptions options;
-    QString text; // the help text, or the error message
+    QString text;       // the help text, or the error message
+    QString configFile; // the configuration file read; empty when none was
 };
 
+// The configuration file korvexd reads when the command line names none with --config
+// (/etc/korvexd/korvexd.conf unless the build says otherwise).
+QString defaultConfigFile();
+
 // arguments include the program name first, as QCoreApplication::arguments() gives them.
-// defaultDatabasePath is used when --db is not given.
-ParsedCommandLine parseServerCommandLine(const QStringList& arguments, const QString& defaultDatabasePath);
+// defaultDatabasePath is used when neither --db nor the configuration file names one.
+// The settings come from the file named by --config, else from defaultConfigFile when
+// that exists (empty: none): its keys are the long names of the options, each line
+// "key = value", a switch "true" or "false". The command line overrides the file; a
+// switch the file turns on stays on. Errors in the file name it, the line and the key.
+ParsedCommandLine parseServerCommandLine(const QStringList& arguments, const QString& defaultDatabasePath,
+                                         const QString& defaultConfigFile);
+
+// One option of the command line as korvexd's man page and configuration file describe it.
+struct OptionDescription {
+    QString name;      // the long name, without "--"
+    QString valueName; // empty for a switch
+    QString description;
+    bool inConfigFile = true; // false: only on the command line
+};
+
+// Every option of `korvexd --help` except Qt's own --help, --help-all and --version,
+// in the order the help lists them.
+QList<OptionDescription> serverOptionDescriptions();
 
 } // namespace korvexd

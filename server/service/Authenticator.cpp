@@ -1,6 +1,7 @@
 #include "service/Authenticator.h"
 
 #include "service/Service.h"
+#include "service/StoreCall.h"
 #include "store/Store.h"
 #include "store/TextForm.h"
 
@@ -66,10 +67,10 @@ void Authenticator::countFailure(const QStringList& keys, const QString& what, c
 QVariantMap Authenticator::identityOf(const QString& company, const PersonRecord& person)
 {
     const QString firmaKey = company + u"||"_s;
-    const auto department = m_store->department(company, person.abtnr);
+    const auto department = callStore([&] { return m_store->department(company, person.abtnr); });
     if (!department)
         missing(u"KX.ParPersAbt"_s, firmaKey + QString::number(person.abtnr));
-    const auto basis = m_store->persBasis(company, person.pnr);
+    const auto basis = callStore([&] { return m_store->persBasis(company, person.pnr); });
     if (!basis)
         missing(u"KX.PersBasis"_s, firmaKey + QString::number(person.pnr));
     return {
@@ -93,8 +94,9 @@ Authenticator::Outcome Authenticator::signOn(const QString& company, const QStri
     const QStringList keys{SignOnThrottle::addressKey(peerAddress), SignOnThrottle::userKey(firma, code)};
     requireNoWait(keys);
 
-    const auto person = m_store->person(firma, code);
-    const bool matches = verifyPassword(person ? person->passwordHash : m_decoyHash, password) && person;
+    const auto person = callStore([&] { return m_store->person(firma, code); });
+    const QString& hash = person ? person->passwordHash : m_decoyHash;
+    const bool matches = callStore([&] { return verifyPassword(hash, password); }) && person;
     if (!matches) {
         countFailure(keys, u"sign-on"_s, peerAddress);
         refuse();
@@ -116,9 +118,9 @@ QString Authenticator::userByPassword(const QString& company, const QString& pas
         return QString();
     const QStringList keys{SignOnThrottle::addressKey(peerAddress)};
     requireNoWait(keys);
-    const QList<PersonRecord> people = m_store->people(company.trimmed());
+    const QList<PersonRecord> people = callStore([&] { return m_store->people(company.trimmed()); });
     for (const PersonRecord& person : people) {
-        if (verifyPassword(person.passwordHash, password))
+        if (callStore([&] { return verifyPassword(person.passwordHash, password); }))
             return person.code;
     }
     countFailure(keys, u"password look-up"_s, peerAddress);

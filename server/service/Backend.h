@@ -17,6 +17,8 @@ struct DemoSize {
     int customers = 500;
     int suppliers = 100;
     int bigFilterEntries = 1200; // the one long article filter
+
+    bool operator==(const DemoSize&) const = default;
 };
 
 struct ServiceSettings {

@@ -2,6 +2,7 @@
 
 #include "service/Answers.h"
 #include "service/SessionContext.h"
+#include "service/StoreCall.h"
 #include "store/Store.h"
 #include "store/TextForm.h"
 
@@ -22,9 +23,7 @@ QString heading(Store& store)
     return textform::toDisplay(store.setting(u"FA0"_s).value_or(QString()).section(u'`', 1, 1));
 }
 
-} // namespace
-
-QString runXecute(SessionContext& session, const XecuteCommand& command)
+QString answerOf(SessionContext& session, const XecuteCommand& command)
 {
     Store& store = *session.store;
     const QStringList& v = command.values;
@@ -52,6 +51,13 @@ QString runXecute(SessionContext& session, const XecuteCommand& command)
         return textform::toDisplay(store.description(session.requireFirma(), u"L"_s, numeric(v.at(0))).value_or(QString()));
     }
     return QString();
+}
+
+} // namespace
+
+QString runXecute(SessionContext& session, const XecuteCommand& command)
+{
+    return callStore([&] { return answerOf(session, command); }); // most commands read the store
 }
 
 } // namespace korvexd

@@ -3,6 +3,7 @@
 #include "service/Arguments.h"
 #include "service/ObjectErrors.h"
 #include "service/SessionContext.h"
+#include "service/StoreCall.h"
 #include "store/Store.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -71,7 +72,7 @@ QVariant ConnectionEntryObject::call(const QString& method, const QVariantList&)
 void ConnectionEntryObject::save()
 {
     m_session->requireSignedOn();
-    if (!m_session->store->updateConnection(m_entry))
+    if (!callStore([&] { return m_session->store->updateConnection(m_entry); }))
         throw ServiceError(UnknownObject, u"%1 %2 existiert nicht mehr"_s.arg(kClass).arg(m_entry.id));
 }
 

@@ -1,21 +1,26 @@
 #include "service/Backend.h"
 
 #include "service/DemoGenerator.h"
+#include "service/StoreCall.h"
 #include "store/SqlStore.h"
 
 namespace korvexd {
 
 void initDemoData(const QString& database, const DemoSize& size, const PasswordCost& cost)
 {
-    SqlStore store(database, cost);
-    store.replaceAll([&](StoreWriter& writer) { writeDemoData(writer, size); });
+    callStore([&] {
+        SqlStore store(database, cost);
+        store.replaceAll([&](StoreWriter& writer) { writeDemoData(writer, size); });
+    });
 }
 
 bool setUserPassword(const QString& database, const QString& company, const QString& code,
                      const QString& password, const PasswordCost& cost)
 {
-    SqlStore store(database, cost);
-    return store.setPassword(company, code, password);
+    return callStore([&] {
+        SqlStore store(database, cost);
+        return store.setPassword(company, code, password);
+    });
 }
 
 } // namespace korvexd

@@ -1,5 +1,6 @@
 #include "service/EntryReadAhead.h"
 
+#include "service/StoreCall.h"
 #include "store/Store.h"
 
 #include <algorithm>
@@ -47,7 +48,8 @@ QString EntryReadAhead::take(const FilterPosition& at)
     drop();
     // Taken before the read: a write that ends while the read runs makes the entries stale.
     const quint64 writesSeen = m_store->writesEnded();
-    const QList<FilterEntry> entries = m_store->filterEntriesAfter(at.firma, at.typ, at.filter, at.after, m_ahead);
+    const QList<FilterEntry> entries =
+        callStore([&] { return m_store->filterEntriesAfter(at.firma, at.typ, at.filter, at.after, m_ahead); });
     m_held.reserve(entries.size());
     for (const FilterEntry& entry : entries) {
         m_held.append(Held{entry.pos, m_answer(entry)});

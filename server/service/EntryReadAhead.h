@@ -35,6 +35,10 @@ struct FilterPosition {
 //    database show within that time.
 // A read that starts elsewhere reads a few entries ahead; each read that continues past
 // them reads twice as many, up to kMostAhead, so a read of a few rows pays for little.
+// The read that finds nothing more held waits for the next ones to be read: kMostAhead
+// is small enough that this wait stays near an ordinary read (a query of 64 rows, where
+// 256 made every 256th read of a reader the slowest of all, and held a worker from the
+// other sessions as long), and large enough that the query's own cost spreads thin.
 // The answers are made as the entries are read (by the thread that reads the store), so
 // that handing one out costs next to nothing.
 //
@@ -42,7 +46,7 @@ struct FilterPosition {
 class EntryReadAhead final {
 public:
     static constexpr int kFirstAhead = 16;
-    static constexpr int kMostAhead = 256;
+    static constexpr int kMostAhead = 64;
     static constexpr qint64 kFreshMs = 1000;
 
     // The answer for an entry; for none, the answer that the filter has no further entry.

@@ -2,10 +2,14 @@
 
 #include "service/Arguments.h"
 #include "service/ObjectErrors.h"
+#include "service/StoreCall.h"
 #include "store/Store.h"
 #include "store/TextForm.h"
 
 #include <QDateTime>
+
+#include <algorithm>
+#include <charconv>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -53,14 +57,56 @@ FilterPosition readPosition(const QString& method, const QString& typ, const QVa
         cursor.isEmpty() ? 0 : args::integer(QVariant(cursor), u"Cursor"_s)};
 }
 
+// Appends the digits of a number: no string of its own for each.
+void appendNumber(QString& out, qint64 number)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(QLatin1StringView(digits, end - digits));
+}
+
 // Answer: next cursor, "|", then number, line feed, description, line feed, position
 // key. The cursor is the position key of the entry handed out; "|" alone ends the list.
+void appendEntryAnswer(QString& out, const std::optional<FilterEntry>& entry)
+{
+    if (!entry) {
+        out += u'|';
+        return;
+    }
+    appendNumber(out, entry->pos);
+    out += u'|';
+    appendNumber(out, entry->nr);
+    out += u'\n';
+    textform::appendDisplay(out, entry->bezeichnung, u'|');
+    out += u'\n';
+    appendNumber(out, entry->pos);
+}
+
 QString entryAnswer(const std::optional<FilterEntry>& entry)
 {
-    if (!entry)
-        return u"|"_s;
-    const QString pos = QString::number(entry->pos);
-    return pos + u'|' + QString::number(entry->nr) + u'\n' + rowText(entry->bezeichnung) + u'\n' + pos;
+    QString answer;
+    appendEntryAnswer(answer, entry);
+    return answer;
+}
+
+// A block of entries: the answers that as many reads one entry each would give, in order,
+// joined by "|"; after the filter's last entry the end's answer ("|") closes the block.
+// All of them come from one store query, so a block shows the filter as it was then.
+QString blockAnswer(const QList<FilterEntry>& entries, bool endsTheFilter)
+{
+    QString block;
+    block.reserve(entries.size() * 48 + 2);
+    for (const FilterEntry& entry : entries) {
+        if (!block.isEmpty())
+            block += u'|';
+        appendEntryAnswer(block, entry);
+    }
+    if (endsTheFilter) {
+        if (!block.isEmpty())
+            block += u'|';
+        appendEntryAnswer(block, std::nullopt);
+    }
+    return block;
 }
 
 } // namespace
@@ -76,6 +122,8 @@ QVariant FilterObject::call(const QString& method, const QVariantList& args)
 {
     if (const QString typ = readMethodType(method); !typ.isEmpty())
         return m_readAhead.take(readPosition(method, typ, args));
+    if (method == u"PosLesenBlock"_s)
+        return readBlock(args);
     if (method == u"GetBezeich"_s)
         return describe(args);
     if (method == u"speichern"_s)
@@ -100,6 +148,22 @@ std::optional<QVariant> FilterObject::callAtOnce(const QString& method, const QV
     return *answer;
 }
 
+QString FilterObject::readBlock(const QVariantList& args)
+{
+    const QString method = u"PosLesenBlock"_s;
+    args::expectCount(args, 5, method);
+    const QString typ = args::filterType(args::text(args, 2, method));
+    const QString cursor = args::text(args, 3, method).trimmed();
+    const FilterPosition at{company(args, method), typ, filterNumber(args, 1, method, false),
+        cursor.isEmpty() ? 0 : args::integer(QVariant(cursor), u"Cursor"_s)};
+    const qint64 asked = args::integer(args, 4, u"Anzahl"_s);
+    if (asked < 1)
+        throw ServiceError(BadArguments, u"%1: Anzahl %2 ungültig (ab 1)"_s.arg(method).arg(asked));
+    const int count = int(std::min<qint64>(asked, kMostPerBlock));
+    const QList<FilterEntry> entries = m_store->filterEntriesAfter(at.firma, at.typ, at.filter, at.after, count);
+    return blockAnswer(entries, entries.size() < count);
+}
+
 QString FilterObject::describe(const QVariantList& args)
 {
     const QString method = u"GetBezeich"_s;
@@ -109,7 +173,7 @@ QString FilterObject::describe(const QVariantList& args)
     const auto nr = args::numberIn(args::text(args, 2, method));
     if (!nr)
         return QString();
-    return rowText(m_store->description(firma, typ, *nr).value_or(QString()));
+    return rowText(callStore([&] { return m_store->description(firma, typ, *nr); }).value_or(QString()));
 }
 
 void FilterObject::addEntry(const QVariantList& args)
@@ -126,9 +190,9 @@ void FilterObject::addEntry(const QVariantList& args)
     if (number.trimmed().isEmpty())
         return; // a grid row left without a number: nothing to store
     const qint64 nr = args::integer(QVariant(number), u"Nummer"_s);
-    if (!m_store->description(firma, typ, nr))
+    if (!callStore([&] { return m_store->description(firma, typ, nr); }))
         throw ServiceError(BadArguments, u"speichern: Nummer %1 (Typ %2) ist nicht vorhanden"_s.arg(nr).arg(typ));
-    m_store->addFilterEntry(firma, typ, filter, nr);
+    callStore([&] { m_store->addFilterEntry(firma, typ, filter, nr); });
 }
 
 void FilterObject::removeEntry(const QVariantList& args)
@@ -140,7 +204,7 @@ void FilterObject::removeEntry(const QVariantList& args)
     const QString typ = args::filterType(args::text(args, 2, method));
     const qint64 pos = args::integer(args, 3, u"Positionsschlüssel"_s);
     const qint64 nr = args::integer(args, 4, u"Nummer"_s);
-    m_store->removeFilterEntry(firma, typ, filter, pos, nr);
+    callStore([&] { m_store->removeFilterEntry(firma, typ, filter, pos, nr); });
 }
 
 void FilterObject::handOverToTills(const QVariantList& args)
@@ -149,7 +213,7 @@ void FilterObject::handOverToTills(const QVariantList& args)
     args::expectCount(args, 2, method);
     const QString firma = company(args, method);
     const QString filter = filterNumber(args, 1, method, true);
-    m_store->recordTillHandover(firma, filter, QDateTime::currentDateTimeUtc());
+    callStore([&] { m_store->recordTillHandover(firma, filter, QDateTime::currentDateTimeUtc()); });
 }
 
 } // namespace korvexd

@@ -12,6 +12,9 @@ class Store;
 // Filter.Auswahl: reads, checks and changes the entries of the filters.
 class FilterObject final : public MethodObject {
 public:
+    // A block read answers at most this many entries, whatever it asks for.
+    static constexpr int kMostPerBlock = 10000;
+
     explicit FilterObject(std::shared_ptr<Store> store);
 
     QVariant call(const QString& method, const QVariantList& args) override;
@@ -20,6 +23,7 @@ public:
     qint64 heldBytes() const override { return m_readAhead.heldBytes(); }
 
 private:
+    QString readBlock(const QVariantList& args);
     QString describe(const QVariantList& args);
     void addEntry(const QVariantList& args);
     void removeEntry(const QVariantList& args);

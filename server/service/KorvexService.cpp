@@ -3,6 +3,7 @@
 #include "service/Authenticator.h"
 #include "service/Backend.h"
 #include "service/KorvexSession.h"
+#include "service/StoreCall.h"
 #include "store/SqlStore.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -29,12 +30,14 @@ std::unique_ptr<ServiceSession> KorvexService::openSession(const QString& nameSp
 
 std::unique_ptr<Service> openStoreService(const QString& database, const ServiceSettings& settings)
 {
-    auto store = std::make_shared<SqlStore>(database, settings.passwordCost);
-    SignOnLimits limits;
-    limits.freeFailures = settings.signOnFreeFailures;
-    auto authenticator = std::make_shared<Authenticator>(store, settings.passwordCost, settings.log,
-                                                         SignOnThrottle({}, limits));
-    return std::make_unique<KorvexService>(std::move(store), std::move(authenticator));
+    return callStore([&]() -> std::unique_ptr<Service> {
+        auto store = std::make_shared<SqlStore>(database, settings.passwordCost);
+        SignOnLimits limits;
+        limits.freeFailures = settings.signOnFreeFailures;
+        auto authenticator = std::make_shared<Authenticator>(store, settings.passwordCost, settings.log,
+                                                             SignOnThrottle({}, limits));
+        return std::make_unique<KorvexService>(std::move(store), std::move(authenticator));
+    });
 }
 
 } // namespace korvexd

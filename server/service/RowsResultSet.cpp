@@ -1,6 +1,7 @@
 #include "service/RowsResultSet.h"
 
 #include "service/Arguments.h"
+#include "service/StoreCall.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -50,7 +51,7 @@ void RowsResultSet::readPage()
         m_more = false;
         return;
     }
-    RowsPage page = m_run(m_params, m_lastKey, limit);
+    RowsPage page = callStore([&] { return m_run(m_params, m_lastKey, limit); }); // the runners read the store
     m_more = page.more && !page.rows.isEmpty();
     m_lastKey = std::move(page.lastKey);
     for (QVariantList& row : page.rows) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/ErrorNumber.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -22,26 +24,9 @@
 // and its failure counts, the log) must be thread-safe.
 namespace korvexd {
 
-// Error numbers korvexd answers with; docs/protocol.md lists them for client writers.
-enum ErrorNumber : int {
-    UnknownClass = 5001,
-    UnknownObject = 5002,   // no stored object with that id
-    UnknownProperty = 5003,
-    UnknownMethod = 5004,
-    UnknownQuery = 5005,
-    BadArguments = 5006,    // wrong count or type of arguments
-    CommandSyntax = 5007,   // an Xecute command line that is not one of the served shapes
-    StoreFailure = 5008,    // the SQL store failed; the write was rolled back
-    NoCurrentRow = 5009,    // column read before next() or after the end
-    UnknownHandle = 5010,   // network layer: object or result set handle not open
-    TooManyObjects = 5011,  // network layer: per-session limit of open handles
-    BadRequest = 5012,      // network layer: a request that is well-formed CBOR but not a request
-    UnknownNamespace = 5013,
-    VersionMismatch = 5014,
-    SignOnRefused = 5015,   // unknown user or wrong password: one answer for both
-    NotSignedOn = 5016,     // the request needs a signed-on session
-    TooManyAttempts = 5017, // sign-on or password look-up refused for a while after failures
-};
+// The wire's error numbers (protocol/ErrorNumber.h) by their bare names, as korvexd's
+// code throws them in ServiceErrors.
+using enum korvex::protocol::ErrorNumber;
 
 // An error answered to the client as number + description (see docs/protocol.md).
 class ServiceError : public std::exception {

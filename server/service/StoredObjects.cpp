@@ -4,6 +4,7 @@
 #include "service/ConnectionEntryObject.h"
 #include "service/RecordObject.h"
 #include "service/SessionContext.h"
+#include "service/StoreCall.h"
 #include "store/Store.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -44,7 +45,7 @@ std::unique_ptr<ServiceObject> openPerson(const std::shared_ptr<Store>& store, c
 {
     const QString className = u"KX.ParPersEdv"_s;
     const CompoundId key = compoundId(className, id);
-    const auto p = store->person(key.firma, key.key);
+    const auto p = callStore([&] { return store->person(key.firma, key.key); });
     if (!p)
         noSuchObject(className, id);
     return std::make_unique<RecordObject>(className, id,
@@ -59,7 +60,8 @@ std::unique_ptr<ServiceObject> openDepartment(const std::shared_ptr<Store>& stor
 {
     const QString className = u"KX.ParPersAbt"_s;
     const CompoundId key = compoundId(className, id);
-    const auto d = store->department(key.firma, numericKey(className, id, key.key));
+    const qint64 abtnr = numericKey(className, id, key.key);
+    const auto d = callStore([&] { return store->department(key.firma, abtnr); });
     if (!d)
         noSuchObject(className, id);
     return std::make_unique<RecordObject>(className, id,
@@ -72,7 +74,8 @@ std::unique_ptr<ServiceObject> openPersBasis(const std::shared_ptr<Store>& store
 {
     const QString className = u"KX.PersBasis"_s;
     const CompoundId key = compoundId(className, id);
-    const auto b = store->persBasis(key.firma, numericKey(className, id, key.key));
+    const qint64 pnr = numericKey(className, id, key.key);
+    const auto b = callStore([&] { return store->persBasis(key.firma, pnr); });
     if (!b)
         noSuchObject(className, id);
     return std::make_unique<RecordObject>(className, id,
@@ -83,7 +86,8 @@ std::unique_ptr<ServiceObject> openPersBasis(const std::shared_ptr<Store>& store
 std::unique_ptr<ServiceObject> openConnectionEntry(const std::shared_ptr<SessionContext>& session, const QString& id)
 {
     const QString className = u"KX.KassaSW"_s;
-    const auto entry = session->store->connection(numericKey(className, id, id));
+    const qint64 number = numericKey(className, id, id);
+    const auto entry = callStore([&] { return session->store->connection(number); });
     if (!entry)
         noSuchObject(className, id);
     return std::make_unique<ConnectionEntryObject>(session, *entry);

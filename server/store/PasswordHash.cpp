@@ -1,6 +1,6 @@
 #include "store/PasswordHash.h"
 
-#include "service/Service.h"
+#include "store/StoreError.h"
 
 #include <sodium.h>
 
@@ -14,7 +14,7 @@ void ensureSodium()
     // sodium_init is safe to call more than once; below zero means no usable randomness.
     static const int ready = sodium_init();
     if (ready < 0)
-        throw ServiceError(StoreFailure, u"libsodium lässt sich nicht initialisieren"_s);
+        throw StoreError(u"libsodium lässt sich nicht initialisieren"_s);
 }
 
 } // namespace
@@ -55,7 +55,7 @@ QString hashPassword(const QString& password, const PasswordCost& cost)
     if (crypto_pwhash_str_alg(out, bytes.constData(), static_cast<unsigned long long>(bytes.size()), cost.opsLimit,
                               cost.memLimit, crypto_pwhash_ALG_ARGON2ID13)
         != 0) {
-        throw ServiceError(StoreFailure, u"Passwort-Hash: zu wenig Speicher für die eingestellten Kosten"_s);
+        throw StoreError(u"Passwort-Hash: zu wenig Speicher für die eingestellten Kosten"_s);
     }
     return QString::fromLatin1(out);
 }

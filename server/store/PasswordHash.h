@@ -23,7 +23,7 @@ struct PasswordCost {
     static bool fromName(const QString& name, PasswordCost* cost);
 };
 
-// A new hash with a fresh random salt. Throws ServiceError(StoreFailure) only when the
+// A new hash with a fresh random salt. Throws StoreError only when the
 // system cannot give the memory the cost asks for.
 QString hashPassword(const QString& password, const PasswordCost& cost);
 

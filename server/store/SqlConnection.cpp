@@ -1,7 +1,7 @@
 #include "store/SqlConnection.h"
 
-#include "service/Service.h"
 #include "store/SqlDialect.h"
+#include "store/StoreError.h"
 
 #include <QAtomicInteger>
 #include <QSqlError>
@@ -19,7 +19,7 @@ QString uniqueConnectionName()
 
 [[noreturn]] void storeFailure(const QString& what)
 {
-    throw ServiceError(StoreFailure, u"Datenbankfehler: "_s + what);
+    throw StoreError(u"Datenbankfehler: "_s + what);
 }
 
 } // namespace
@@ -58,7 +58,7 @@ bool SqlConnection::reconnectAfterLoss()
     m_db.close();
     try {
         open();
-    } catch (const ServiceError&) {
+    } catch (const StoreError&) {
         return false;
     }
     m_failed = false;
@@ -124,7 +124,7 @@ void SqlConnection::rows(const QString& sql, const QVariantList& values,
     };
     try {
         attempt();
-    } catch (const ServiceError&) {
+    } catch (const StoreError&) {
         if (m_inTransaction || delivered || !reconnectAfterLoss())
             throw;
         attempt();
@@ -147,7 +147,7 @@ void SqlConnection::transaction(const std::function<void()>& work)
     }
     try {
         runOnce(m_dialect.beginStatement());
-    } catch (const ServiceError&) {
+    } catch (const StoreError&) {
         if (!reconnectAfterLoss())
             throw;
         runOnce(m_dialect.beginStatement());

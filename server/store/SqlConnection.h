@@ -12,7 +12,7 @@
 #include <optional>
 
 // One open database connection with a cache of prepared statements, used by one
-// thread only (see ThreadConnections). Every failure throws ServiceError(StoreFailure)
+// thread only (see ThreadConnections). Every failure throws StoreError
 // with the driver's reason, never the SQL text.
 namespace korvexd {
 

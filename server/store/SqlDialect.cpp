@@ -24,8 +24,12 @@ public:
     {
         // WAL lets readers go on while a write commits; FULL makes a commit survive a
         // crash of the machine, not only of the process. The first statement also
-        // finds out whether the file is a database at all.
-        return {u"PRAGMA journal_mode = WAL"_s, u"PRAGMA synchronous = FULL"_s, u"PRAGMA foreign_keys = ON"_s};
+        // finds out whether the file is a database at all. Reads go through a mapping of
+        // the file: a page the connection's own cache lacks (each further page of a
+        // search, the articles of a block of filter entries) costs a memory access, not
+        // a system call and a copy each.
+        return {u"PRAGMA journal_mode = WAL"_s, u"PRAGMA synchronous = FULL"_s, u"PRAGMA foreign_keys = ON"_s,
+            u"PRAGMA mmap_size = 1073741824"_s};
     }
 
     QString beginStatement() const override { return u"BEGIN IMMEDIATE"_s; }

@@ -1,8 +1,8 @@
 #include "store/SqlSchema.h"
 
-#include "service/Service.h"
 #include "store/SqlConnection.h"
 #include "store/SqlDialect.h"
+#include "store/StoreError.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,7 +55,7 @@ QString readResource(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw ServiceError(StoreFailure, u"Schemadatei fehlt: "_s + path);
+        throw StoreError(u"Schemadatei fehlt: "_s + path);
     return QString::fromUtf8(file.readAll());
 }
 
@@ -74,7 +74,7 @@ void migrateSchema(SqlConnection& connection, const MigrationSteps& after)
     const int current = dialect.schemaVersion(connection);
     const int latest = files.empty() ? 0 : files.rbegin()->first;
     if (current > latest) {
-        throw ServiceError(StoreFailure,
+        throw StoreError(
             u"Die Datenbank hat Schemaversion %1, dieser korvexd kennt nur bis %2"_s.arg(current).arg(latest));
     }
     for (const auto& [version, path] : files) {

@@ -1,10 +1,10 @@
 #include "store/SqlStore.h"
 
-#include "service/Service.h"
 #include "store/SqlConnection.h"
 #include "store/SqlDialect.h"
 #include "store/SqlSchema.h"
 #include "store/SqlStoreWriter.h"
+#include "store/StoreError.h"
 #include "store/StoreValues.h"
 
 #include <QScopeGuard>
@@ -99,7 +99,7 @@ StoreLocation SqlStore::locationOf(const QString& location)
     StoreLocation parsed;
     QString error;
     if (!StoreLocation::parse(location, &parsed, &error))
-        throw ServiceError(StoreFailure, u"Datenbankfehler: "_s + error);
+        throw StoreError(u"Datenbankfehler: "_s + error);
     return parsed;
 }
 
@@ -370,7 +370,7 @@ void SqlStore::addFilterEntry(const QString& firma, const QString& typ, const QS
             connection.rows(nextKey, {firma, typ, filterNr}, take);
         }
         if (!key)
-            throw ServiceError(StoreFailure, u"Datenbankfehler: Filter %1 nicht anzulegen"_s.arg(filterNr));
+            throw StoreError(u"Datenbankfehler: Filter %1 nicht anzulegen"_s.arg(filterNr));
         // A new entry takes the key after the highest the filter ever handed out, so a
         // key is never reused (a resent deletion of an old key cannot hit a new entry).
         QSqlQuery& insert = connection.prepared(u"INSERT INTO filter_eintrag (filter_id, pos, nr) VALUES (?, ?, ?)"

@@ -10,7 +10,7 @@
 
 // Everything korvexd reads from or writes to its database. The session code knows only
 // this interface; SqlStore implements it on SQLite and PostgreSQL. Failures throw
-// ServiceError(StoreFailure); each write method is one transaction. Lists that may grow
+// StoreError (store/StoreError.h); each write method is one transaction. Lists that may grow
 // with the business are read in pages: up to limit rows after the key of the last row
 // of the page before (none: from the start), so no caller holds a whole list at once.
 namespace korvexd {

@@ -68,4 +68,25 @@ QString withoutSeparators(const QString& text, const QString& separators)
     return out;
 }
 
+void appendDisplay(QString& out, QStringView sevenBit, QChar separator)
+{
+    const qsizetype start = out.size();
+    out.append(sevenBit);
+    QChar* c = out.data() + start;
+    for (QChar* const end = out.data() + out.size(); c != end; ++c) {
+        const char16_t u = c->unicode();
+        // Every 7-bit umlaut sorts at or above '[': most characters need one comparison.
+        if (u >= u'[') {
+            for (qsizetype i = 0; i < kPairs; ++i) {
+                if (u == kSevenBit[i]) {
+                    *c = QChar(kDisplay[i]);
+                    break;
+                }
+            }
+        }
+        if (c->unicode() < 0x20 || c->unicode() == 0x7f || *c == separator)
+            *c = u' ';
+    }
+}
+
 } // namespace korvexd::textform

@@ -20,4 +20,8 @@ QString searchKey(const QString& display);
 // separator characters and every control character becomes a blank.
 QString withoutSeparators(const QString& text, const QString& separators);
 
+// Appends withoutSeparators(toDisplay(sevenBit), separator) in one pass, for answers built
+// of many texts (a block of filter entries).
+void appendDisplay(QString& out, QStringView sevenBit, QChar separator);
+
 } // namespace korvexd::textform

@@ -23,7 +23,7 @@ public:
 
     // The calling thread's connection, opened on first use. A connection that failed
     // and no longer answers is replaced by a fresh one here, so a store call after the
-    // database came back reconnects by itself. Throws ServiceError(StoreFailure) when
+    // database came back reconnects by itself. Throws StoreError when
     // the database cannot be reached.
     SqlConnection& current();
 

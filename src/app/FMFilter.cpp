@@ -3,6 +3,7 @@
 #include "FMStart.h"
 #include "FilterService.h"
 #include "db/core/KorvexError.h"
+#include "protocol/ErrorNumber.h"
 #include "db/core/TextUtil.h"
 #include "db/session/cacheapi.h"
 #include "ui/Button.h"
@@ -153,11 +154,11 @@ void FMFilter::BUOk_Click()
             break;
         }
     } catch (const KorvexError& error) {
-        if (error.number() == KorvexError::FilterExists) {
+        if (error.number() == protocol::FilterExists) {
             inform(u"Die Nummer %1 ist schon vergeben. Bitte eine andere wählen."_s.arg(data->number));
             (void)m_c.FNR.setFocus();
             m_c.FNR.setSelection(0, int(data->number.size()));
-        } else if (error.number() == KorvexError::UnknownFilter) {
+        } else if (error.number() == protocol::UnknownFilter) {
             inform(u"Den Filter %1 gibt es nicht mehr."_s.arg(m_request.filter.number));
         } else {
             m_api.ShowServerError(operation, error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FMFilter.h"
+#include "FilterEntryReader.h"
 #include "FilterRowSource.h"
 #include "FilterService.h"
 #include "FilterUndo.h"
@@ -249,6 +250,7 @@ private:
     QString m_filterType;
     QString m_shownNumber; // the filter number the grid shows
     dbgrid m_table;
+    FilterEntryReader m_entries; // the shown filter's entries from the server, in blocks
     bool m_readFailed = false; // the server failed while reading: no more reads until the next load
     bool m_saving = false;     // a save runs: the handlers that change something wait for it
 };

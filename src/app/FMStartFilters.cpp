@@ -3,6 +3,7 @@
 #include "FMStart.h"
 
 #include "db/core/KorvexError.h"
+#include "protocol/ErrorNumber.h"
 #include "db/session/cacheapi.h"
 #include "ui/Button.h"
 #include "ui/Combo.h"
@@ -103,7 +104,7 @@ void FMStart::mFilterLoeschen_Click()
     try {
         m_service.remove(m_filterType, number);
     } catch (const KorvexError& error) {
-        if (error.number() == KorvexError::UnknownFilter)
+        if (error.number() == protocol::UnknownFilter)
             inform(u"Den Filter %1 gibt es nicht (mehr)."_s.arg(number));
         else
             m_api.ShowServerError(u"FMStart.mFilterLoeschen_Click entfernen"_s, error);

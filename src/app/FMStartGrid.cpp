@@ -27,13 +27,6 @@ const QString LineFeed = u"\n"_s;
 const QString Title = u"KORVEX Listora"_s;
 constexpr int CodeColumn = 0;
 constexpr int DescriptionColumn = 1;
-// A long read or paste lets the window repaint and show its progress this often.
-constexpr int ProgressStep = 200;
-
-QString readMethod(const QString& typ)
-{
-    return FMStart::forType(typ, u"ArtPosLesen"_s, u"KundPosLesen"_s, u"LiefPosLesen"_s);
-}
 
 } // namespace
 
@@ -73,22 +66,22 @@ bool FMStart::readUpTo(qint32 target)
         // One access for the whole work: the idle release must not end it halfway.
         ScopedDbAccess access(m_api, false, false);
         const std::unique_ptr<DbObject> filter = m_api.factory().newObject(u"Filter.Auswahl"_s);
-        const QString method = readMethod(m_filterType);
-        int sinceProgress = 0;
         while (m_table.rowCount < target && !m_table.allFetched) {
-            const QString answer =
-                filter->call(method, {m_api.session().Firma, m_shownNumber, m_table.readCursor}).toString();
-            // The row is taken only with its answer complete: an error leaves no half row.
-            const QString cursor = FieldOf(answer, u"|"_s, 1);
-            const QString row = FieldOf(answer, u"|"_s, 2);
-            m_table.readCursor = cursor;
-            if (cursor.isEmpty()) {
-                m_table.allFetched = true;
-                break;
+            // As many entries as the target still needs, a block at a time; each entry's
+            // answer is taken as a read of that one entry would be. A failed block adds nothing.
+            const int wanted = int(qMin<qint64>(qint64(target) - m_table.rowCount, FilterEntryReader::BlockEntries));
+            const QList<FilterEntryReader::Answer> answers = m_entries.read(
+                *filter, m_api.session().Firma, m_shownNumber, m_filterType, m_table.readCursor.toString(), wanted);
+            for (const FilterEntryReader::Answer& answer : answers) {
+                m_table.readCursor = answer.cursor;
+                if (answer.cursor.isEmpty()) {
+                    m_table.allFetched = true;
+                    break;
+                }
+                m_table.DatenTabAdd(answer.row, false,
+                                    FieldOf(answer.row, LineFeed, 3) + LineFeed + FieldOf(answer.row, LineFeed, 1));
             }
-            m_table.DatenTabAdd(row, false, FieldOf(row, LineFeed, 3) + LineFeed + FieldOf(row, LineFeed, 1));
-            if (++sinceProgress == ProgressStep * 10) {
-                sinceProgress = 0;
+            if (m_table.rowCount < target && !m_table.allFetched) {
                 m_c.status.setText(u"%1 Einträge gelesen …"_s.arg(m_table.rowCount));
                 m_api.events().process();
             }

@@ -12,9 +12,9 @@ namespace korvex {
 
 namespace {
 
-// Entries read between two progress steps: "Abbrechen" and window events come this often
-// (a few milliseconds of server calls), and each step costs one extra server object.
-constexpr qint32 ReadStep = 250;
+// Entries read between two progress steps: one block of the server's, a few milliseconds;
+// "Abbrechen" and window events come this often, and each step costs one server object.
+constexpr qint32 ReadStep = FilterEntryReader::BlockEntries;
 
 } // namespace
 

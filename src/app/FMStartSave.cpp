@@ -3,6 +3,7 @@
 #include "FMStart.h"
 
 #include "db/core/KorvexError.h"
+#include "protocol/ErrorNumber.h"
 #include "db/core/TextUtil.h"
 #include "db/session/ScopedDbAccess.h"
 #include "db/session/cacheapi.h"
@@ -104,11 +105,11 @@ std::optional<FMStart::SaveOutcome> FMStart::saveAtOnce(int& added, int& removed
             result = m_service.save(m_filterType, m_shownNumber, expected, removals, additions);
             break;
         } catch (const KorvexError& error) {
-            if (error.number() == KorvexError::UnknownMethod) {
+            if (error.number() == protocol::UnknownMethod) {
                 m_serverKeepsCounts = false;
                 return std::nullopt;
             }
-            if (error.number() != KorvexError::FilterChanged || !expected) {
+            if (error.number() != protocol::FilterChanged || !expected) {
                 m_api.ShowServerError(u"FMStart.BuSpeich_Click aendern"_s, error);
                 return SaveOutcome::Failed;
             }

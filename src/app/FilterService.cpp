@@ -3,6 +3,7 @@
 #include "db/client/DbClient.h"
 #include "db/core/ConvertText.h"
 #include "db/core/KorvexError.h"
+#include "protocol/ErrorNumber.h"
 #include "db/core/TextUtil.h"
 #include "db/session/ScopedDbAccess.h"
 #include "db/session/cacheapi.h"
@@ -69,7 +70,7 @@ std::optional<FilterStand> FilterService::stand(const QString& typ, const QStrin
     try {
         return FilterStand::parse(call(u"Stand"_s, {filter, typ}));
     } catch (const KorvexError& error) {
-        if (error.number() == KorvexError::UnknownMethod)
+        if (error.number() == protocol::UnknownMethod)
             return std::nullopt;
         throw;
     }

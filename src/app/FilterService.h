@@ -40,7 +40,7 @@ struct FilterSaveResult {
 // The Filter.Auswahl calls that manage whole filters, save the changes of a shown filter in
 // one step against its change count, and ask whether a filter holds numbers. Each call opens
 // its own server object within one database access. Failures raise korvex::KorvexError.
-// An older korvexd does not know these methods (KorvexError::UnknownMethod): stand() then
+// An older korvexd does not know these methods (protocol::UnknownMethod): stand() then
 // answers nothing, and the window saves entry by entry as before, without the count.
 class FilterService final {
 public:
@@ -49,7 +49,7 @@ public:
     // Nothing from a server that keeps no change counts.
     std::optional<FilterStand> stand(const QString& typ, const QString& filter);
     // Removals first, then additions. With an expected count the server refuses the save
-    // (KorvexError::FilterChanged) when the filter's count is another; without one it
+    // (protocol::FilterChanged) when the filter's count is another; without one it
     // applies the changes to what it holds now.
     FilterSaveResult save(const QString& typ, const QString& filter, std::optional<qint64> expectedCount,
                           const QStringList& removals, const QStringList& additions);

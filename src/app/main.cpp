@@ -3,6 +3,7 @@
 #include "db/core/KorvexError.h"
 #include "db/session/cacheapi.h"
 
+#include <QIcon>
 #include <QStringList>
 
 #include <cstdio>
@@ -56,6 +57,10 @@ int main(int argc, char** argv)
 
     korvex::ListoraApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QString::fromLatin1(KORVEX_VERSION));
+    // The installed desktop entry and icon (packaging/): the desktop shows the windows
+    // under the entry's name and icon.
+    QGuiApplication::setDesktopFileName(u"de.korvex.listora"_s);
+    QApplication::setWindowIcon(QIcon::fromTheme(u"de.korvex.listora"_s));
 
     // QApplication has taken its own options out; the rest is the session's command line.
     QStringList arguments = QCoreApplication::arguments();

@@ -1,10 +1,14 @@
+#include "about/frmAbout.h"
 #include "about/qt/frmAboutWindow.h"
+#include "db/core/KorvexError.h"
 #include "fakes/SessionHarness.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+
+#include <utility>
 
 using namespace korvex;
 using namespace korvex::test;
@@ -16,6 +20,7 @@ private slots:
     void showsTitlePicturesLinksAndButtons();
     void okAndEscapeCloseTheBox();
     void showsWithoutModality();
+    void buttonErrorsGoToTheErrorBox();
 };
 
 void TestFrmAboutWindow::showsTitlePicturesLinksAndButtons()
@@ -60,6 +65,32 @@ void TestFrmAboutWindow::showsWithoutModality()
     window.showModeless();
     QVERIFY(!window.isModal());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+// An error escaping a button's handler is shown in the error box under the handler's
+// name and goes no further than the click.
+void TestFrmAboutWindow::buttonErrorsGoToTheErrorBox()
+{
+    SessionHarness h;
+    h.settings.setValue(QString::fromUtf16(frmAbout::SettingsApplication),
+                        QString::fromUtf16(frmAbout::SysInfoSection), QString::fromUtf16(frmAbout::SysInfoKey),
+                        QStringLiteral("/gibt/es/nicht/sysinfo"));
+    bool failed = false;
+    h.messages.onShow = [&failed](const FakeMessageBox::Shown&) {
+        if (!std::exchange(failed, true))
+            throw KorvexError(4711, QStringLiteral("Meldung nicht zu zeigen"));
+    };
+    frmAboutWindow window(h.api, QStringLiteral("KORVEX Listora"));
+    window.showModeless();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdSysInfo")), Qt::LeftButton);
+    QCOMPARE(h.messages.shown.size(), 2);
+    QCOMPARE(h.messages.shown.at(0).text, QStringLiteral("Systeminformationen sind momentan nicht verfügbar"));
+    QVERIFY2(h.messages.shown.at(1).text.startsWith(QStringLiteral("Vorgang: frmAbout.cmdSysInfo_Click.")),
+             qPrintable(h.messages.shown.at(1).text));
+    QVERIFY(h.messages.shown.at(1).text.contains(QStringLiteral("Fehler: 4711")));
+    QVERIFY(window.isVisible());
 }
 
 QTEST_MAIN(TestFrmAboutWindow)

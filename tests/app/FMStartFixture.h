@@ -33,6 +33,18 @@ struct FilterStore {
     // The methods of a korvexd that keeps change counts (FilterKeeper.h); without them the
     // store is an older server, which does not know those methods.
     std::function<std::optional<QVariant>(const QString& method, const QVariantList& args)> more;
+    bool refuseBlocks = false; // a korvexd from before block reads
+
+    // The answer of a single entry read: cursor "|" row, or "|" after the last entry.
+    QString entryAfter(const QString& typ, const QString& filter, const QString& cursor)
+    {
+        const auto& entries = filters[typ + filter];
+        auto it = cursor.isEmpty() ? entries.begin() : entries.upperBound(cursor.toLongLong());
+        if (it == entries.end())
+            return QStringLiteral("|");
+        const QString position = QString::number(it.key());
+        return position + u'|' + it->number + u'\n' + it->description + u'\n' + position;
+    }
 
     void add(const QString& typ, const QString& filter, const QString& number)
     {
@@ -52,14 +64,21 @@ struct FilterStore {
             {QStringLiteral("ArtPosLesen"), QStringLiteral("A")},
             {QStringLiteral("KundPosLesen"), QStringLiteral("K")},
             {QStringLiteral("LiefPosLesen"), QStringLiteral("L")}};
-        if (readTypes.contains(method)) {
-            const auto& entries = filters[readTypes.value(method) + args.value(1).toString()];
-            const QString cursor = args.value(2).toString();
-            auto it = cursor.isEmpty() ? entries.begin() : entries.upperBound(cursor.toLongLong());
-            if (it == entries.end())
-                return QVariant(QStringLiteral("|"));
-            const QString position = QString::number(it.key());
-            return QVariant(position + u'|' + it->number + u'\n' + it->description + u'\n' + position);
+        if (readTypes.contains(method))
+            return QVariant(entryAfter(readTypes.value(method), args.value(1).toString(), args.value(2).toString()));
+        if (method == QStringLiteral("PosLesenBlock")) {
+            if (refuseBlocks)
+                throw KorvexError(5004, QStringLiteral("Filter.Auswahl hat keine Methode PosLesenBlock"));
+            // As korvexd: the single reads' answers, joined by "|", up to the end's.
+            QStringList answers;
+            QString cursor = args.value(3).toString();
+            while (answers.size() < args.value(4).toInt()) {
+                answers.append(entryAfter(args.value(2).toString(), args.value(1).toString(), cursor));
+                cursor = answers.constLast().section(u'|', 0, 0);
+                if (cursor.isEmpty())
+                    break;
+            }
+            return QVariant(answers.join(u'|'));
         }
         if (method == QStringLiteral("GetBezeich"))
             return QVariant(known.value(args.value(1).toString() + args.value(2).toString()));

@@ -59,6 +59,21 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+// The server's block reads of filter entries, and the entries they asked for in all.
+QStringList blockReads(const Fixture& f)
+{
+    return f.server.lines(QStringLiteral("call Filter.Auswahl.PosLesenBlock"));
+}
+
+int entriesAskedFor(const Fixture& f)
+{
+    static const QRegularExpression count(QStringLiteral(", (\\d+)\\)$"));
+    int asked = 0;
+    for (const QString& line : blockReads(f))
+        asked += count.match(line).captured(1).toInt();
+    return asked;
+}
+
 QStringList numberList(int first, int count)
 {
     QStringList result;
@@ -77,6 +92,10 @@ private slots:
     void readRows_servesRowsAndReadsOnlyAsFarAsAsked();
     void readRows_keysAndApproximateCount();
     void readRows_serverError_showsTheBoxAndKeepsNoHalfRow();
+    void readRows_fromAServerWithoutBlocks_readsOneEntryPerCall();
+    void readToTheEnd_inBlocks_holdsEveryEntryOnceInOrder();
+    void blockAnswers_areSplitOrRefused_data();
+    void blockAnswers_areSplitOrRefused();
     void checkCode_data();
     void checkCode();
     void writeRow_changesOnlyNewRows();
@@ -111,21 +130,21 @@ void TestFMStartGrid::readRows_servesRowsAndReadsOnlyAsFarAsAsked_data()
     QTest::addColumn<int>("offset");
     QTest::addColumn<int>("count");
     QTest::addColumn<QStringList>("served");
-    QTest::addColumn<int>("readCalls");
+    QTest::addColumn<int>("asked"); // entries asked of the server, in one block
     QTest::addColumn<int>("position");
 
     QTest::newRow("empty filter: one call, nothing served")
-        << 0 << QVariant() << 1 << 10 << QStringList() << 1 << 1;
+        << 0 << QVariant() << 1 << 10 << QStringList() << 10 << 1;
     QTest::newRow("first screen: reads only what is asked")
         << 50 << QVariant() << 1 << 3 << QStringList{"500@1", "501@2", "502@3"} << 3 << 1;
     QTest::newRow("to the end: the last answer adds no row")
-        << 3 << QVariant() << 1 << 5 << QStringList{"500@1", "501@2", "502@3"} << 4 << 1;
+        << 3 << QVariant() << 1 << 5 << QStringList{"500@1", "501@2", "502@3"} << 5 << 1;
     QTest::newRow("start bookmark and offset")
         << 10 << QVariant(4) << 2 << 2 << QStringList{"505@6", "506@7"} << 7 << 6;
     QTest::newRow("targets below 1 are skipped")
         << 5 << QVariant() << -1 << 4 << QStringList{"500@1", "501@2"} << 2 << -1;
     QTest::newRow("targets past the end are skipped")
-        << 2 << QVariant(1) << 0 << 4 << QStringList{"500@1", "501@2"} << 3 << 1;
+        << 2 << QVariant(1) << 0 << 4 << QStringList{"500@1", "501@2"} << 4 << 1;
 }
 
 void TestFMStartGrid::readRows_servesRowsAndReadsOnlyAsFarAsAsked()
@@ -135,7 +154,7 @@ void TestFMStartGrid::readRows_servesRowsAndReadsOnlyAsFarAsAsked()
     QFETCH(int, offset);
     QFETCH(int, count);
     QFETCH(QStringList, served);
-    QFETCH(int, readCalls);
+    QFETCH(int, asked);
     QFETCH(int, position);
 
     Fixture f;
@@ -146,7 +165,9 @@ void TestFMStartGrid::readRows_servesRowsAndReadsOnlyAsFarAsAsked()
 
     QCOMPARE(numbersIn(buffer), served);
     QCOMPARE(approximate, position);
-    QCOMPARE(f.server.lines(QStringLiteral("call Filter.Auswahl.ArtPosLesen")).size(), readCalls);
+    QCOMPARE(blockReads(f).size(), 1);
+    QCOMPARE(entriesAskedFor(f), asked);
+    QVERIFY(f.server.lines(QStringLiteral("call Filter.Auswahl.ArtPosLesen")).isEmpty());
     QCOMPARE(f.server.openHandles, 0);
     // Asking again for the same rows is served from memory.
     f.server.log.clear();
@@ -162,8 +183,7 @@ void TestFMStartGrid::readRows_keysAndApproximateCount()
     readRows(f, QVariant(), 1, 10);
     QCOMPARE(f.grid.approxCount, 12.0); // 10 known, the end not yet
     QCOMPARE(f.grid.knownRows, 10);
-    QCOMPARE(f.server.lines(QStringLiteral("call Filter.Auswahl.ArtPosLesen")).first(),
-             QStringLiteral("call Filter.Auswahl.ArtPosLesen(1, 12, )"));
+    QCOMPARE(blockReads(f), QStringList{QStringLiteral("call Filter.Auswahl.PosLesenBlock(1, 12, A, , 10)")});
     // The key of a read row is its position key, a line feed and its number.
     QCOMPARE(f.window.table().InfoTabUid(1).toString(), QStringLiteral("1000\n500"));
     QVERIFY(!f.window.table().InfoTabSw(1));
@@ -179,7 +199,7 @@ void TestFMStartGrid::readRows_serverError_showsTheBoxAndKeepsNoHalfRow()
     Fixture f;
     f.showingUnread(20);
     readRows(f, QVariant(), 1, 5);
-    f.server.failWhen(QStringLiteral("call Filter.Auswahl.ArtPosLesen"), KorvexError(9003, QStringLiteral("weg")), 1);
+    f.server.failWhen(QStringLiteral("call Filter.Auswahl.PosLesenBlock"), KorvexError(9003, QStringLiteral("weg")), 1);
 
     const GridRowBuffer buffer = readRows(f, QVariant(), 4, 5);
 
@@ -197,6 +217,74 @@ void TestFMStartGrid::readRows_serverError_showsTheBoxAndKeepsNoHalfRow()
     f.window.BUSuch_Click();
     QVERIFY(f.window.fetchAllRows());
     QCOMPARE(f.window.table().rowCount, 20);
+}
+
+void TestFMStartGrid::readRows_fromAServerWithoutBlocks_readsOneEntryPerCall()
+{
+    Fixture f;
+    f.store.refuseBlocks = true;
+    f.showingUnread(5);
+
+    QCOMPARE(numbersIn(readRows(f, QVariant(), 1, 3)), QStringList({"500@1", "501@2", "502@3"}));
+    QCOMPARE(f.server.lines(QStringLiteral("call Filter.Auswahl.ArtPosLesen")),
+             QStringList({"call Filter.Auswahl.ArtPosLesen(1, 12, )", "call Filter.Auswahl.ArtPosLesen(1, 12, 1000)",
+                          "call Filter.Auswahl.ArtPosLesen(1, 12, 1001)"}));
+    QVERIFY(f.messages.shown.isEmpty());
+    // The refusal is remembered: no block is asked for again.
+    f.server.log.clear();
+    QVERIFY(f.window.fetchAllRows());
+    QCOMPARE(f.tableNumbers(), numberList(500, 5));
+    QVERIFY(blockReads(f).isEmpty());
+    QCOMPARE(f.server.lines(QStringLiteral("call Filter.Auswahl.ArtPosLesen")).size(), 3); // 503, 504, the end
+}
+
+void TestFMStartGrid::readToTheEnd_inBlocks_holdsEveryEntryOnceInOrder()
+{
+    // The first screen, two blocks of the most the reader asks for, and the rest with the end.
+    constexpr int Entries = 2 * FilterEntryReader::BlockEntries + 17;
+    Fixture f;
+    f.showingUnread(Entries);
+    readRows(f, QVariant(), 1, 10);
+
+    QVERIFY(f.window.fetchAllRows());
+
+    QCOMPARE(f.tableNumbers(), numberList(500, Entries));
+    QVERIFY(f.window.table().allFetched);
+    QCOMPARE(f.window.table().InfoTabUid(Entries).toString(), QStringLiteral("%1\n%2").arg(999 + Entries).arg(499 + Entries));
+    QCOMPARE(blockReads(f).size(), 4); // 10, then 5000, 5000 and the last 7 with the end
+    QCOMPARE(f.grid.approxCount, double(Entries));
+    QCOMPARE(f.server.openHandles, 0);
+}
+
+void TestFMStartGrid::blockAnswers_areSplitOrRefused_data()
+{
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("answers"); // "cursor/row" each; empty: refused (9004)
+    QTest::newRow("two entries") << "1|7\nA\n1|2|8\nB\n2" << 2 << QStringList{"1/7\nA\n1", "2/8\nB\n2"};
+    QTest::newRow("an entry and the end") << "1|7\nA\n1||" << 5 << QStringList{"1/7\nA\n1", "/"};
+    QTest::newRow("the end alone") << "|" << 5 << QStringList{"/"};
+    QTest::newRow("empty: the end") << "" << 5 << QStringList{"/"};
+    QTest::newRow("a field short") << "1|7\nA\n1|2" << 5 << QStringList();
+    QTest::newRow("an entry after the end") << "||1|7\nA\n1" << 5 << QStringList();
+    QTest::newRow("more than asked for") << "1|7\nA\n1|2|8\nB\n2" << 1 << QStringList();
+}
+
+void TestFMStartGrid::blockAnswers_areSplitOrRefused()
+{
+    QFETCH(QString, block);
+    QFETCH(int, count);
+    QFETCH(QStringList, answers);
+    QStringList split;
+    int error = 0;
+    try {
+        for (const FilterEntryReader::Answer& answer : FilterEntryReader::parseBlock(block, count))
+            split.append(answer.cursor + u'/' + answer.row);
+    } catch (const KorvexError& e) {
+        error = e.number();
+    }
+    QCOMPARE(split, answers);
+    QCOMPARE(error, answers.isEmpty() ? int(KorvexError::ProtocolViolation) : 0);
 }
 
 void TestFMStartGrid::checkCode_data()
@@ -696,8 +784,10 @@ void TestFMStartGrid::export_ofAPartlyReadFilter_writesEveryRowInGridOrder()
         + numberList(564, Entries - 64);
     QCOMPARE(fileBytes(f.CommonDialog1.answer), exportOf(f, inGridOrder));
     QCOMPARE(f.tableNumbers(), inGridOrder);
-    // Only the rows not read yet were asked for, each once, and the grid shows them all.
-    QCOMPARE(f.server.lines(QStringLiteral("call Filter.Auswahl.ArtPosLesen")).size(), Entries - 64 + 1);
+    // Only the rows not read yet were asked for, from where the first screen ended (the
+    // key of entry 64), and the grid shows them all.
+    QCOMPARE(blockReads(f), QStringList{QStringLiteral("call Filter.Auswahl.PosLesenBlock(1, 12, A, 1063, %1)")
+                                            .arg(FilterEntryReader::BlockEntries)});
     QVERIFY(f.window.table().allFetched);
     QCOMPARE(f.grid.knownRows, Entries);
     QCOMPARE(f.grid.calls, QStringList{QStringLiteral("refresh")});
@@ -713,8 +803,9 @@ void TestFMStartGrid::export_ofAPartlyReadFilter_writesEveryRowInGridOrder()
 
 void TestFMStartGrid::export_cancelledWhileReading_stopsReadingAndWritesNothing()
 {
+    constexpr int Entries = 4 * FilterEntryReader::BlockEntries;
     Fixture f;
-    showingFirstScreen(f, 1000);
+    showingFirstScreen(f, Entries);
     QTemporaryDir dir;
     f.CommonDialog1.answer = dir.filePath(QStringLiteral("filter.csv"));
     f.progress.cancelAtStep = 2;
@@ -725,8 +816,9 @@ void TestFMStartGrid::export_cancelledWhileReading_stopsReadingAndWritesNothing(
     QVERIFY(!QFile::exists(f.CommonDialog1.answer));
     // The reading stopped at the cancelled step, long before the end.
     const int read = f.window.table().rowCount;
-    QVERIFY2(read > 64 && read < 1000, qPrintable(QString::number(read)));
-    QCOMPARE(f.server.lines(QStringLiteral("call Filter.Auswahl.ArtPosLesen")).size(), read - 64);
+    QCOMPARE(read, 64 + 2 * FilterEntryReader::BlockEntries);
+    QCOMPARE(blockReads(f).size(), 2);
+    QCOMPARE(entriesAskedFor(f), read - 64);
     QCOMPARE(f.progress.steps, 2);
     QVERIFY(!f.window.table().allFetched);
     QVERIFY(f.messages.shown.isEmpty());
@@ -741,7 +833,7 @@ void TestFMStartGrid::export_cancelledWhileReading_stopsReadingAndWritesNothing(
 void TestFMStartGrid::export_losingTheServerMidRead_showsTheErrorBoxAndKeepsTheOldFile()
 {
     Fixture f;
-    showingFirstScreen(f, 1000);
+    showingFirstScreen(f, 3 * FilterEntryReader::BlockEntries);
     QTemporaryDir dir;
     f.CommonDialog1.answer = dir.filePath(QStringLiteral("filter.csv"));
     {
@@ -752,7 +844,7 @@ void TestFMStartGrid::export_losingTheServerMidRead_showsTheErrorBoxAndKeepsTheO
     // The connection goes after the first step of rows.
     f.progress.onStep = [&f] {
         if (f.progress.steps == 1)
-            f.server.failWhen(QStringLiteral("call Filter.Auswahl.ArtPosLesen"),
+            f.server.failWhen(QStringLiteral("call Filter.Auswahl.PosLesenBlock"),
                               KorvexError(KorvexError::ConnectionLost, QStringLiteral("Verbindung zum Server verloren")));
     };
 
@@ -776,7 +868,7 @@ void TestFMStartGrid::export_afterAFailedRead_triesTheServerAgain()
 {
     Fixture f;
     showingFirstScreen(f, 100);
-    f.server.failWhen(QStringLiteral("call Filter.Auswahl.ArtPosLesen"), KorvexError(9003, QStringLiteral("weg")), 1);
+    f.server.failWhen(QStringLiteral("call Filter.Auswahl.PosLesenBlock"), KorvexError(9003, QStringLiteral("weg")), 1);
     readRows(f, QVariant(), 65, 5); // scrolling meets the lost server once
     QCOMPARE(f.messages.shown.size(), 1);
     QTemporaryDir dir;

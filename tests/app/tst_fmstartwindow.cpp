@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 using namespace korvex;
 using namespace korvex::test;
@@ -31,6 +32,16 @@ QStringList headers(const QAbstractItemModel* model)
     for (int column = 0; column < model->columnCount(); ++column)
         result.append(model->headerData(column, Qt::Horizontal).toString());
     return result;
+}
+
+// Filter.Auswahl PosLesenBlock as korvexd answers it: the single reads' answers (entryAfter
+// of a cursor) joined by "|", up to the end's.
+QVariant blockAnswer(const std::function<QString(const QString&)>& entryAfter, const QVariantList& args)
+{
+    QStringList answers{entryAfter(args.value(3).toString())};
+    while (answers.size() < args.value(4).toInt() && !answers.constLast().startsWith(u'|'))
+        answers.append(entryAfter(answers.constLast().section(u'|', 0, 0)));
+    return QVariant(answers.join(u'|'));
 }
 
 // Signed on as DEM through the command line, with two article filters on the server.
@@ -276,14 +287,20 @@ void TestFMStartWindow::drucken_readsTheFilterAndOpensThePrintPreview()
 {
     Fixture f;
     // Filter 12 holds 300 articles from 500 on.
-    f.h.db.onCall = [](const QString&, const QString& method, const QVariantList& args) -> std::optional<QVariant> {
-        if (method != QStringLiteral("ArtPosLesen"))
-            return std::nullopt;
-        const int next = args.value(2).toString().isEmpty() ? 500 : args.value(2).toInt() + 1;
+    const auto entryAfter = [](const QString& cursor) {
+        const int next = cursor.isEmpty() ? 500 : cursor.toInt() + 1;
         if (next >= 800)
-            return QVariant(QStringLiteral("|"));
+            return QStringLiteral("|");
         const QString number = QString::number(next);
-        return QVariant(number + u'|' + number + QStringLiteral("\nGießkanne\n") + number);
+        return number + u'|' + number + QStringLiteral("\nGießkanne\n") + number;
+    };
+    f.h.db.onCall = [entryAfter](const QString&, const QString& method,
+                                 const QVariantList& args) -> std::optional<QVariant> {
+        if (method == QStringLiteral("ArtPosLesen"))
+            return QVariant(entryAfter(args.value(2).toString()));
+        if (method != QStringLiteral("PosLesenBlock"))
+            return std::nullopt;
+        return blockAnswer(entryAfter, args);
     };
     f.window.load();
     f.window.show();
@@ -338,13 +355,16 @@ void TestFMStartWindow::save_takesNoInputButRepaints()
     QStringList sent;
     f.h.db.onCall = [&](const QString&, const QString& method,
                         const QVariantList& args) -> std::optional<QVariant> {
-        if (method == QStringLiteral("ArtPosLesen")) {
-            const qsizetype next = args.value(2).toString().isEmpty() ? 0 : args.value(2).toInt();
+        const auto entryAfter = [&held](const QString& cursor) {
+            const qsizetype next = cursor.isEmpty() ? 0 : cursor.toInt();
             if (next >= held.size())
-                return QVariant(QStringLiteral("|"));
-            return QVariant(QString::number(next + 1) + u'|' + held[next] + QStringLiteral("\nBez\n")
-                            + QString::number(next + 1));
-        }
+                return QStringLiteral("|");
+            return QString::number(next + 1) + u'|' + held[next] + QStringLiteral("\nBez\n") + QString::number(next + 1);
+        };
+        if (method == QStringLiteral("ArtPosLesen"))
+            return QVariant(entryAfter(args.value(2).toString()));
+        if (method == QStringLiteral("PosLesenBlock"))
+            return blockAnswer(entryAfter, args);
         if (method == QStringLiteral("GetBezeich"))
             return QVariant(QStringLiteral("Neu"));
         if (method == QStringLiteral("speichern") || method == QStringLiteral("loeschen")) {

@@ -1,5 +1,6 @@
 #include "KorvexdProcess.h"
 #include "NoProgramEnd.h"
+#include "app/FilterEntryReader.h"
 #include "app/qt/FMStartWindow.h"
 #include "app/qt/ListoraProgram.h"
 #include "db/net/TcpDbFactory.h"
@@ -93,8 +94,8 @@ private:
 std::function<void(QFileDialog&)> saveAs(const QString& path)
 {
     return [path](QFileDialog& dialog) {
-        // selectFile() leaves the name box alone while it has the focus, which it gets
-        // once the dialog is active: the box is filled as a user types.
+        // Typed into the file name box, as a user does: selectFile() leaves the box alone
+        // once it has the focus, which it gets when the dialog is activated first.
         if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
             name->setText(path);
         else
@@ -258,6 +259,15 @@ struct Program {
         return pickFilter(number) && QTest::qWaitFor([this] { return model()->knownRows() > 0; }, 10000)
                && model()->knownRows() < entries;
     }
+    // "<number>;<description>" of every row the grid holds.
+    QStringList gridEntries()
+    {
+        QStringList result;
+        for (int row = 0; row < model()->newRowLine(); ++row)
+            result.append(model()->data(model()->index(row, 0), Qt::DisplayRole).toString() + u';'
+                          + model()->data(model()->index(row, 1), Qt::DisplayRole).toString());
+        return result;
+    }
     QStringList gridNumbers()
     {
         QStringList result;
@@ -294,6 +304,7 @@ private slots:
     void failedSave_repeated_leavesExactlyTheGridOnTheServer();
     void exportAndPrint_ofTheLongFilter_holdTheServersEntries();
     void export_losingTheServerMidRead_showsTheErrorBoxAndWritesNothing();
+    void filterOfSeveralBlocks_scrolledPrintedAndReloaded_showsExactlyItsEntries();
 };
 
 void TestGridEndToEnd::typeSearchRemoveAndSave()
@@ -472,15 +483,18 @@ void TestGridEndToEnd::exportAndPrint_ofTheLongFilter_holdTheServersEntries()
 
 void TestGridEndToEnd::export_losingTheServerMidRead_showsTheErrorBoxAndWritesNothing()
 {
-    // Long enough that the export reads for a while and lets window events run meanwhile.
+    // Long enough that the export reads for a while and lets window events run meanwhile:
+    // read in blocks, a hundred thousand entries take more than one pass of them.
+    constexpr int Entries = 100000;
     KorvexdProcess::Options options;
-    options.demoFilterEntries = 20000;
+    options.demoArticles = Entries + 1000;
+    options.demoFilterEntries = Entries;
     KorvexdProcess server(options);
     QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
     FakeSearchLaunchers launchers;
     BoxCloser boxes;
     Program p(server, &launchers);
-    QVERIFY(p.showFirstScreenOf(QStringLiteral("1"), 20000));
+    QVERIFY(p.showFirstScreenOf(QStringLiteral("1"), Entries));
     const int firstScreen = p.model()->knownRows();
     const QString path = p.dir.filePath(QStringLiteral("Kassensortiment.csv"));
     DialogAnswer<QFileDialog> save(saveAs(path));
@@ -519,9 +533,61 @@ void TestGridEndToEnd::export_losingTheServerMidRead_showsTheErrorBoxAndWritesNo
     QCOMPARE(QDir(p.dir.path()).entryList({QStringLiteral("*.csv*")}, QDir::Files), QStringList());
     // Some rows came before the server went; "Export" and the pointer are back.
     QVERIFY(p.model()->knownRows() > firstScreen);
-    QVERIFY(p.model()->knownRows() < 20000);
+    QVERIFY(p.model()->knownRows() < Entries);
     QVERIFY(p.button("BUExport")->isEnabled());
     QVERIFY(!hourglass());
+}
+
+void TestGridEndToEnd::filterOfSeveralBlocks_scrolledPrintedAndReloaded_showsExactlyItsEntries()
+{
+    // The grid reads in blocks of the server's: more entries than two of them.
+    constexpr int Entries = 2 * FilterEntryReader::BlockEntries + 123;
+    KorvexdProcess::Options options;
+    options.demoArticles = Entries + 1000;
+    options.demoFilterEntries = Entries;
+    KorvexdProcess server(options);
+    QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
+    const QStringList entries = serverEntries(server, QStringLiteral("1"), true);
+    QCOMPARE(entries.size(), Entries);
+    FakeSearchLaunchers launchers;
+    BoxCloser boxes;
+
+    // Printing from a program that has read only the first screen reads the rest.
+    {
+        Program p(server, &launchers);
+        QVERIFY(p.showFirstScreenOf(QStringLiteral("1"), Entries));
+        int pages = -1;
+        DialogAnswer<QPrintPreviewDialog> preview([&pages](QPrintPreviewDialog& dialog) {
+            pages = dialog.findChild<QPrintPreviewWidget*>()->pageCount();
+            dialog.accept();
+        });
+        QTest::mouseClick(p.button("BUDruck"), Qt::LeftButton);
+        QVERIFY2(pages > Entries / 100, qPrintable(QString::number(pages)));
+        QCOMPARE(p.gridEntries(), entries);
+    }
+
+    // Ctrl+End reads to the end.
+    Program p(server, &launchers);
+    QVERIFY(p.showFirstScreenOf(QStringLiteral("1"), Entries));
+    p.grid()->setFocus();
+    QTest::keyClick(p.grid(), Qt::Key_End, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(p.model()->endKnown(), 60000);
+    QCOMPARE(p.gridEntries(), entries);
+
+    // The reload after a save shows the server's entries: the new one last, with its key.
+    const QString added = articlesNotIn(serverEntries(server, QStringLiteral("1")), 1).constFirst();
+    p.typeNumber(added);
+    QTest::mouseClick(p.button("BuSpeich"), Qt::LeftButton);
+    const QStringList afterSave = serverEntries(server, QStringLiteral("1"), true);
+    QCOMPARE(afterSave.size(), Entries + 1);
+    QVERIFY(afterSave.constLast().startsWith(added + u';'));
+    QVERIFY(p.model()->knownRows() < Entries);
+    p.grid()->setFocus();
+    QTest::keyClick(p.grid(), Qt::Key_End, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(p.model()->endKnown(), 60000);
+    QCOMPARE(p.gridEntries(), afterSave);
+    QCOMPARE(p.model()->headerData(Entries, Qt::Vertical, Qt::DisplayRole).toString(), QString::number(Entries + 1));
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'\n')));
 }
 
 QTEST_MAIN(TestGridEndToEnd)

@@ -83,7 +83,10 @@ void KorvexdProcess::start(const Options& options)
         return;
     }
 
-    QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), databasePath()};
+    // An empty configuration: the settings of a korvexd installed on this machine
+    // (/etc/korvexd/korvexd.conf) must not reach the test's server.
+    QStringList args{QStringLiteral("--config"), QStringLiteral("/dev/null"), QStringLiteral("--port"), QStringLiteral("0"),
+                     QStringLiteral("--db"), databasePath()};
     if (options.initDemo)
         args << QStringLiteral("--init-demo");
     const auto addSize = [&args](const char* option, int value) {

@@ -17,8 +17,8 @@
 // every test made with korvex_add_test), else the one this helper was built against.
 // Each instance gets its own temporary folder holding the SQLite file and the server's
 // log (stderr goes to a file, so a chatty server can never block on a full pipe).
-// The server is started with "--port 0 --db <temp file> --password-cost minimum
-// --sign-on-failures 1000" and,
+// The server is started with "--config /dev/null --port 0 --db <temp file>
+// --password-cost minimum --sign-on-failures 1000" and,
 // by default, "--init-demo"; the port it prints ("korvexd listening on HOST:PORT") is read back.
 // The destructor sends SIGTERM and waits for a clean exit (SIGKILL after 10 s).
 namespace korvex::test {

@@ -53,6 +53,7 @@ QLabel* makeLink(const QString& name, const QString& target, const QString& text
 
 frmAboutWindow::frmAboutWindow(cacheapi& api, const QString& title, QWidget* parent)
     : QDialog(parent)
+    , m_guard(api)
     , m_form(std::make_unique<QtForm>(this))
     , m_programs(std::make_unique<QtSystemPrograms>())
     , m_logic(std::make_unique<frmAbout>(api, *m_form, *m_programs, title))
@@ -116,8 +117,10 @@ void frmAboutWindow::buildWidgets(const QString& title)
     column->addLayout(bottom);
 
     frmAbout* logic = m_logic.get();
-    connect(cmdOK, &QPushButton::clicked, this, [logic] { logic->cmdOK_Click(); });
-    connect(cmdSysInfo, &QPushButton::clicked, this, [logic] { logic->cmdSysInfo_Click(); });
+    connect(cmdOK, &QPushButton::clicked, this,
+            m_guard.wrap(u"frmAbout.cmdOK_Click"_s, [logic] { logic->cmdOK_Click(); }));
+    connect(cmdSysInfo, &QPushButton::clicked, this,
+            m_guard.wrap(u"frmAbout.cmdSysInfo_Click"_s, [logic] { logic->cmdSysInfo_Click(); }));
     cmdOK->setFocus();
 }
 

@@ -8,9 +8,11 @@
 // "OK" (also Enter and Escape) closes it; "&Systeminfo..." starts the system's information
 // program (see frmAbout::StartSysInfo). Controls carry their names as objectName
 // ("lblTitle", "cmdOK", "cmdSysInfo", "ctHyperLink1", ...). The links open in the
-// desktop's mail program and web browser and can be reached with Tab.
+// desktop's mail program and web browser and can be reached with Tab. Every event
+// reaches the logic through the window's EventGuard.
 
 #include "about/frmAbout.h"
+#include "db/session/EventGuard.h"
 
 #include <QDialog>
 #include <memory>
@@ -39,6 +41,7 @@ public:
 private:
     void buildWidgets(const QString& title);
 
+    EventGuard m_guard;
     std::unique_ptr<QtForm> m_form;
     std::unique_ptr<QtSystemPrograms> m_programs;
     std::unique_ptr<frmAbout> m_logic;

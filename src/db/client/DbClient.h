@@ -48,7 +48,8 @@ public:
     virtual std::unique_ptr<DbResultSet> createResultSet(const QString& className, const QString& query) = 0;
     // Signs the server session on; the server checks the password and keeps it. Returns
     // the identity by the names of docs/protocol.md ("name", "personnelNumber", ...,
-    // "active"); a wrong password or unknown user raises KorvexError::SignOnRefused.
+    // "active"); a wrong password or unknown user raises protocol::SignOnRefused
+    // (protocol/ErrorNumber.h).
     virtual QVariantMap signOn(const QString& company, const QString& user, const QString& password) = 0;
     // The code (7-bit form) of the user of the company with this password; empty when none.
     virtual QString userByPassword(const QString& company, const QString& password) = 0;

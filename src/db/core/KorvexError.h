@@ -21,12 +21,6 @@ public:
 
     enum : int {
         Overflow = 6,
-        // Server answers the client acts on (see docs/protocol.md).
-        UnknownMethod = 5004, // an older server without the method
-        SignOnRefused = 5015,
-        FilterExists = 5020,  // a new filter's number is taken
-        UnknownFilter = 5021, // no such filter (any more)
-        FilterChanged = 5022, // someone else saved the filter since it was read
         // Errors the client itself raises when talking to korvexd (see docs/protocol.md).
         NotConnected = 9001,
         Timeout = 9002,

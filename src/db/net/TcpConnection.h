@@ -2,13 +2,13 @@
 
 #include "ConnectionString.h"
 
-#include "db/protocol/Answer.h"
-#include "db/protocol/Frame.h"
-#include "db/protocol/Request.h"
+#include "protocol/Answer.h"
+#include "protocol/Frame.h"
+#include "protocol/Request.h"
 
-#include <QSslCertificate>
-#include <QSslSocket>
+#include <QTcpSocket>
 
+#include <memory>
 #include <optional>
 
 namespace korvex {
@@ -56,11 +56,6 @@ public:
     // Requests sent on this connection so far (the hello included): its round trips.
     qint64 requestCount() const { return m_requests; }
 
-    // Whether the server takes "rows": assumed until it refuses the operation once; the
-    // connection's later result sets then read with "next" and "column" from the start.
-    bool offersRows() const { return m_offersRows; }
-    void noteRowsRefused() { m_offersRows = false; }
-
 private:
     protocol::Answer exchange(const protocol::Request& request, int timeoutMs);
     QByteArray readFrame(int timeoutMs);
@@ -69,10 +64,9 @@ private:
 
     const TcpTimeouts m_timeouts;
     const TcpTls m_tls;
-    QSslSocket m_socket;
+    std::unique_ptr<QTcpSocket> m_socket; // a QSslSocket with TLS
     protocol::FrameReader m_reader;
     qint64 m_requests = 0;
-    bool m_offersRows = true;
 };
 
 } // namespace korvex

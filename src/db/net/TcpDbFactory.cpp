@@ -81,8 +81,7 @@ std::unique_ptr<DbResultSet> TcpDbFactory::createResultSet(const QString& classN
 {
     auto connection = liveConnection();
     const qint64 handle = connection->call(Request::createQuery(className, query)).handle;
-    const int rowBatch = connection->offersRows() ? m_rowBatch : 0;
-    return std::make_unique<TcpDbResultSet>(std::move(connection), handle, rowBatch);
+    return std::make_unique<TcpDbResultSet>(std::move(connection), handle, m_rowBatch);
 }
 
 QVariantMap TcpDbFactory::signOn(const QString& company, const QString& user, const QString& password)

@@ -3,7 +3,7 @@
 #include "TcpConnection.h"
 
 #include "db/client/DbClient.h"
-#include "db/protocol/Protocol.h"
+#include "protocol/Protocol.h"
 
 #include <memory>
 
@@ -23,7 +23,7 @@ class TcpDbFactory final : public DbFactory {
 public:
     // Result sets read their rows rowBatch at a time with one "rows" request each (a
     // list of fewer rows costs one request); 0 reads them with "next" and "column" per
-    // row, as a korvexd without "rows" needs.
+    // row (the baseline bench_filterlist measures the batches against).
     static constexpr int DefaultRowBatch = int(protocol::MaxRowsPerAnswer);
     explicit TcpDbFactory(const TcpTimeouts& timeouts = {}, const TcpTls& tls = {}, int rowBatch = DefaultRowBatch);
     ~TcpDbFactory() override;

@@ -1,20 +1,12 @@
 #include "TcpDbResultSet.h"
 
 #include "db/core/KorvexError.h"
+#include "protocol/ErrorNumber.h"
 
 using namespace Qt::Literals::StringLiterals;
 using korvex::protocol::Request;
 
 namespace korvex {
-
-namespace {
-
-// The numbers korvexd gives the same mistakes (docs/protocol.md).
-constexpr int BadArguments = 5006;
-constexpr int NoCurrentRow = 5009;
-constexpr int BadRequest = 5012;
-
-} // namespace
 
 TcpDbResultSet::TcpDbResultSet(std::shared_ptr<TcpConnection> connection, qint64 handle, int rowBatch)
     : m_handle(std::move(connection), handle)
@@ -32,17 +24,7 @@ void TcpDbResultSet::execute(const QVariantList& params)
 
 bool TcpDbResultSet::fetchBatch()
 {
-    try {
-        m_batch = m_handle.call(Request::rows(m_handle.id(), m_rowBatch)).rows;
-    } catch (const KorvexError& error) {
-        // A korvexd from before "rows" refuses the operation: read row by row there, and
-        // let the connection's later result sets do so without asking again.
-        if (error.number() != BadRequest || m_current >= 0)
-            throw;
-        m_handle.connection().noteRowsRefused();
-        m_rowBatch = 0;
-        return next();
-    }
+    m_batch = m_handle.call(Request::rows(m_handle.id(), m_rowBatch)).rows;
     m_lastBatch = m_batch.size() < m_rowBatch;
     m_current = 0;
     return !m_batch.isEmpty();
@@ -68,10 +50,10 @@ QVariant TcpDbResultSet::column(int oneBased)
     if (m_rowBatch <= 0)
         return m_handle.call(Request::column(m_handle.id(), oneBased)).value;
     if (m_current < 0 || m_current >= m_batch.size())
-        throw KorvexError(NoCurrentRow, u"Ergebnismenge: keine aktuelle Zeile"_s);
+        throw KorvexError(protocol::NoCurrentRow, u"Ergebnismenge: keine aktuelle Zeile"_s);
     const QVariantList& row = m_batch.at(m_current);
     if (oneBased < 1 || oneBased > row.size())
-        throw KorvexError(BadArguments,
+        throw KorvexError(protocol::BadArguments,
                           u"Ergebnismenge: Spalte %1 gibt es nicht (1 bis %2)"_s.arg(oneBased).arg(row.size()));
     return row.at(oneBased - 1);
 }

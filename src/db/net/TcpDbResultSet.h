@@ -26,7 +26,7 @@ private:
     bool fetchBatch();
 
     TcpHandle m_handle;
-    int m_rowBatch;
+    const int m_rowBatch;
     QList<QVariantList> m_batch;
     qsizetype m_current = -1; // in m_batch; -1 before the first next, size() after the last
     bool m_lastBatch = false;   // the server has no rows beyond m_batch

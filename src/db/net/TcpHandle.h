@@ -17,7 +17,6 @@ public:
     Q_DISABLE_COPY_MOVE(TcpHandle)
 
     qint64 id() const { return m_handle; }
-    TcpConnection& connection() const { return *m_connection; }
     protocol::Answer call(const protocol::Request& request) { return m_connection->call(request); }
     void close();
 

@@ -6,6 +6,7 @@
 #include "db/core/KorvexError.h"
 #include "db/core/TextUtil.h"
 #include "db/core/TraceLog.h"
+#include "protocol/ErrorNumber.h"
 #include "ui/MessageBox.h"
 
 #include <optional>
@@ -62,7 +63,7 @@ bool cacheapi::SignOn()
             if (answer.value(u"active"_s).toBool())
                 accepted = identityOf(answer, m_session.UserCode);
         } catch (const KorvexError& error) {
-            if (error.number() != KorvexError::SignOnRefused)
+            if (error.number() != protocol::SignOnRefused)
                 throw;
         }
         if (!accepted) {

@@ -18,11 +18,13 @@ namespace {
 constexpr int BlockRows = 128;   // rows served from one request to the window
 // While scrolling on, each pass of the event loop reads for about StepMs, then the view
 // paints: a step costs a repaint and a server object of its own, so steps of a fixed
-// 250 rows (some 25 ms) spent a fifth of the time around the reads.
+// 250 rows (some 25 ms) spent a fifth of the time around the reads. Rows come in blocks
+// of thousands a call, so a step may take many: at most 5,000 made a 100,000-entry
+// filter twenty steps and twenty repaints where a handful do.
 constexpr int StepMs = 60;
 constexpr int FirstStepRows = 250;
 constexpr int MinStepRows = 50;
-constexpr int MaxStepRows = 5000;
+constexpr int MaxStepRows = 25000;
 
 } // namespace
 

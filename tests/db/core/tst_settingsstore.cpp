@@ -2,6 +2,8 @@
 #include "db/core/QtSettingsStore.h"
 
 #include <QFile>
+#include <QLibraryInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -100,6 +102,33 @@ private slots:
         writeFile(dir.filePath(QStringLiteral("Cache Login.ini")), "[Login]\n" + line + "\n");
         QCOMPARE(QtSettingsStore(dir.path()).value(App, Login, QStringLiteral("Server"), QStringLiteral("d")),
                  QStringLiteral("d"));
+    }
+
+    // An administrator's defaults for every user of the machine (Qt's system scope) fill
+    // what the user's own file lacks; the program writes only the user's file.
+    void systemWideDefaultsUnderTheUsersOwn()
+    {
+        // Where Qt looks on Debian, as docs/files.md says.
+        QCOMPARE(QLibraryInfo::path(QLibraryInfo::SettingsPath), QStringLiteral("/etc/xdg"));
+        QTemporaryDir user;
+        QTemporaryDir system;
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, user.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, system.path());
+        const QString systemFile = system.filePath(QStringLiteral("Cache Login.ini"));
+        writeFile(systemFile, "[Login]\nServerObjekt=255\nServer=korvex.example\nPort=1973\nTLS=1\n");
+        writeFile(user.filePath(QStringLiteral("Cache Login.ini")), "[Login]\nPort=2000\n");
+
+        QtSettingsStore store;
+        QCOMPARE(store.value(App, Login, QStringLiteral("Server")), QStringLiteral("korvex.example"));
+        QCOMPARE(store.value(App, Login, QStringLiteral("ServerObjekt")), QStringLiteral("255"));
+        QCOMPARE(store.value(App, Login, QStringLiteral("Port")), QStringLiteral("2000"));
+        QCOMPARE(store.value(App, QStringLiteral("Shop2"), QStringLiteral("Server"), QStringLiteral("d")), QStringLiteral("d"));
+
+        store.setValue(App, Login, QStringLiteral("Server"), QStringLiteral("own.example"));
+        QCOMPARE(QtSettingsStore().value(App, Login, QStringLiteral("Server")), QStringLiteral("own.example"));
+        QFile file(systemFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("\nServer=korvex.example\n"));
     }
 
     void memoryStore()

@@ -7,16 +7,9 @@
 #include "db/core/KorvexError.h"
 #include "db/net/ConnectionString.h"
 #include "db/net/TcpDbFactory.h"
-#include "db/protocol/Answer.h"
-#include "db/protocol/Frame.h"
-#include "db/protocol/Protocol.h"
 
 #include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
 #include <QtTest>
-
-#include <future>
 
 using korvex::KorvexError;
 using korvex::TcpDbFactory;
@@ -54,74 +47,6 @@ struct Served {
     TcpDbFactory factory;
 };
 
-// A korvexd from before "rows", scripted for one connection in a thread of its own: it
-// answers "rows" with 5012 as any unknown operation, and serves a query whose execute(n)
-// gives the rows 1..n of one column through "next" and "column". The operations it was
-// asked are readable once the client has gone.
-class ServerWithoutRows final {
-public:
-    ServerWithoutRows()
-    {
-        std::promise<quint16> port;
-        m_port = port.get_future();
-        m_thread.reset(QThread::create([this, port = std::move(port)]() mutable { serve(port); }));
-        m_thread->start();
-    }
-    ~ServerWithoutRows() { m_thread->wait(); }
-    Q_DISABLE_COPY_MOVE(ServerWithoutRows)
-
-    QString connectionString() { return QStringLiteral("cn_iptcp:127.0.0.1[%1]:KORVEX").arg(m_port.get()); }
-    QStringList operations()
-    {
-        m_thread->wait();
-        return m_operations;
-    }
-
-private:
-    void serve(std::promise<quint16>& port)
-    {
-        using namespace korvex::protocol;
-        QTcpServer listener;
-        listener.listen(QHostAddress::LocalHost, 0);
-        port.set_value(listener.serverPort());
-        if (!listener.waitForNewConnection(10000))
-            return;
-        const std::unique_ptr<QTcpSocket> socket(listener.nextPendingConnection());
-        FrameReader reader(MaxRequestBody);
-        qint64 count = 0;
-        qint64 row = 0;
-        for (;;) {
-            QByteArray body;
-            while (reader.next(&body) != FrameReader::Result::Frame) {
-                if (!socket->waitForReadyRead(10000))
-                    return; // the client has gone
-                reader.append(socket->readAll());
-            }
-            const Request request = *decodeRequest(body).request;
-            m_operations.append(opName(request.op));
-            Answer answer = Answer::done();
-            switch (request.op) {
-            case Op::Hello: answer = Answer::hello(Version, QStringLiteral("korvexd 0.0.9")); break;
-            case Op::Query: answer = Answer::withHandle(1); break;
-            case Op::Execute:
-                count = request.args.value(0).toLongLong();
-                row = 0;
-                break;
-            case Op::Next: answer = Answer::withValue(++row <= count); break;
-            case Op::Column: answer = Answer::withValue(row); break;
-            case Op::Close: break;
-            default: answer = Answer::error(5012, QStringLiteral("unbekannte Operation \"%1\"").arg(opName(request.op)));
-            }
-            socket->write(encodeFrame(*encodeAnswer(answer)));
-            socket->waitForBytesWritten(10000);
-        }
-    }
-
-    std::unique_ptr<QThread> m_thread;
-    std::future<quint16> m_port;
-    QStringList m_operations;
-};
-
 } // namespace
 
 class TestTcpDbFactory final : public QObject {
@@ -137,7 +62,6 @@ private slots:
     void resultSetRows();
     void resultSetRowsInBatches_data();
     void resultSetRowsInBatches();
-    void serverWithoutRowsIsAskedOnce();
     void serverErrorsAreRaised();
     void valueThatCannotTravelIsRaised();
     void refusedHelloIsRaised();
@@ -291,29 +215,6 @@ void TestTcpDbFactory::resultSetRowsInBatches()
     QCOMPARE(errorOf([&] { rows->column(5); }), 5006);
     QCOMPARE(errorOf([&] { rows->column(0); }), 5006);
     rows->close();
-}
-
-// Against a server without "rows" the first result set learns it, and every later one
-// of the connection reads row by row without asking again.
-void TestTcpDbFactory::serverWithoutRowsIsAskedOnce()
-{
-    ServerWithoutRows old;
-    TcpDbFactory factory(quick);
-    QVERIFY2(factory.connect(old.connectionString()), qPrintable(factory.lastError()));
-    for (int resultSet = 1; resultSet <= 3; ++resultSet) {
-        auto rows = factory.createResultSet(QStringLiteral("Test.Rows"), QStringLiteral("Range"));
-        rows->execute({2});
-        QVERIFY(rows->next());
-        QCOMPARE(rows->column(1), QVariant(qint64(1)));
-        QVERIFY(rows->next());
-        QCOMPARE(rows->column(1), QVariant(qint64(2)));
-        QVERIFY(!rows->next());
-        rows->close();
-    }
-    factory.disconnect();
-    const QStringList operations = old.operations();
-    QCOMPARE(operations.count(QStringLiteral("rows")), 1);
-    QCOMPARE(operations.count(QStringLiteral("next")), 3 * 3);
 }
 
 void TestTcpDbFactory::serverErrorsAreRaised()

@@ -3,6 +3,7 @@
 
 #include "db/core/KorvexError.h"
 #include "db/net/TcpDbFactory.h"
+#include "protocol/ErrorNumber.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -108,7 +109,7 @@ void TestTcpDbFactoryKorvexd::signOnChecksOnTheServer()
         factory.signOn(QStringLiteral("1"), QStringLiteral("DEM"), QStringLiteral("falsch"));
         QFAIL("a wrong password was accepted");
     } catch (const KorvexError& e) {
-        QCOMPARE(e.number(), int(KorvexError::SignOnRefused));
+        QCOMPARE(e.number(), int(korvex::protocol::SignOnRefused));
     }
     try {
         factory.newObject(QStringLiteral("Filter.Auswahl"));

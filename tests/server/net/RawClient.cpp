@@ -1,7 +1,7 @@
 #include "RawClient.h"
 
-#include "db/protocol/Frame.h"
-#include "db/protocol/Protocol.h"
+#include "protocol/Frame.h"
+#include "protocol/Protocol.h"
 
 #include <QDeadlineTimer>
 

@@ -5,6 +5,8 @@
 #include "KorvexdProcess.h"
 #include "RawClient.h"
 
+#include "protocol/ErrorNumber.h"
+
 #include <QCborMap>
 #include <QTest>
 #include <QtEndian>
@@ -20,9 +22,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr qint64 SignOnRefused = 5015;
-constexpr qint64 NotSignedOn = 5016;
-constexpr qint64 TooManyAttempts = 5017;
 
 // The demo users' passwords, which must never come back in any answer.
 const QStringList DemoPasswords{u"demo"_s, u"kasse"_s, u"alt"_s, u"klein"_s};
@@ -70,12 +69,12 @@ private slots:
     {
         QTest::addColumn<Request>("request");
         QTest::addColumn<qint64>("error");
-        QTest::newRow("personnel record") << Request::open(u"KX.ParPersEdv"_s, u"1||DEM"_s) << NotSignedOn;
-        QTest::newRow("personnel base") << Request::open(u"KX.PersBasis"_s, u"1||1001"_s) << NotSignedOn;
-        QTest::newRow("filter object") << Request::newObject(u"Filter.Auswahl"_s) << NotSignedOn;
-        QTest::newRow("filter list") << Request::createQuery(u"Filter.Auswahl"_s, u"ArtBezeich"_s) << NotSignedOn;
-        QTest::newRow("old password query") << Request::createQuery(u"KX.ParPersEdv"_s, u"UserViaPasswort"_s) << NotSignedOn;
-        QTest::newRow("customer search") << Request::createQuery(u"KX.Windows"_s, u"KkrSuche"_s) << NotSignedOn;
+        QTest::newRow("personnel record") << Request::open(u"KX.ParPersEdv"_s, u"1||DEM"_s) << qint64(NotSignedOn);
+        QTest::newRow("personnel base") << Request::open(u"KX.PersBasis"_s, u"1||1001"_s) << qint64(NotSignedOn);
+        QTest::newRow("filter object") << Request::newObject(u"Filter.Auswahl"_s) << qint64(NotSignedOn);
+        QTest::newRow("filter list") << Request::createQuery(u"Filter.Auswahl"_s, u"ArtBezeich"_s) << qint64(NotSignedOn);
+        QTest::newRow("old password query") << Request::createQuery(u"KX.ParPersEdv"_s, u"UserViaPasswort"_s) << qint64(NotSignedOn);
+        QTest::newRow("customer search") << Request::createQuery(u"KX.Windows"_s, u"KkrSuche"_s) << qint64(NotSignedOn);
         QTest::newRow("connection list") << Request::createQuery(u"KX.KassaSW"_s, u"ConnStrg"_s) << qint64(0);
         QTest::newRow("connection entry") << Request::open(u"KX.KassaSW"_s, u"1"_s) << qint64(0);
         QTest::newRow("KX.Windows") << Request::newObject(u"KX.Windows"_s) << qint64(0);

@@ -3,7 +3,7 @@
 #include "KorvexdProcess.h"
 #include "RawClient.h"
 
-#include "db/protocol/Protocol.h"
+#include "protocol/Protocol.h"
 #include "service/Service.h"
 
 #include <QProcess>

@@ -4,8 +4,7 @@
 #include "RawClient.h"
 #include "ServerThread.h"
 
-#include "db/protocol/Protocol.h"
-#include "net/NetErrors.h"
+#include "protocol/Protocol.h"
 
 #include <QtTest>
 

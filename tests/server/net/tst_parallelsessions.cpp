@@ -5,7 +5,7 @@
 #include "RawClient.h"
 #include "ServerThread.h"
 
-#include "db/protocol/Protocol.h"
+#include "protocol/Protocol.h"
 
 #include <QtTest>
 

@@ -27,7 +27,7 @@ namespace {
 ParsedCommandLine parse(QStringList arguments)
 {
     arguments.prepend(QStringLiteral("korvexd"));
-    return parseServerCommandLine(arguments, QStringLiteral("/data/korvex.sqlite"));
+    return parseServerCommandLine(arguments, QStringLiteral("/data/korvex.sqlite"), QString());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "ServiceFixture.h"
 
 #include "service/RowsResultSet.h"
+#include "store/StoreError.h"
 
 #include <QtTest>
 
@@ -163,15 +164,15 @@ private slots:
         QVERIFY(rows.nextRows(5).isEmpty());
     }
 
-    // A page whose read fails answers the error and leaves the cursor where it was, for
-    // next and nextRows alike; asking again reads on without losing a row.
+    // A page whose read fails in the store answers StoreFailure and leaves the cursor where
+    // it was, for next and nextRows alike; asking again reads on without losing a row.
     void failedPageReadLeavesTheCursor()
     {
         auto failNext = std::make_shared<bool>(false);
         const auto table = tableOf(10);
         PageRunner run = [table, failNext](const QVariantList&, const QVariant& after, int limit) {
             if (std::exchange(*failNext, false))
-                throw ServiceError(StoreFailure, u"Datenbankfehler"_s);
+                throw StoreError(u"Datenbankfehler"_s); // as the store does
             return pageOf(*table, {}, after, limit);
         };
         RowsResultSet rows(u"Test:Flaky"_s, 0, std::move(run), RowsResultSet::kNoRowLimit, 4);

@@ -1,6 +1,7 @@
 #include "ServiceFixture.h"
 
 #include "store/SqlStore.h"
+#include "store/StoreError.h"
 
 #include <QSqlDatabase>
 #include <QtTest>
@@ -74,7 +75,7 @@ private slots:
                         // Every write a second time: an entry already there stays one entry.
                         m_store->addFilterEntry(u"1"_s, u"A"_s, u"T"_s, nr);
                         acknowledged[size_t(w)].append(nr);
-                    } catch (const ServiceError&) {
+                    } catch (const StoreError&) {
                         ++failures;
                     }
                 }
@@ -87,7 +88,7 @@ private slots:
                         if (m_store->description(u"1"_s, u"A"_s, 100006) == u"Spaten Edelstahl"_s)
                             ++reads;
                         m_store->filterEntriesAfter(u"1"_s, u"A"_s, u"1"_s, 0, 1);
-                    } catch (const ServiceError&) {
+                    } catch (const StoreError&) {
                         ++failures;
                     }
                 }
@@ -138,7 +139,7 @@ private slots:
                     SqlStore store(database, PasswordCost::minimum());
                     if (!store.setting(u"FA0"_s))
                         ++opened;
-                } catch (const ServiceError& error) {
+                } catch (const StoreError& error) {
                     const std::lock_guard lock(failuresMutex);
                     failures.append(error.description());
                 }

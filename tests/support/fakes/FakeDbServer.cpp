@@ -2,6 +2,8 @@
 
 #include "FakeDbFactory.h"
 
+#include "protocol/ErrorNumber.h"
+
 namespace korvex::test {
 
 namespace {
@@ -74,7 +76,7 @@ QVariantMap FakeDbServer::answerSignOn(const QString& company, const QString& us
     const QString firmaKey = company + QLatin1String("||");
     const QVariantMap* person = object(QStringLiteral("KX.ParPersEdv"), firmaKey + user);
     if (!person || person->value(QStringLiteral("passwort")).toString() != password)
-        throw KorvexError(SignOnRefused, QStringLiteral("Anmeldung abgelehnt: Benutzer oder Passwort falsch"));
+        throw KorvexError(protocol::SignOnRefused, QStringLiteral("Anmeldung abgelehnt: Benutzer oder Passwort falsch"));
     const auto loaded = [this](const QString& className, const QString& id) {
         const QVariantMap* found = object(className, id);
         if (!found)

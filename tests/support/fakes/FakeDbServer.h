@@ -34,7 +34,7 @@ namespace korvex::test {
 // userbypassword answers from usersByPassword.
 class FakeDbServer {
 public:
-    enum : int { NotFound = 5001, SignOnRefused = 5015 };
+    enum : int { NotFound = 5001 };
 
     FakeDbServer() = default;
     Q_DISABLE_COPY_MOVE(FakeDbServer)

@@ -1,10 +1,10 @@
 // The wire format on byte arrays: frames, requests, answers and values.
-#include "db/protocol/Answer.h"
-#include "db/protocol/CborBody.h"
-#include "db/protocol/Frame.h"
-#include "db/protocol/Protocol.h"
-#include "db/protocol/Request.h"
-#include "db/protocol/WireValue.h"
+#include "protocol/Answer.h"
+#include "protocol/CborBody.h"
+#include "protocol/Frame.h"
+#include "protocol/Protocol.h"
+#include "protocol/Request.h"
+#include "protocol/WireValue.h"
 
 #include <QCborArray>
 #include <QCborMap>

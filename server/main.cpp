@@ -1,4 +1,5 @@
 // korvexd: serves the KORVEX Listora client over TCP from an SQLite or PostgreSQL store.
+#include "AdminCommands.h"
 #include "net/DescriptorLimit.h"
 #include "net/KorvexServer.h"
 #include "net/ServerLog.h"
@@ -136,6 +137,14 @@ int main(int argc, char* argv[])
         makeFolder();
         return setPassword(options, shownDatabase, passwordCost, log);
     }
+    if (options.transfer) {
+        makeFolder();
+        return korvexd::runTransfer(options, database, passwordCost);
+    }
+    if (!options.backupFile.isEmpty())
+        return korvexd::runBackup(options, database);
+    if (options.listUsers)
+        return korvexd::runListUsers(options, database, passwordCost);
 
     // Installed first, so a SIGTERM during the demo set-up still ends the server cleanly.
     korvexd::SignalWatcher signalWatcher({SIGTERM, SIGINT});
@@ -153,10 +162,20 @@ int main(int argc, char* argv[])
             log(u"filling %1 with the demo company"_s.arg(shownDatabase));
             korvexd::initDemoData(options.databasePath, options.demoSize, passwordCost);
         }
-        service = korvexd::openStoreService(options.databasePath, {passwordCost, log, options.signOnFailures});
+        service = korvexd::openStoreService(options.databasePath, {passwordCost, log, options.signOnFailures},
+                                            options.publishDir);
     } catch (const std::exception& e) {
         log(u"cannot open the database %1: %2"_s.arg(shownDatabase, QString::fromUtf8(e.what())));
         return 1;
+    }
+
+    // A missing folder is no reason not to serve: each hand-over to the tills then answers
+    // why it failed, and works once the folder is there.
+    if (!options.publishDir.isEmpty()) {
+        const QFileInfo folder(options.publishDir);
+        if (!folder.isDir() || !folder.isWritable())
+            log(u"WARNING: --publish-dir %1 is no folder korvexd may write to: saving article filters will report "
+                "that the tills did not get them"_s.arg(options.publishDir));
     }
 
     // Each session and each connection waiting for its hello holds a descriptor; the

@@ -58,6 +58,28 @@ struct Parser {
     QCommandLineOption setPassword{u"set-password"_s,
                                    u"Set the password of user USER of company COMPANY (both given after the options), "
                                    "read as one line from standard input, then exit."_s};
+    QCommandLineOption publishDir{u"publish-dir"_s,
+                                  u"Folder the tills read: saving an article filter writes it there as "
+                                  "<company>/sortiment-<filter>.csv (the folder must exist)."_s,
+                                  u"dir"_s};
+    QCommandLineOption importKind{u"import"_s,
+                                  u"Import master data of this kind from FILE (given after the options; - is standard "
+                                  "input), then exit. Kinds: see docs/administration.md."_s,
+                                  u"kind"_s};
+    QCommandLineOption exportKind{u"export"_s,
+                                  u"Export master data of this kind to FILE (- is standard output), then exit."_s,
+                                  u"kind"_s};
+    QCommandLineOption company{u"company"_s, u"With --import and --export: the company whose data it is."_s,
+                               u"company"_s};
+    QCommandLineOption dryRun{u"dry-run"_s, u"With --import: check and count, write nothing."_s};
+    QCommandLineOption replace{u"replace"_s, u"With --import: remove the company's rows of that kind that FILE lacks."_s};
+    QCommandLineOption backup{u"backup"_s,
+                              u"Write a consistent copy of the SQLite database to this file, also while another "
+                              "korvexd serves it, then exit."_s,
+                              u"file"_s};
+    QCommandLineOption listUsers{u"list-users"_s,
+                                 u"List the users of this company and whether each has a password, then exit."_s,
+                                 u"company"_s};
     QCommandLineOption maxFrame{u"max-frame"_s, u"Largest request frame body in bytes (default 1048576)."_s, u"bytes"_s};
     QCommandLineOption frameTimeout{u"frame-timeout"_s, u"Time a begun request frame has to arrive completely (default 15)."_s,
                                     u"seconds"_s};
@@ -87,17 +109,20 @@ struct Parser {
     const QList<QCommandLineOption> fileOptions{listen, port, db, idleTimeout, handshakeTimeout, maxHandles, maxSessions,
                                                 maxFrame, passwordCost, signOnFailures, tlsCert, tlsKey, allowPlain,
                                                 frameTimeout, maxPreHello, maxPreHelloPerAddress, memoryBudget, workers,
-                                                networkThreads};
+                                                networkThreads, publishDir};
     // and leaves to the command line what acts once instead (in the file, the demo data
     // would be made anew at every start), and the choice of the file itself.
+    // The administrator's commands (import, export, backup, the user list) act once too.
     const QList<QCommandLineOption> commandOptions{config, initDemo, demoArticles, demoCustomers, demoSuppliers,
-                                                   demoFilterEntries, setPassword};
+                                                   demoFilterEntries, setPassword, importKind, exportKind, company,
+                                                   dryRun, replace, backup, listUsers};
 
     Parser()
     {
         parser.setApplicationDescription(u"korvexd: the KORVEX Listora database server."_s);
         parser.addOptions(fileOptions + commandOptions);
         parser.addPositionalArgument(u"COMPANY USER"_s, u"With --set-password: whose password to set."_s);
+        parser.addPositionalArgument(u"FILE"_s, u"With --import or --export: the CSV file (- for standard input or output)."_s);
     }
 };
 
@@ -113,6 +138,45 @@ std::optional<qint64> number(const QCommandLineParser& parser, const QCommandLin
         return std::nullopt;
     }
     return value;
+}
+
+// The commands that work on the database and exit: at most one of them, and the
+// options that belong to them only with them. An error message, or "".
+QString takeCommand(const Parser& p, const QStringList& positional, ServerOptions& o)
+{
+    const QCommandLineParser& parser = p.parser;
+    int commands = 0;
+    for (const QCommandLineOption* command : {&p.setPassword, &p.importKind, &p.exportKind, &p.backup, &p.listUsers})
+        commands += parser.isSet(*command) ? 1 : 0;
+    if (commands > 1)
+        return u"--set-password, --import, --export, --backup and --list-users exclude each other"_s;
+    if (commands == 1 && o.initDemo)
+        return u"--init-demo fills a database to serve; it goes with none of --set-password, --import, --export, "
+               "--backup and --list-users"_s;
+    const bool isImport = parser.isSet(p.importKind);
+    if (isImport || parser.isSet(p.exportKind)) {
+        ServerOptions::Transfer t;
+        t.isImport = isImport;
+        t.kind = parser.value(isImport ? p.importKind : p.exportKind);
+        t.company = parser.value(p.company).trimmed();
+        t.file = positional.constFirst();
+        t.dryRun = parser.isSet(p.dryRun);
+        t.replace = parser.isSet(p.replace);
+        if (!isImport && (t.dryRun || t.replace))
+            return u"--dry-run and --replace go with --import only"_s;
+        o.transfer = t;
+    } else {
+        for (const QCommandLineOption* option : {&p.company, &p.dryRun, &p.replace}) {
+            if (parser.isSet(*option))
+                return u"--%1 goes with --import or --export only"_s.arg(option->names().constFirst());
+        }
+    }
+    o.backupFile = parser.value(p.backup);
+    if (parser.isSet(p.backup) && o.backupFile.isEmpty())
+        return u"--backup needs a file name"_s;
+    if (parser.isSet(p.listUsers))
+        o.listUsers = parser.value(p.listUsers).trimmed();
+    return {};
 }
 
 // The options' values in o, and the checks that go over several options: the message of
@@ -185,6 +249,7 @@ QString takeValues(const Parser& p, ServerOptions& o, const QString& defaultData
         if (p.parser.isSet(*sizeOption) && !o.initDemo)
             return fail(u"--%1 only takes effect with --init-demo"_s.arg(sizeOption->names().constFirst()));
     }
+    o.publishDir = p.parser.value(p.publishDir);
     o.databasePath = p.parser.isSet(p.db) ? p.parser.value(p.db) : defaultDatabasePath;
     if (o.databasePath.isEmpty())
         return fail(u"no database path: give --db"_s);
@@ -276,10 +341,14 @@ ParsedCommandLine parseServerCommandLine(const QStringList& arguments, const QSt
     if (!p.parser.parse(arguments))
         return fail(p.parser.errorText());
     const QStringList positional = p.parser.positionalArguments();
+    const bool transfer = p.parser.isSet(p.importKind) || p.parser.isSet(p.exportKind);
     if (p.parser.isSet(p.setPassword)) {
         if (positional.size() != 2)
             return fail(u"--set-password takes COMPANY and USER"_s);
         result.options.setPassword = ServerOptions::PasswordChange{positional.at(0), positional.at(1)};
+    } else if (transfer) {
+        if (positional.size() != 1)
+            return fail(u"--import and --export take one FILE (- for standard input or output)"_s);
     } else if (!positional.isEmpty()) {
         return fail(u"unexpected argument \"%1\""_s.arg(positional.constFirst()));
     }
@@ -310,6 +379,8 @@ ParsedCommandLine parseServerCommandLine(const QStringList& arguments, const QSt
         return fail(merged.parser.errorText());
     if (const QString error = takeValues(merged, result.options, defaultDatabasePath); !error.isEmpty())
         return fail(withFileOrigins(error, result.configFile, entries, p));
+    if (const QString error = takeCommand(merged, positional, result.options); !error.isEmpty())
+        return fail(error);
     return result;
 }
 

@@ -39,6 +39,25 @@ struct ServerOptions {
     };
     std::optional<PasswordChange> setPassword;
 
+    // --publish-dir DIR: the folder the tills read; "SortimentKassa" writes an article
+    // filter there (service/TillPublisher.h). Empty: nowhere.
+    QString publishDir;
+
+    // --import KIND FILE / --export KIND FILE: master data from or to a CSV file ("-":
+    // standard input or output), then exit (AdminCommands.h).
+    struct Transfer {
+        bool isImport = true;
+        QString kind;
+        QString company; // --company
+        QString file;
+        bool dryRun = false;  // --dry-run: check and count, write nothing
+        bool replace = false; // --replace: remove what the file lacks
+        bool operator==(const Transfer&) const = default;
+    };
+    std::optional<Transfer> transfer;
+    QString backupFile;               // --backup FILE: a consistent copy of the SQLite database, then exit
+    std::optional<QString> listUsers; // --list-users COMPANY: the company's users and who has no password
+
     bool operator==(const ServerOptions&) const = default;
 };
 

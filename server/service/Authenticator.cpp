@@ -95,8 +95,11 @@ Authenticator::Outcome Authenticator::signOn(const QString& company, const QStri
     requireNoWait(keys);
 
     const auto person = callStore([&] { return m_store->person(firma, code); });
-    const QString& hash = person ? person->passwordHash : m_decoyHash;
-    const bool matches = callStore([&] { return verifyPassword(hash, password); }) && person;
+    // A user without a password (imported, none set yet) is checked against the decoy,
+    // as an unknown code is: both take as long, and both are refused.
+    const bool hasPassword = person && isPasswordHash(person->passwordHash);
+    const QString& hash = hasPassword ? person->passwordHash : m_decoyHash;
+    const bool matches = callStore([&] { return verifyPassword(hash, password); }) && hasPassword;
     if (!matches) {
         countFailure(keys, u"sign-on"_s, peerAddress);
         refuse();

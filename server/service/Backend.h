@@ -36,8 +36,11 @@ struct ServiceSettings {
 // store/StoreLocation.h).
 
 // Opens (and on first start creates, from the versioned schema files) the store at
-// database and serves the client's classes from it. Throws ServiceError.
-std::unique_ptr<Service> openStoreService(const QString& database, const ServiceSettings& settings = {});
+// database and serves the client's classes from it. publishFolder: the folder the tills
+// read their assortments from (korvexd --publish-dir; see TillPublisher); empty:
+// "SortimentKassa" only records the hand-over. Throws ServiceError.
+std::unique_ptr<Service> openStoreService(const QString& database, const ServiceSettings& settings = {},
+                                          const QString& publishFolder = {});
 
 // Fills the store at database with the demo company, replacing earlier demo data.
 void initDemoData(const QString& database, const DemoSize& size,

@@ -3,6 +3,7 @@
 #include "service/Arguments.h"
 #include "service/ObjectErrors.h"
 #include "service/StoreCall.h"
+#include "service/TillPublisher.h"
 #include "store/Store.h"
 #include "store/TextForm.h"
 
@@ -111,9 +112,10 @@ QString blockAnswer(const QList<FilterEntry>& entries, bool endsTheFilter)
 
 } // namespace
 
-FilterObject::FilterObject(std::shared_ptr<Store> store)
+FilterObject::FilterObject(std::shared_ptr<Store> store, std::shared_ptr<const TillPublisher> tills)
     : MethodObject(u"Filter.Auswahl"_s)
     , m_store(std::move(store))
+    , m_tills(std::move(tills))
     , m_readAhead(m_store, entryAnswer)
 {
 }
@@ -131,7 +133,7 @@ QVariant FilterObject::call(const QString& method, const QVariantList& args)
     else if (method == u"loeschen"_s)
         removeEntry(args);
     else if (method == u"SortimentKassa"_s)
-        handOverToTills(args);
+        return handOverToTills(args);
     else
         errors::unknownMethod(className(), method);
     return QVariant();
@@ -207,13 +209,26 @@ void FilterObject::removeEntry(const QVariantList& args)
     callStore([&] { m_store->removeFilterEntry(firma, typ, filter, pos, nr); });
 }
 
-void FilterObject::handOverToTills(const QVariantList& args)
+// Answers the number of entries published to the tills' folder, or null when korvexd
+// publishes nowhere (the hand-over is only recorded).
+QVariant FilterObject::handOverToTills(const QVariantList& args)
 {
     const QString method = u"SortimentKassa"_s;
     args::expectCount(args, 2, method);
     const QString firma = company(args, method);
     const QString filter = filterNumber(args, 1, method, true);
-    callStore([&] { m_store->recordTillHandover(firma, filter, QDateTime::currentDateTimeUtc()); });
+    if (!m_tills) {
+        callStore([&] { m_store->recordTillHandover(firma, filter, QDateTime::currentDateTimeUtc(), std::nullopt); });
+        return QVariant();
+    }
+    // Both name a folder and a file of the tills' folder.
+    if (!args::numberIn(firma))
+        throw ServiceError(BadArguments, u"SortimentKassa: Firma \"%1\" ist keine Zahl"_s.arg(firma));
+    if (!args::numberIn(filter))
+        throw ServiceError(BadArguments, u"SortimentKassa: Filternummer \"%1\" ist keine Zahl"_s.arg(filter));
+    const qint64 published = callStore([&] { return m_tills->publish(*m_store, firma, filter); });
+    callStore([&] { m_store->recordTillHandover(firma, filter, QDateTime::currentDateTimeUtc(), published); });
+    return published;
 }
 
 } // namespace korvexd

@@ -8,6 +8,7 @@
 namespace korvexd {
 
 class Store;
+class TillPublisher;
 
 // Filter.Auswahl: reads, checks and changes the entries of the filters.
 class FilterObject final : public MethodObject {
@@ -15,7 +16,8 @@ public:
     // A block read answers at most this many entries, whatever it asks for.
     static constexpr int kMostPerBlock = 10000;
 
-    explicit FilterObject(std::shared_ptr<Store> store);
+    // tills: where "SortimentKassa" publishes the article filter; null: nowhere.
+    FilterObject(std::shared_ptr<Store> store, std::shared_ptr<const TillPublisher> tills = {});
 
     QVariant call(const QString& method, const QVariantList& args) override;
     // Entry reads that continue through a filter are answered from the entries read ahead.
@@ -27,9 +29,10 @@ private:
     QString describe(const QVariantList& args);
     void addEntry(const QVariantList& args);
     void removeEntry(const QVariantList& args);
-    void handOverToTills(const QVariantList& args);
+    QVariant handOverToTills(const QVariantList& args);
 
     std::shared_ptr<Store> m_store;
+    std::shared_ptr<const TillPublisher> m_tills;
     EntryReadAhead m_readAhead;
 };
 

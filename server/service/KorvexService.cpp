@@ -4,15 +4,18 @@
 #include "service/Backend.h"
 #include "service/KorvexSession.h"
 #include "service/StoreCall.h"
+#include "service/TillPublisher.h"
 #include "store/SqlStore.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace korvexd {
 
-KorvexService::KorvexService(std::shared_ptr<Store> store, std::shared_ptr<Authenticator> authenticator)
+KorvexService::KorvexService(std::shared_ptr<Store> store, std::shared_ptr<Authenticator> authenticator,
+                             std::shared_ptr<const TillPublisher> tills)
     : m_store(std::move(store))
     , m_authenticator(std::move(authenticator))
+    , m_tills(std::move(tills))
 {
 }
 
@@ -25,10 +28,11 @@ std::unique_ptr<ServiceSession> KorvexService::openSession(const QString& nameSp
 {
     if (!hasNamespace(nameSpace))
         throw ServiceError(UnknownNamespace, u"Namespace %1 unbekannt"_s.arg(nameSpace.left(80)));
-    return std::make_unique<KorvexSession>(m_store, m_authenticator);
+    return std::make_unique<KorvexSession>(m_store, m_authenticator, m_tills);
 }
 
-std::unique_ptr<Service> openStoreService(const QString& database, const ServiceSettings& settings)
+std::unique_ptr<Service> openStoreService(const QString& database, const ServiceSettings& settings,
+                                          const QString& publishFolder)
 {
     return callStore([&]() -> std::unique_ptr<Service> {
         auto store = std::make_shared<SqlStore>(database, settings.passwordCost);
@@ -36,7 +40,10 @@ std::unique_ptr<Service> openStoreService(const QString& database, const Service
         limits.freeFailures = settings.signOnFreeFailures;
         auto authenticator = std::make_shared<Authenticator>(store, settings.passwordCost, settings.log,
                                                              SignOnThrottle({}, limits));
-        return std::make_unique<KorvexService>(std::move(store), std::move(authenticator));
+        std::shared_ptr<const TillPublisher> tills;
+        if (!publishFolder.isEmpty())
+            tills = std::make_shared<const TillPublisher>(publishFolder);
+        return std::make_unique<KorvexService>(std::move(store), std::move(authenticator), std::move(tills));
     });
 }
 

@@ -25,9 +25,11 @@ void requireKnownClass(const QString& className)
 
 } // namespace
 
-KorvexSession::KorvexSession(std::shared_ptr<Store> store, std::shared_ptr<Authenticator> authenticator)
+KorvexSession::KorvexSession(std::shared_ptr<Store> store, std::shared_ptr<Authenticator> authenticator,
+                             std::shared_ptr<const TillPublisher> tills)
     : m_context(std::make_shared<SessionContext>())
     , m_authenticator(std::move(authenticator))
+    , m_tills(std::move(tills))
 {
     m_context->store = std::move(store);
 }
@@ -57,7 +59,7 @@ std::unique_ptr<ServiceObject> KorvexSession::newObject(const QString& className
         return std::make_unique<WindowsObject>(m_context);
     if (className == u"Filter.Auswahl"_s) {
         m_context->requireSignedOn();
-        return std::make_unique<FilterObject>(m_context->store);
+        return std::make_unique<FilterObject>(m_context->store, m_tills);
     }
     throw ServiceError(UnknownClass, u"Von %1 werden keine neuen Objekte angelegt"_s.arg(className));
 }

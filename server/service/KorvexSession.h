@@ -8,6 +8,7 @@ namespace korvexd {
 
 class Authenticator;
 class Store;
+class TillPublisher;
 struct SessionContext;
 
 // One client connection: dispatches class names to the objects and queries served.
@@ -15,7 +16,8 @@ struct SessionContext;
 // entries (read), the heading and session commands of KX.Windows, and the sign-on.
 class KorvexSession final : public ServiceSession {
 public:
-    KorvexSession(std::shared_ptr<Store> store, std::shared_ptr<Authenticator> authenticator);
+    KorvexSession(std::shared_ptr<Store> store, std::shared_ptr<Authenticator> authenticator,
+                  std::shared_ptr<const TillPublisher> tills = {});
     ~KorvexSession() override;
     Q_DISABLE_COPY_MOVE(KorvexSession)
 
@@ -29,6 +31,7 @@ public:
 private:
     std::shared_ptr<SessionContext> m_context;
     std::shared_ptr<Authenticator> m_authenticator;
+    std::shared_ptr<const TillPublisher> m_tills;
 };
 
 } // namespace korvexd

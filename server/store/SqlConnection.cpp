@@ -141,16 +141,26 @@ void SqlConnection::runOnce(const QString& sql)
 
 void SqlConnection::transaction(const std::function<void()>& work)
 {
+    runTransaction(m_dialect.beginStatement(), work);
+}
+
+void SqlConnection::readTransaction(const std::function<void()>& work)
+{
+    runTransaction(m_dialect.beginReadStatement(), work);
+}
+
+void SqlConnection::runTransaction(const QString& begin, const std::function<void()>& work)
+{
     if (m_inTransaction) { // nested use joins the running transaction
         work();
         return;
     }
     try {
-        runOnce(m_dialect.beginStatement());
+        runOnce(begin);
     } catch (const StoreError&) {
         if (!reconnectAfterLoss())
             throw;
-        runOnce(m_dialect.beginStatement());
+        runOnce(begin);
     }
     m_inTransaction = true;
     try {

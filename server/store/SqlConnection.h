@@ -39,6 +39,9 @@ public:
     // Runs work inside the dialect's BEGIN ... COMMIT; any exception rolls back and
     // passes on. A BEGIN that finds the connection lost begins again on a new one.
     void transaction(const std::function<void()>& work);
+    // Runs work inside the dialect's read transaction: every read sees one snapshot of
+    // the database, and no write lock is taken.
+    void readTransaction(const std::function<void()>& work);
 
     // Runs an INSERT ... RETURNING id (or an UPDATE ... RETURNING) and gives the first
     // row's first column; nullopt when the statement touched no row.
@@ -58,6 +61,7 @@ private:
     // prepared on the old one are dropped); false when it still answers (the statement
     // itself failed) or cannot be opened now.
     bool reconnectAfterLoss();
+    void runTransaction(const QString& begin, const std::function<void()>& work);
 
     const StoreLocation m_location;
     const SqlDialect& m_dialect;

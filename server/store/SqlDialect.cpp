@@ -33,6 +33,8 @@ public:
     }
 
     QString beginStatement() const override { return u"BEGIN IMMEDIATE"_s; }
+    // WAL: the snapshot is taken at the first read and held until the end.
+    QString beginReadStatement() const override { return u"BEGIN DEFERRED"_s; }
     QString schemaFolder() const override { return u":/korvexd/sql"_s; }
 
     int schemaVersion(SqlConnection& connection) const override
@@ -49,16 +51,21 @@ public:
 
     void lockSchema(SqlConnection&) const override {} // BEGIN IMMEDIATE holds the file's write lock
 
+    QString textType() const override { return u"TEXT"_s; }
+    QString lockAgainstWrites(const QString&) const override { return {}; } // BEGIN IMMEDIATE holds the file
+
     QString leadingNumber(const QString& expression) const override
     {
         return u"CAST(%1 AS INTEGER)"_s.arg(expression);
     }
 
-    QStringList dropSecondaryIndexes(SqlConnection& connection) const override
+    QStringList dropSecondaryIndexes(SqlConnection& connection, const QString& table) const override
     {
         QStringList names;
         QStringList definitions;
-        connection.rows(u"SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"_s, {},
+        connection.rows(u"SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"
+                        " AND (? = '' OR tbl_name = ?)"_s,
+            {table, table},
             [&](const QSqlQuery& r) {
                 names.append(r.value(0).toString());
                 definitions.append(r.value(1).toString());
@@ -68,7 +75,9 @@ public:
         return definitions;
     }
 
-    QStringList afterBulkFill() const override { return {u"PRAGMA optimize"_s}; } // INTEGER PRIMARY KEY follows MAX(id)
+    QStringList afterBulkFill() const override { return {u"PRAGMA optimize"_s}; }
+    // 64 MiB of pages: the indexes of a large import stay in memory, however long the file.
+    QStringList bulkSessionStatements() const override { return {u"PRAGMA cache_size = -65536"_s}; } // INTEGER PRIMARY KEY follows MAX(id)
 };
 
 class PostgresDialect final : public SqlDialect {
@@ -94,6 +103,7 @@ public:
 
     QStringList sessionStatements() const override { return {}; }
     QString beginStatement() const override { return u"BEGIN"_s; }
+    QString beginReadStatement() const override { return u"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"_s; }
     QString schemaFolder() const override { return u":/korvexd/sql/postgresql"_s; }
 
     int schemaVersion(SqlConnection& connection) const override
@@ -123,12 +133,19 @@ public:
         connection.runOnce(u"SELECT pg_advisory_xact_lock(75798682)"_s);
     }
 
+    QString textType() const override { return u"TEXT COLLATE \"C\""_s; }
+    QString lockAgainstWrites(const QString& table) const override
+    {
+        return u"LOCK TABLE %1 IN SHARE MODE"_s.arg(table); // readers go on, writers wait
+    }
+
     QString leadingNumber(const QString& expression) const override
     {
         return u"COALESCE(CAST(substring(CAST(%1 AS TEXT) FROM '^\\s*([+-]?[0-9]+)') AS NUMERIC), 0)"_s.arg(expression);
     }
 
-    QStringList dropSecondaryIndexes(SqlConnection&) const override { return {}; }
+    QStringList dropSecondaryIndexes(SqlConnection&, const QString&) const override { return {}; }
+    QStringList bulkSessionStatements() const override { return {}; }
     QStringList afterBulkFill() const override
     {
         // The connection entries are filled with their own ids; their identity must

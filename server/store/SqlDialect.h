@@ -25,6 +25,9 @@ public:
     // Starts a write transaction; with SQLite it takes the write lock at once, so two
     // writers queue at the start instead of one failing at its first write.
     virtual QString beginStatement() const = 0;
+    // Starts a transaction that only reads, all of it from one snapshot, and takes no
+    // write lock.
+    virtual QString beginReadStatement() const = 0;
 
     // Resource folder of the schema files, NNN_name.sql.
     virtual QString schemaFolder() const = 0;
@@ -35,13 +38,22 @@ public:
     // servers starting at once on one empty database from both creating the tables.
     virtual void lockSchema(SqlConnection& connection) const = 0;
 
+    // Run first in a write transaction that must keep other sessions from writing to
+    // table until it ends ("" where the transaction holds the whole database already).
+    virtual QString lockAgainstWrites(const QString& table) const = 0;
+    // The column type of a text compared and sorted by its bytes, as the schema's are.
+    virtual QString textType() const = 0;
+
     // The number a text starts with, as SQLite's CAST(text AS INTEGER) reads it (0 for
     // none): the order of filter numbers.
     virtual QString leadingNumber(const QString& expression) const = 0;
 
     // Secondary indexes dropped before a bulk fill and made again after it: their
-    // CREATE statements (empty when the database keeps them).
-    virtual QStringList dropSecondaryIndexes(SqlConnection& connection) const = 0;
+    // CREATE statements (empty when the database keeps them). table: only that table's
+    // ("": every table's).
+    virtual QStringList dropSecondaryIndexes(SqlConnection& connection, const QString& table = {}) const = 0;
+    // Run on a connection that writes many rows at once (an import): a larger page cache.
+    virtual QStringList bulkSessionStatements() const = 0;
     // After a bulk fill (committed): ids handed out from now on follow the filled ones,
     // and the planner gets fresh statistics.
     virtual QStringList afterBulkFill() const = 0;

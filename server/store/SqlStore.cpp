@@ -391,11 +391,34 @@ void SqlStore::removeFilterEntry(const QString& firma, const QString& typ, const
     });
 }
 
-void SqlStore::recordTillHandover(const QString& firma, const QString& filterNr, const QDateTime& when)
+qint64 SqlStore::readFilter(const QString& firma, const QString& typ, const QString& filterNr,
+    const std::function<void(const FilterEntry&)>& onEntry)
+{
+    // Pages, so that a long filter is never held whole; one snapshot, so that the pages
+    // fit together.
+    constexpr int kPage = 1000;
+    qint64 count = 0;
+    db().readTransaction([&] {
+        qint64 after = 0;
+        for (;;) {
+            const QList<FilterEntry> page = filterEntriesAfter(firma, typ, filterNr, after, kPage);
+            for (const FilterEntry& entry : page)
+                onEntry(entry);
+            count += page.size();
+            if (page.size() < kPage)
+                return;
+            after = page.constLast().pos;
+        }
+    });
+    return count;
+}
+
+void SqlStore::recordTillHandover(const QString& firma, const QString& filterNr, const QDateTime& when,
+    std::optional<qint64> published)
 {
     write([&] {
-        db().run(db().prepared(u"INSERT INTO sortiment_kassa (firma, filter_nr, zeit) VALUES (?, ?, ?)"_s),
-            {firma, filterNr, when.toUTC().toString(Qt::ISODateWithMs)});
+        db().run(db().prepared(u"INSERT INTO sortiment_kassa (firma, filter_nr, zeit, anzahl) VALUES (?, ?, ?, ?)"_s),
+            {firma, filterNr, when.toUTC().toString(Qt::ISODateWithMs), sqlValue(published)});
     });
 }
 

@@ -63,7 +63,10 @@ public:
     void addFilterEntry(const QString& firma, const QString& typ, const QString& filterNr, qint64 nr) override;
     void removeFilterEntry(const QString& firma, const QString& typ, const QString& filterNr,
         qint64 pos, qint64 nr) override;
-    void recordTillHandover(const QString& firma, const QString& filterNr, const QDateTime& when) override;
+    qint64 readFilter(const QString& firma, const QString& typ, const QString& filterNr,
+        const std::function<void(const FilterEntry&)>& onEntry) override;
+    void recordTillHandover(const QString& firma, const QString& filterNr, const QDateTime& when,
+        std::optional<qint64> published) override;
     qint64 tillHandoverCount(const QString& firma, const QString& filterNr) override;
 
     void replaceAll(const std::function<void(StoreWriter&)>& fill) override;

@@ -74,7 +74,15 @@ public:
     // Removes the entry with that position key and number; nothing when there is none.
     virtual void removeFilterEntry(const QString& firma, const QString& typ, const QString& filterNr,
         qint64 pos, qint64 nr) = 0;
-    virtual void recordTillHandover(const QString& firma, const QString& filterNr, const QDateTime& when) = 0;
+    // Every entry of the filter with its description, in position order, all from one
+    // snapshot of the database (a save that commits meanwhile is wholly in or wholly out);
+    // the number of entries.
+    virtual qint64 readFilter(const QString& firma, const QString& typ, const QString& filterNr,
+        const std::function<void(const FilterEntry&)>& onEntry) = 0;
+    // published: the number of entries written to the tills' folder; nullopt when
+    // korvexd publishes nowhere.
+    virtual void recordTillHandover(const QString& firma, const QString& filterNr, const QDateTime& when,
+        std::optional<qint64> published) = 0;
     virtual qint64 tillHandoverCount(const QString& firma, const QString& filterNr) = 0;
 
     // Empties every table and refills them in one transaction.

@@ -20,6 +20,7 @@ namespace korvex {
 class Button;
 class cacheapi;
 class Combo;
+class DbObject;
 class FileDialog;
 class Form;
 class Grid;
@@ -209,14 +210,17 @@ private:
     // and the server knows. Otherwise the refusal has been shown and nothing is given.
     std::optional<QString> acceptedDescription(const QString& code, const QString& operation);
     QString launchSearch();
+    // What became of the hand-over of an article filter to the tills.
+    enum class Tills { NotAsked, Published, NotPublished, Failed };
+    Tills handOverToTills(DbObject& filter);
     // The save's calls one by one, for a server without the save in one step; false when
     // one failed (its error box has been shown).
-    bool sendChanges(int& added, int& removed);
+    bool sendChanges(int& added, int& removed, Tills& tills);
     enum class SaveOutcome { Saved, Failed, Cancelled, ShowTheirs };
     // The save in one step against the change count, asking before a colleague's save is
     // overwritten; nullopt from a server without it.
-    std::optional<SaveOutcome> saveAtOnce(int& added, int& removed, bool& handedOver);
-    QString savedStatus(int added, int removed, bool handedOver = true) const;
+    std::optional<SaveOutcome> saveAtOnce(int& added, int& removed, Tills& tills);
+    QString savedStatus(int added, int removed, Tills tills) const;
     bool isListed(const QString& number) const;
     // After a save, a reload or an undo: the grid shows the table again, "Speichern" and
     // the menus follow.

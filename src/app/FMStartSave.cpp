@@ -36,10 +36,26 @@ void FMStart::BULoe_Click()
     (void)m_c.TDBGrid1.setFocus(); // the window may be hidden; the deletion stands
 }
 
+// An article filter's entries, once saved, go to the tills. A failed hand-over is shown and
+// leaves the save standing: the entries are stored, only the tills lack them.
+FMStart::Tills FMStart::handOverToTills(DbObject& filter)
+{
+    if (m_filterType != u"A"_s)
+        return Tills::NotAsked;
+    try {
+        // korvexd answers the number of entries it published, null when it publishes nowhere.
+        const QVariant published = filter.call(u"SortimentKassa"_s, {m_api.session().Firma, m_shownNumber});
+        return published.isNull() ? Tills::NotPublished : Tills::Published;
+    } catch (const KorvexError& error) {
+        m_api.ShowServerError(u"FMStart.BuSpeich_Click SortimentKassa"_s, error);
+        return Tills::Failed;
+    }
+}
+
 // Deletions first, then additions, then the hand-over to the tills for article filters.
 // Each call names itself in the error box; calls already made stay made, and a repeat is
 // safe: the server's "speichern" and "loeschen" do nothing when already done.
-bool FMStart::sendChanges(int& added, int& removed)
+bool FMStart::sendChanges(int& added, int& removed, Tills& tills)
 {
     QString step = u"FMStart.BuSpeich_Click Verbindung"_s;
     try {
@@ -66,10 +82,7 @@ bool FMStart::sendChanges(int& added, int& removed)
             ++added;
             m_api.events().process();
         }
-        if (m_filterType == u"A"_s) {
-            step = u"FMStart.BuSpeich_Click SortimentKassa"_s;
-            filter->call(u"SortimentKassa"_s, {firma, m_shownNumber});
-        }
+        tills = handOverToTills(*filter);
         return true;
     } catch (const KorvexError& error) {
         m_api.ShowServerError(step, error);
@@ -77,7 +90,7 @@ bool FMStart::sendChanges(int& added, int& removed)
     }
 }
 
-std::optional<FMStart::SaveOutcome> FMStart::saveAtOnce(int& added, int& removed, bool& handedOver)
+std::optional<FMStart::SaveOutcome> FMStart::saveAtOnce(int& added, int& removed, Tills& tills)
 {
     QStringList removals;
     for (int i = 1; i <= m_table.deletedCount; ++i)
@@ -137,25 +150,24 @@ std::optional<FMStart::SaveOutcome> FMStart::saveAtOnce(int& added, int& removed
     m_stand = result.stand;
     if (m_filterType == u"A"_s) {
         // The changes are saved whatever happens here; a failed hand-over is said.
-        handedOver = trapped(u"FMStart.BuSpeich_Click SortimentKassa"_s, [&] {
+        tills = Tills::Failed;
+        trapped(u"FMStart.BuSpeich_Click SortimentKassa"_s, [&] {
             ScopedDbAccess access(m_api, false, false);
-            m_api.factory()
-                .newObject(u"Filter.Auswahl"_s)
-                ->call(u"SortimentKassa"_s, {m_api.session().Firma, m_shownNumber});
+            tills = handOverToTills(*m_api.factory().newObject(u"Filter.Auswahl"_s));
         });
     }
     return SaveOutcome::Saved;
 }
 
-QString FMStart::savedStatus(int added, int removed, bool handedOver) const
+QString FMStart::savedStatus(int added, int removed, Tills tills) const
 {
     QString text = (added == 0 && removed == 0)
         ? u"Nichts zu speichern"_s
         : u"%1 hinzugefügt, %2 entfernt"_s.arg(added).arg(removed);
-    if (m_filterType == u"A"_s) {
-        text += handedOver ? u" – an die Kassen übergeben "_s + QTime::currentTime().toString(u"HH:mm"_s)
-                           : u" – nicht an die Kassen übergeben"_s;
-    }
+    if (tills == Tills::Published)
+        text += u" – an die Kassen übergeben "_s + QTime::currentTime().toString(u"HH:mm"_s);
+    else if (tills == Tills::Failed)
+        text += u" – nicht an die Kassen übergeben"_s;
     return text;
 }
 
@@ -194,14 +206,14 @@ void FMStart::BuSpeich_Click()
 
     int added = 0;
     int removed = 0;
-    bool handedOver = true;
+    Tills tills = Tills::NotAsked;
     SaveOutcome outcome = SaveOutcome::Failed;
     if (!m_shownNumber.isEmpty()) {
         std::optional<SaveOutcome> atOnce;
         if (m_serverKeepsCounts)
-            atOnce = saveAtOnce(added, removed, handedOver);
+            atOnce = saveAtOnce(added, removed, tills);
         if (!atOnce)
-            atOnce = sendChanges(added, removed) ? SaveOutcome::Saved : SaveOutcome::Failed;
+            atOnce = sendChanges(added, removed, tills) ? SaveOutcome::Saved : SaveOutcome::Failed;
         outcome = *atOnce;
     }
 
@@ -223,7 +235,7 @@ void FMStart::BuSpeich_Click()
         m_api.events().process();
         return;
     }
-    const QString status = savedStatus(added, removed, handedOver);
+    const QString status = savedStatus(added, removed, tills);
     // Show what the server now holds: new rows get their keys, and the next save sends
     // only what changes after this one. When the user has already picked another filter
     // (asked on leaving this one), that one is loaded next instead.

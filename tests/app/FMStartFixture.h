@@ -46,6 +46,10 @@ struct FilterStore {
         return position + u'|' + it->number + u'\n' + it->description + u'\n' + position;
     }
 
+    // Whether "SortimentKassa" publishes to the tills' folder (it then answers the number
+    // of entries, as korvexd --publish-dir does) or only records the hand-over (null).
+    bool tillsPublish = true;
+
     void add(const QString& typ, const QString& filter, const QString& number)
     {
         filters[typ + filter].insert(nextPosition++, {number, known.value(typ + number)});
@@ -99,7 +103,9 @@ struct FilterStore {
         }
         if (method == QStringLiteral("SortimentKassa")) {
             ++tillHandovers;
-            return QVariant();
+            if (!tillsPublish)
+                return QVariant();
+            return QVariant(qint64(filters.value(QStringLiteral("A") + args.value(1).toString()).size()));
         }
         if (more)
             return more(method, args);

@@ -1,4 +1,5 @@
 #include "FMStartFixture.h"
+#include "FilterKeeper.h"
 #include "ui/MousePointer.h"
 
 #include <QDir>
@@ -105,6 +106,8 @@ private slots:
     void refusedPick_leavesTheRowAsItWas();
     void save_sendsDeletionsThenAdditionsThenTills_data();
     void save_sendsDeletionsThenAdditionsThenTills();
+    void save_tellsWhatTheTillsGot_data();
+    void save_tellsWhatTheTillsGot();
     void save_readsTheFilterAgainSoTheNextSaveSendsOnlyNewChanges();
     void save_failingHalfway_keepsEveryChangeAndARepeatCompletesIt();
     void save_whileItRuns_nothingElseChangesTheWindow();
@@ -560,6 +563,61 @@ void TestFMStartGrid::save_whileItRuns_nothingElseChangesTheWindow()
     QVERIFY(f.window.fetchAllRows());
     QCOMPARE(f.tableNumbers(), QStringList({"100", "101", "777"}));
     QVERIFY(!f.window.table().hasChanges());
+}
+
+void TestFMStartGrid::save_tellsWhatTheTillsGot_data()
+{
+    QTest::addColumn<bool>("keepsCounts"); // the save in one step, or call by call
+    QTest::addColumn<bool>("publish");
+    QTest::addColumn<bool>("fail");
+    QTest::addColumn<QString>("status");
+    for (const bool keepsCounts : {false, true}) {
+        const char* way = keepsCounts ? "in one step: " : "call by call: ";
+        QTest::addRow("%spublished", way)
+            << keepsCounts << true << false << "1 hinzugefügt, 0 entfernt – an die Kassen übergeben ";
+        QTest::addRow("%skorvexd publishes nowhere: what was saved", way)
+            << keepsCounts << false << false << "1 hinzugefügt, 0 entfernt";
+        QTest::addRow("%spublishing failed", way)
+            << keepsCounts << true << true << "1 hinzugefügt, 0 entfernt – nicht an die Kassen übergeben";
+    }
+}
+
+void TestFMStartGrid::save_tellsWhatTheTillsGot()
+{
+    QFETCH(bool, keepsCounts);
+    QFETCH(bool, publish);
+    QFETCH(bool, fail);
+    QFETCH(QString, status);
+
+    Fixture f;
+    std::optional<FilterKeeper> keeper;
+    if (keepsCounts)
+        keeper.emplace(f);
+    f.store.tillsPublish = publish;
+    f.store.known.insert(A + QStringLiteral("777"), QStringLiteral("Neu"));
+    f.showing(A, {"100"});
+    QVERIFY(f.typeNewRow(QStringLiteral("777")));
+    if (fail) {
+        f.server.failWhen(QStringLiteral("call Filter.Auswahl.SortimentKassa"),
+                          KorvexError(5023, QStringLiteral("Ordner /srv/kassen/1: fehlt oder ist kein Ordner")));
+    }
+
+    f.window.BuSpeich_Click();
+
+    QCOMPARE(f.server.lines(QStringLiteral("call Filter.Auswahl.aendern")).size(), keepsCounts ? 1 : 0);
+    QCOMPARE(f.store.numbers(A, QStringLiteral("12")), QStringList({"100", "777"}));
+    if (fail) {
+        QCOMPARE(f.messages.shown.size(), 1);
+        QVERIFY2(f.messages.texts().constFirst().contains(QStringLiteral("/srv/kassen/1")),
+                 qPrintable(f.messages.texts().constFirst()));
+        QCOMPARE(f.status.text(), status);
+    } else {
+        QVERIFY(f.messages.shown.isEmpty());
+        QVERIFY2(publish ? f.status.text().startsWith(status) : f.status.text() == status, qPrintable(f.status.text()));
+    }
+    // Saved either way: the grid shows the server's entries, nothing is left to send.
+    QVERIFY(!f.window.table().hasChanges());
+    QVERIFY(!f.BuSpeich.enabled);
 }
 
 void TestFMStartGrid::save_readsTheFilterAgainSoTheNextSaveSendsOnlyNewChanges()

@@ -218,8 +218,10 @@ private:
 };
 
 struct Program {
-    // Without launchers the program's own search dialogs open.
-    Program(const KorvexdProcess& server, SearchLaunchers* launchers)
+    // Without launchers the program's own search dialogs open. signOn: company, branch,
+    // user and password as the command line gives them.
+    Program(const KorvexdProcess& server, SearchLaunchers* launchers,
+            const QString& signOn = QStringLiteral("1 0 DEM demo"))
     {
         ListoraOptions options;
         options.settingsFolder = dir.path();
@@ -227,7 +229,7 @@ struct Program {
         options.programControl = &noEnd;
         options.launchers = launchers;
         options.commandLine =
-            QStringLiteral("1 0 DEM demo %1 %2 KORVEX").arg(server.host()).arg(server.port());
+            QStringLiteral("%1 %2 %3 KORVEX").arg(signOn, server.host()).arg(server.port());
         program = std::make_unique<ListoraProgram>(std::move(options));
         program->start();
     }
@@ -305,11 +307,15 @@ private slots:
     void exportAndPrint_ofTheLongFilter_holdTheServersEntries();
     void export_losingTheServerMidRead_showsTheErrorBoxAndWritesNothing();
     void filterOfSeveralBlocks_scrolledPrintedAndReloaded_showsExactlyItsEntries();
+    void newCompanyFromTheAdministrationGuide();
 };
 
 void TestGridEndToEnd::typeSearchRemoveAndSave()
 {
-    KorvexdProcess server;
+    QTemporaryDir tills;
+    KorvexdProcess::Options options;
+    options.extraArguments = {QStringLiteral("--publish-dir"), tills.path()};
+    KorvexdProcess server(options);
     QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
     const QStringList before = serverEntries(server, QStringLiteral("3"));
     QCOMPARE(before.size(), 12);
@@ -348,6 +354,16 @@ void TestGridEndToEnd::typeSearchRemoveAndSave()
     QVERIFY(!p.button("BuSpeich")->isEnabled());
     QVERIFY(p.window().findChild<QLineEdit*>(QStringLiteral("status"))->text().startsWith(
         QStringLiteral("2 hinzugefügt, 1 entfernt – an die Kassen übergeben")));
+    // The tills' file holds the saved filter: a header, then the entries in filter order.
+    QFile published(tills.filePath(QStringLiteral("1/sortiment-3.csv")));
+    QVERIFY(published.open(QIODevice::ReadOnly));
+    const QByteArray bytes = published.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), expected.size() + 1);
+    QCOMPARE(lines.at(0), QStringLiteral("Nr;Bezeichnung"));
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        QCOMPARE(lines.at(i + 1).section(u';', 0, 0), expected.at(i));
 }
 
 void TestGridEndToEnd::failedSave_repeated_leavesExactlyTheGridOnTheServer()
@@ -590,5 +606,84 @@ void TestGridEndToEnd::filterOfSeveralBlocks_scrolledPrintedAndReloaded_showsExa
     QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'\n')));
 }
 
+// The shell blocks of docs/administration.md that set up a company, as an administrator
+// runs them one after the other; the last, which serves, is the test's own.
+QString administrationGuideSetUp()
+{
+    QFile guide(QStringLiteral(KORVEX_SOURCE_DIR "/docs/administration.md"));
+    if (!guide.open(QIODevice::ReadOnly))
+        return QString();
+    const QString section = QString::fromUtf8(guide.readAll())
+                                .section(QStringLiteral("## Setting up a new company"), 1)
+                                .section(QStringLiteral("\n## "), 0, 0);
+    static const QRegularExpression block(QStringLiteral("```sh\n(.*?)```"), QRegularExpression::DotMatchesEverythingOption);
+    QString script;
+    for (auto it = block.globalMatch(section); it.hasNext();) {
+        const QString commands = it.next().captured(1);
+        if (!commands.contains(QStringLiteral("--publish-dir")))
+            script += commands;
+    }
+    return script;
+}
+
+// A company that is not the demo, set up from files exactly as the administration guide
+// says; its user signs on through the client, finds an imported article in the search
+// dialog and saves it into the imported filter; the tills' folder then holds the filter.
+void TestGridEndToEnd::newCompanyFromTheAdministrationGuide()
+{
+    QTemporaryDir work;
+    const QString script = administrationGuideSetUp();
+    QVERIFY(script.contains(QStringLiteral("--import articles")));
+    const QString database = work.filePath(QStringLiteral("db/korvex.sqlite"));
+    const QString tills = work.filePath(QStringLiteral("kassen"));
+    QProcess shell;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), QFileInfo(KorvexdProcess::binaryPath()).absolutePath() + u':'
+                                                   + environment.value(QStringLiteral("PATH")));
+    environment.insert(QStringLiteral("DB"), database);
+    environment.insert(QStringLiteral("TILLS"), tills);
+    environment.insert(QStringLiteral("NEW_PASSWORD"), QStringLiteral("Sommer2026"));
+    shell.setProcessEnvironment(environment);
+    shell.setWorkingDirectory(work.path());
+    shell.start(QStringLiteral("bash"), {QStringLiteral("-euc"), script});
+    QVERIFY(shell.waitForFinished(120000));
+    QVERIFY2(shell.exitCode() == 0, qPrintable(QString::fromLocal8Bit(shell.readAllStandardError())));
+    QVERIFY(QDir().mkpath(tills));
+
+    KorvexdProcess::Options options;
+    options.initDemo = false;
+    options.databasePath = database;
+    options.extraArguments = {QStringLiteral("--publish-dir"), tills};
+    KorvexdProcess server(options);
+    QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
+    ArticleSearchUser search({QStringLiteral("200001")});
+    BoxCloser boxes;
+    Program p(server, nullptr, QStringLiteral("2 0 BLÜ Sommer2026"));
+    QVERIFY(p.pickFilter(QStringLiteral("1")));
+    QTRY_COMPARE(p.gridNumbers(), QStringList{QStringLiteral("200001")});
+
+    // F4 in "Code" of the new-row line opens the article search.
+    const QModelIndex cell = p.model()->index(p.model()->newRowLine(), 0);
+    p.grid()->setFocus();
+    p.grid()->setCurrentIndex(cell);
+    p.grid()->edit(cell);
+    auto* box = p.grid()->findChild<QLineEdit*>(QStringLiteral("Code"));
+    QVERIFY(box);
+    QTest::keyClick(box, Qt::Key_F4); // the dialog opens once the editor has closed
+    QTRY_COMPARE(p.model()->newRowLine(), 2);
+    QVERIFY2(search.failure.isEmpty(), qPrintable(search.failure));
+    QCOMPARE(search.chosen, QStringLiteral("200002"));
+    QTest::mouseClick(p.button("BuSpeich"), Qt::LeftButton);
+
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'\n')));
+    QVERIFY(p.window().findChild<QLineEdit*>(QStringLiteral("status"))->text().startsWith(
+        QStringLiteral("1 hinzugefügt, 0 entfernt – an die Kassen übergeben")));
+    QFile published(tills + QStringLiteral("/2/sortiment-1.csv"));
+    QVERIFY(published.open(QIODevice::ReadOnly));
+    QCOMPARE(published.readAll(), QByteArray("\xEF\xBB\xBFNr;Bezeichnung\r\n200001;Regentonne gr\xC3\xBCn 300 l\r\n"
+                                             "200002;Gie\xC3\x9F" "kanne Zink 10 l\r\n"));
+}
+
 QTEST_MAIN(TestGridEndToEnd)
+
 #include "tst_gride2e.moc"

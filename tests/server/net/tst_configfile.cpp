@@ -78,6 +78,7 @@ QList<KeySample> keySamples()
         s("memory-budget", "512"),
         s("workers", "12"),
         s("network-threads", "3"),
+        s("publish-dir", "/var/lib/korvexd/kassen"),
     };
 }
 

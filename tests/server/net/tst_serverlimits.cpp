@@ -453,6 +453,10 @@ void TestServerLimits::acceptResumesAfterDescriptorsRunOut()
     FakeService service;
     korvexd::ServerLimits limits;
     limits.acceptPauseMs = 100;
+    // One network thread, which the first hello proves running: a thread that starts
+    // while the descriptors are out makes its event loop then, and GLib aborts the process
+    // when it cannot get a descriptor for it (what a machine with more cores did).
+    limits.networkThreads = 1;
     ServerThread server(service, limits);
     RawClient first(server.port());
     QVERIFY(first.hello());

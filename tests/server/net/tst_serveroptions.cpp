@@ -88,6 +88,8 @@ void TestServerOptions::values()
     QCOMPARE(o.limits.workerThreads, 12);
     QCOMPARE(o.limits.networkThreads, 3);
     QVERIFY(!o.setPassword);
+    QVERIFY(!o.transfer);
+    QVERIFY(o.publishDir.isEmpty());
 }
 
 void TestServerOptions::outcomes_data()
@@ -125,6 +127,28 @@ void TestServerOptions::outcomes_data()
                                   << ParsedCommandLine::Outcome::Run;
     QTest::newRow("set password without user") << QStringList{QStringLiteral("--set-password"), QStringLiteral("1")} << error;
     QTest::newRow("stray argument") << QStringList{QStringLiteral("1"), QStringLiteral("DEM")} << error;
+    const QString import = QStringLiteral("--import");
+    const QString articles = QStringLiteral("articles");
+    QTest::newRow("import") << QStringList{import, articles, QStringLiteral("--company"), QStringLiteral("2"),
+                                           QStringLiteral("--dry-run"), QStringLiteral("--replace"), QStringLiteral("a.csv")}
+                            << ParsedCommandLine::Outcome::Run;
+    QTest::newRow("import without a file") << QStringList{import, articles} << error;
+    QTest::newRow("import of two files") << QStringList{import, articles, QStringLiteral("a"), QStringLiteral("b")} << error;
+    QTest::newRow("export, dry") << QStringList{QStringLiteral("--export"), articles, QStringLiteral("--dry-run"),
+                                                QStringLiteral("-")}
+                                 << error;
+    QTest::newRow("import and backup") << QStringList{import, articles, QStringLiteral("--backup"), QStringLiteral("b"),
+                                                      QStringLiteral("a")}
+                                       << error;
+    QTest::newRow("import into a database being filled with the demo")
+        << QStringList{import, articles, QStringLiteral("--init-demo"), QStringLiteral("a")} << error;
+    QTest::newRow("company without import") << QStringList{QStringLiteral("--company"), QStringLiteral("2")} << error;
+    QTest::newRow("backup") << QStringList{QStringLiteral("--backup"), QStringLiteral("copy.sqlite")}
+                            << ParsedCommandLine::Outcome::Run;
+    QTest::newRow("list users") << QStringList{QStringLiteral("--list-users"), QStringLiteral("2")}
+                                << ParsedCommandLine::Outcome::Run;
+    QTest::newRow("publish while serving") << QStringList{QStringLiteral("--publish-dir"), QStringLiteral("/srv/kassen")}
+                                           << ParsedCommandLine::Outcome::Run;
 }
 
 void TestServerOptions::outcomes()

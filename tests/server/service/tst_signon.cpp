@@ -248,7 +248,8 @@ private slots:
             QSKIP("SQLite files only: a PostgreSQL database starts at schema version 4");
         ServiceFixture fx;
         const QString path = fx.database();
-        runSql(path, {u"ALTER TABLE filter DROP COLUMN letzte_pos"_s, // added by a later version
+        runSql(path, {u"ALTER TABLE filter DROP COLUMN letzte_pos"_s, // added by later versions
+                      u"ALTER TABLE sortiment_kassa DROP COLUMN anzahl"_s,
                       u"ALTER TABLE personal RENAME COLUMN passwort_hash TO passwort"_s,
                       u"UPDATE personal SET passwort = 'demo' WHERE code = 'DEM'"_s,
                       u"UPDATE personal SET passwort = 'kasse' WHERE code = 'M]L'"_s,

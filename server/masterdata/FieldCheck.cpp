@@ -1,0 +1,116 @@
+#include "masterdata/FieldCheck.h"
+
+#include "store/TextForm.h"
+
+#include <QDate>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace korvexd::masterdata {
+namespace {
+
+// The characters of the 7-bit form that stand for umlauts: a text holding one would
+// come back with the umlaut instead.
+constexpr char16_t kTakenCharacters[] = u"{|}~[\\]\u00f5";
+
+QString shown(const QString& text)
+{
+    return u"\"%1\""_s.arg(text.size() > 40 ? text.left(40) + u"…"_s : text);
+}
+
+bool allDigits(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return !text.isEmpty();
+}
+
+// "J oder N", "J, N oder Z"
+QString letterList(const QString& letters)
+{
+    QStringList each;
+    for (const QChar c : letters)
+        each.append(QString(c));
+    const QString last = each.takeLast();
+    return each.isEmpty() ? last : each.join(u", "_s) + u" oder "_s + last;
+}
+
+CheckedValue failed(const QString& error)
+{
+    return {QVariant(), error};
+}
+
+CheckedValue checkText(const Field& field, const QString& text)
+{
+    if (text.size() > field.maxLength)
+        return failed(u"%1 ist länger als %2 Zeichen"_s.arg(shown(text)).arg(field.maxLength));
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0))
+            return failed(u"%1 enthält ein Steuerzeichen (Zeilenumbruch, Tabulator ...)"_s.arg(shown(text)));
+        for (const char16_t taken : kTakenCharacters) {
+            if (taken != 0 && c == QChar(taken)) {
+                return failed(
+                    u"%1 enthält \"%2\", das korvexd als \"%3\" speichert: bitte ein anderes Zeichen"_s.arg(
+                        shown(text), QString(c), textform::toDisplay(QString(c))));
+            }
+        }
+    }
+    return {textform::toSevenBit(text), QString()};
+}
+
+} // namespace
+
+CheckedValue checkValue(const Field& field, const QString& rawText)
+{
+    const QString text = field.type == FieldType::Text ? rawText : rawText.trimmed();
+    if (text.isEmpty()) {
+        if (!field.mayBeEmpty)
+            return failed(u"Wert fehlt"_s);
+        if (field.type == FieldType::Number)
+            return {QVariant(), QString()};
+        return {QString(QLatin1StringView("")), QString()};
+    }
+    switch (field.type) {
+    case FieldType::Number:
+    case FieldType::Integer:
+        if (!allDigits(text))
+            return failed(u"%1 ist keine Zahl"_s.arg(shown(text)));
+        if (text.size() > 18)
+            return failed(u"%1 hat mehr als 18 Ziffern"_s.arg(shown(text)));
+        return {text.toLongLong(), QString()};
+    case FieldType::Digits:
+        if (!allDigits(text))
+            return failed(u"%1 ist keine Zahl"_s.arg(shown(text)));
+        if (text.size() > field.maxLength)
+            return failed(u"%1 hat mehr als %2 Ziffern"_s.arg(shown(text)).arg(field.maxLength));
+        return {text, QString()};
+    case FieldType::Flag:
+        if (text.size() != 1 || !field.letters.contains(text.front()))
+            return failed(u"%1 ist nicht %2"_s.arg(shown(text), letterList(field.letters)));
+        return {text, QString()};
+    case FieldType::Year:
+        if (text.size() != 4 || !allDigits(text))
+            return failed(u"%1 ist kein Jahr (vier Ziffern)"_s.arg(shown(text)));
+        return {text, QString()};
+    case FieldType::Date:
+        if (!QDate::fromString(text, u"dd.MM.yyyy"_s).isValid())
+            return failed(u"%1 ist kein Datum (TT.MM.JJJJ)"_s.arg(shown(text)));
+        return {text, QString()};
+    case FieldType::Text:
+        return checkText(field, text);
+    }
+    return failed(u"unbekannte Art von Spalte"_s);
+}
+
+QString displayValue(const Field& field, const QVariant& stored)
+{
+    if (stored.isNull())
+        return QString();
+    if (field.type == FieldType::Text)
+        return textform::toDisplay(stored.toString());
+    return stored.toString();
+}
+
+} // namespace korvexd::masterdata

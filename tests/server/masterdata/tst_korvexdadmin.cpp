@@ -1,0 +1,208 @@
+#include "KorvexdProcess.h"
+#include "RawClient.h"
+#include "StoreUnderTest.h"
+
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+using namespace Qt::Literals::StringLiterals;
+using korvex::protocol::Request;
+using korvex::test::KorvexdProcess;
+
+namespace {
+
+// A session that saves articles into the demo's empty article filter 5, one request at a
+// time, until told to stop (after the demo's 2,000 articles it saves them again, which
+// stores nothing new); acknowledged counts the saves korvexd answered as done.
+class Saver final {
+public:
+    explicit Saver(quint16 port)
+        : m_thread([this, port] { run(port); })
+    {
+    }
+    ~Saver() { stop(); }
+    Q_DISABLE_COPY_MOVE(Saver)
+
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    std::atomic<int> acknowledged = 0;
+    std::atomic<int> failed = 0;
+    std::atomic<int> entriesRead = 0;
+    static constexpr int kArticles = 2000;
+    // The entries the answered saves left in the filter.
+    int stored() const { return std::min(acknowledged.load(), kArticles); }
+
+private:
+    void run(quint16 port)
+    {
+        RawClient client(port);
+        if (!client.hello() || !client.signOn()) {
+            ++failed;
+            return;
+        }
+        const qint64 filter = client.newObject(u"Filter.Auswahl"_s);
+        for (int i = 0; !m_stop; ++i) {
+            const auto saved = client.request(Request::call(
+                filter, u"speichern"_s, {u"1"_s, u"5"_s, u"A"_s, QString::number(100001 + i % kArticles)}));
+            if (saved && saved->ok())
+                ++acknowledged;
+            else
+                ++failed;
+            // and reads what it saved, as the grid does after a save
+            const QString entry =
+                client.call(filter, u"ArtPosLesen"_s, {u"1"_s, u"5"_s, QString()}).toString();
+            if (entry.startsWith(u"1|100001\n"_s))
+                ++entriesRead;
+        }
+    }
+
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
+};
+
+struct Command {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Command runKorvexd(const QStringList& arguments)
+{
+    QProcess process;
+    // An empty configuration, as the test servers have: an installed korvexd's settings stay out.
+    process.start(KorvexdProcess::binaryPath(), QStringList{u"--config"_s, u"/dev/null"_s} + arguments);
+    Command result;
+    if (!process.waitForFinished(240000))
+        return result;
+    result.exitCode = process.exitCode();
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+} // namespace
+
+// korvexd's administrator commands on a database that a running korvexd serves, while a
+// session saves and reads: on SQLite and, as _postgresql, on PostgreSQL.
+class TestKorvexdAdmin final : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_database;
+    std::unique_ptr<KorvexdProcess> m_server;
+
+private slots:
+    void init()
+    {
+        static int databases = 0;
+        m_database = korvexd::test::newDatabase(m_dir, u"admin%1"_s.arg(++databases));
+        QVERIFY2(!m_database.isEmpty(), qPrintable(korvexd::test::storeError()));
+        KorvexdProcess::Options options;
+        options.databasePath = m_database;
+        m_server = std::make_unique<KorvexdProcess>(options);
+        QVERIFY2(m_server->isRunning(), qPrintable(m_server->errorText()));
+    }
+
+    void cleanup() { m_server.reset(); }
+
+    void importWhileSessionsReadAndSave()
+    {
+        const QString file = m_dir.filePath(u"artikel.csv"_s);
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("Nr;Bezeichnung;Aktiv\n");
+        for (int nr = 300001; nr <= 320000; ++nr)
+            out.write(QByteArray::number(nr) + ";Importierter Artikel " + QByteArray::number(nr) + ";J\n");
+        out.close();
+
+        Saver saver(m_server->port());
+        QTRY_VERIFY_WITH_TIMEOUT(saver.acknowledged >= 20, 30000);
+        const Command import =
+            runKorvexd({u"--db"_s, m_database, u"--import"_s, u"articles"_s, u"--company"_s, u"1"_s, file});
+        const int savedDuringImport = saver.acknowledged;
+        QTRY_VERIFY_WITH_TIMEOUT(saver.acknowledged >= savedDuringImport + 20, 30000);
+        saver.stop();
+
+        QVERIFY2(import.exitCode == 0, qPrintable(import.err));
+        QCOMPARE(import.out, u"articles: 20000 neu, 0 geändert, 0 entfernt\n"_s);
+        QCOMPARE(saver.failed.load(), 0);
+        QCOMPARE(saver.entriesRead.load(), saver.acknowledged.load());
+        QCOMPARE(korvexd::test::scalar(m_database,
+                                       u"SELECT COUNT(*) FROM filter_eintrag e JOIN filter f ON f.id ="
+                                       " e.filter_id WHERE f.firma = '1' AND f.typ = 'A' AND f.nr = '5'"_s),
+                 saver.stored());
+        QCOMPARE(korvexd::test::scalar(m_database, u"SELECT COUNT(*) FROM artikel WHERE nr > 300000"_s),
+                 20000);
+        // The imported articles are served at once, by their search key.
+        RawClient client(m_server->port());
+        QVERIFY(client.hello() && client.signOn());
+        const qint64 windows = client.newObject(u"KX.Windows"_s);
+        client.call(windows, u"Xecute"_s, {u"S FIRMA=1,FIL=0,PERSONAL=\"DEM\""_s});
+        QVERIFY(
+            client
+                .call(windows, u"Xecute"_s,
+                      {u"D GETARF^KXCLSU(\"importierter artikel 31999\",\"\",\"\",\"\",\"\",\"\",\"\")"_s})
+                .toString()
+                .startsWith(u"319990`Importierter Artikel 319990`"_s));
+    }
+
+    void backupDuringSavesHoldsEverySaveAnsweredBeforeIt()
+    {
+        const QString copy = m_dir.filePath(u"sicherung.sqlite"_s);
+        if (korvexd::test::onPostgres()) {
+            const Command refused = runKorvexd({u"--db"_s, m_database, u"--backup"_s, copy});
+            QCOMPARE(refused.exitCode, 2);
+            QVERIFY2(refused.err.contains(u"pg_dump"_s), qPrintable(refused.err));
+            QVERIFY(!QFile::exists(copy));
+            return;
+        }
+        Saver saver(m_server->port());
+        QTRY_VERIFY_WITH_TIMEOUT(saver.acknowledged >= 50, 30000);
+        const int answeredBefore = saver.acknowledged;
+        const Command backup = runKorvexd({u"--db"_s, m_database, u"--backup"_s, copy});
+        QTRY_VERIFY_WITH_TIMEOUT(saver.acknowledged >= answeredBefore + 50, 30000);
+        saver.stop();
+        QVERIFY2(backup.exitCode == 0, qPrintable(backup.err));
+        QCOMPARE(saver.failed.load(), 0);
+
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"copy"_s);
+        db.setDatabaseName(copy);
+        QVERIFY(db.open());
+        {
+            QSqlQuery check(db);
+            QVERIFY(check.exec(u"PRAGMA integrity_check"_s) && check.next());
+            QCOMPARE(check.value(0).toString(), u"ok"_s);
+            QVERIFY(check.exec(u"SELECT COUNT(*) FROM filter_eintrag e JOIN filter f ON f.id = e.filter_id"
+                               " WHERE f.firma = '1' AND f.typ = 'A' AND f.nr = '5'"_s) &&
+                    check.next());
+            const int held = check.value(0).toInt();
+            QVERIFY2(held >= std::min(answeredBefore, Saver::kArticles) && held <= saver.stored(),
+                     qPrintable(u"%1 saves in the copy, %2 answered before"_s.arg(held).arg(answeredBefore)));
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(u"copy"_s);
+        // No temporary file is left beside it; korvexd serves the copy.
+        QCOMPARE(QDir(m_dir.path()).entryList({u".sicherung*"_s}, QDir::Files | QDir::Hidden), QStringList());
+        KorvexdProcess::Options options;
+        options.initDemo = false;
+        options.databasePath = copy;
+        KorvexdProcess restored(options);
+        QVERIFY2(restored.isRunning(), qPrintable(restored.errorText()));
+        RawClient client(restored.port());
+        QVERIFY(client.hello() && client.signOn());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKorvexdAdmin)
+#include "tst_korvexdadmin.moc"

@@ -1,0 +1,276 @@
+#include "MasterDataFiles.h"
+#include "StoreUnderTest.h"
+#include "csv/CsvWriter.h"
+#include "masterdata/InputFile.h"
+#include "masterdata/MasterDataExport.h"
+#include "masterdata/MasterDataImport.h"
+#include "service/Backend.h"
+#include "store/SqlConnection.h"
+#include "store/SqlDialect.h"
+#include "store/SqlStore.h"
+#include "store/StoreLocation.h"
+
+#include <QBuffer>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace korvexd;
+using namespace korvexd::masterdata;
+
+namespace {
+
+struct Outcome {
+    bool ok = false;
+    QString counts;
+    QStringList errors;
+};
+
+} // namespace
+
+// korvexd --import and --export of every kind, on the store under test: the checks, the
+// counts, and what an export imported again changes (nothing).
+class TestMasterData final : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_database;
+
+    Outcome import(const QString& kind, const QByteArray& file, bool dryRun = false, bool replace = false)
+    {
+        const QString path = m_dir.filePath(u"import.csv"_s);
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size())
+            return {};
+        out.close();
+        InputFile input(path);
+        StoreLocation location;
+        QString error;
+        StoreLocation::parse(m_database, &location, &error);
+        SqlStore store(location, PasswordCost::minimum());
+        SqlConnection db(location, dialectFor(location.kind));
+        Outcome outcome;
+        const Kind* k = kindNamed(kind);
+        const ImportResult result = importMasterData(
+            db, {k, k->perCompany ? u"2"_s : QString(), dryRun, replace}, input.device(), input.encoding(),
+            [&](const ImportError& e) { outcome.errors.append(errorLine(e)); });
+        outcome.ok = result.ok;
+        outcome.counts = u"%1 neu, %2 geändert, %3 entfernt"_s.arg(result.counts.added)
+                             .arg(result.counts.changed)
+                             .arg(result.counts.removed);
+        return outcome;
+    }
+
+    QByteArray exported(const QString& kind)
+    {
+        StoreLocation location;
+        QString error;
+        StoreLocation::parse(m_database, &location, &error);
+        SqlConnection db(location, dialectFor(location.kind));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        csv::CsvWriter writer(buffer);
+        const Kind* k = kindNamed(kind);
+        exportMasterData(db, *k, k->perCompany ? u"2"_s : QString(), writer);
+        writer.finish();
+        return bytes;
+    }
+
+    // Imports the company's files up to (not including) kind.
+    void importBefore(const QString& kind)
+    {
+        for (const test::KindFile& f : test::companyFiles()) {
+            if (f.kind == kind)
+                return;
+            const Outcome outcome = import(f.kind, f.file);
+            QVERIFY2(outcome.ok, qPrintable(f.kind + u": "_s + outcome.errors.join(u'\n')));
+        }
+    }
+
+    qint64 rows(const QString& table) { return test::scalar(m_database, u"SELECT COUNT(*) FROM "_s + table); }
+
+private slots:
+    void init()
+    {
+        static int databases = 0;
+        m_database = test::newDatabase(m_dir, u"masterdata%1"_s.arg(++databases));
+        QVERIFY2(!m_database.isEmpty(), qPrintable(test::storeError()));
+    }
+
+    void importsChangesAndExportsEachKind_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < test::companyFiles().size(); ++i)
+            QTest::newRow(qPrintable(test::companyFiles().at(i).kind)) << i;
+    }
+
+    void importsChangesAndExportsEachKind()
+    {
+        QFETCH(int, index);
+        const test::KindFile& f = test::companyFiles().at(index);
+        importBefore(f.kind);
+
+        Outcome first = import(f.kind, f.file);
+        QVERIFY2(first.ok, qPrintable(first.errors.join(u'\n')));
+        QCOMPARE(first.counts, f.firstCounts);
+        QCOMPARE(import(f.kind, f.file).counts, u"0 neu, 0 geändert, 0 entfernt"_s);
+        const Outcome changed = import(f.kind, f.changed);
+        QVERIFY2(changed.ok, qPrintable(changed.errors.join(u'\n')));
+        QCOMPARE(changed.counts, f.changedCounts);
+
+        // An export, imported again, changes nothing; nor does replacing with it.
+        const QByteArray exportedFile = exported(f.kind);
+        QVERIFY(exportedFile.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(import(f.kind, exportedFile).counts, u"0 neu, 0 geändert, 0 entfernt"_s);
+        QCOMPARE(import(f.kind, exportedFile, false, true).counts, u"0 neu, 0 geändert, 0 entfernt"_s);
+        QCOMPARE(exported(f.kind), exportedFile);
+    }
+
+    void exportShowsDisplayForm()
+    {
+        importBefore(u"users"_s);
+        QCOMPARE(
+            exported(u"articles"_s),
+            "\xEF\xBB\xBFNr;Bezeichnung;Hauptgruppe;Untergruppe;Lieferant;Abteilung;Aktiv;Gelistet\r\n"
+            "100001;Gie\xC3\x9F"
+            "kanne gr\xC3\xBCn 10 l;10;1001;70001;10;J;J\r\n100002;Blumenerde 40 l;20;2001;;10;N;A\r\n"_ba);
+        // Stored in the 7-bit form, with the search key korvexd's own writes derive.
+        QCOMPARE(test::scalar(m_database,
+                              u"SELECT COUNT(*) FROM artikel WHERE bezeichnung = 'Gie~kanne gr}n 10 l'"
+                              " AND such_bez = 'GIESSKANNE GRUEN 10 L'"_s),
+                 1);
+    }
+
+    void refusesBadFilesWritingNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("errors");
+        const QByteArray head = "Nr;Bezeichnung;Hauptgruppe;Untergruppe;Lieferant;Abteilung;Aktiv;Gelistet\n";
+        QTest::newRow("bad number, bad code, missing reference: all of them, in line order")
+            << u"articles"_s
+            << head + "100010;Rechen;99;;;10;X;J\nabc;Harke;10;;70009;10;J;J\n100011;Schaufel;10;2001;;;J;J\n"
+            << QStringList{
+                   u"Zeile 2, Spalte Hauptgruppe: Hauptgruppe 99 gibt es nicht"_s,
+                   u"Zeile 2, Spalte Aktiv: \"X\" ist nicht J, N oder Z"_s,
+                   u"Zeile 3, Spalte Nr: \"abc\" ist keine Zahl"_s,
+                   u"Zeile 3, Spalte Lieferant: Lieferant 70009 gibt es nicht"_s,
+                   u"Zeile 4, Spalte Untergruppe: Untergruppe 2001 gehört nicht zur Hauptgruppe 10"_s};
+        QTest::newRow("unknown column")
+            << u"articles"_s << "Nr;Bezeichnung;Farbe\n100010;Rechen;rot\n"_ba
+            << QStringList{u"Zeile 1, Spalte Farbe: unbekannte Spalte; articles hat die "
+                           "Spalten Nr;Bezeichnung;Hauptgruppe;Untergruppe;Lieferant;"
+                           "Abteilung;Aktiv;Gelistet"_s};
+        QTest::newRow("missing column")
+            << u"suppliers"_s << "Nr;Name\n70002;Neu\n"_ba
+            << QStringList{u"Zeile 1, Spalte Kurzbezeichnung: die Spalte fehlt in der "
+                           "Kopfzeile (suppliers braucht Nr;Kurzbezeichnung;Name;PLZ;Ort;"
+                           "Strasse;Gruppe)"_s};
+        QTest::newRow("key twice, a text korvexd would store as an umlaut, a long text")
+            << u"main-groups"_s
+            << "Nr;Bezeichnung\n30;Eisen [M8]\n30;Eisen\n40;" + QByteArray(101, 'x') + "\n"
+            << QStringList{
+                   u"Zeile 2, Spalte Bezeichnung: \"Eisen [M8]\" enthält \"[\", das korvexd als \"Ä\" "
+                   "speichert: bitte ein anderes Zeichen"_s,
+                   u"Zeile 3, Spalte Nr: 30 steht schon in Zeile 2"_s,
+                   u"Zeile 4, Spalte Bezeichnung: \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx…\" ist länger als 100 Zeichen"_s};
+        QTest::newRow("entry of a filter that is not there")
+            << u"filter-entries"_s << "Typ;Filter;Nr\nA;7;100001\nK;1;99\n"_ba
+            << QStringList{u"Zeile 2, Spalte Filter: Filter A 7 gibt es nicht (erst filters importieren)"_s,
+                           u"Zeile 3, Spalte Nr: 99 gibt es nicht unter den Kunden"_s};
+        QTest::newRow("--replace would remove an article a filter holds")
+            << u"articles (replace)"_s << head + "100002;Blumenerde 40 l;20;2001;;10;N;A\n"
+            << QStringList{u"Artikel 100001 fehlt in der Datei, steht aber noch im Filter 1"_s};
+    }
+
+    void refusesBadFilesWritingNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, errors);
+        importBefore(u"server-entries"_s);
+        const bool replace = kind.endsWith(u" (replace)"_s);
+        const QString name = kind.section(u' ', 0, 0);
+        const QStringList tables{u"artikel"_s, u"partner"_s, u"hauptgruppe"_s, u"filter_eintrag"_s};
+        QList<qint64> before;
+        for (const QString& table : tables)
+            before.append(rows(table));
+        const QString changes = QString::fromLatin1(exported(name));
+
+        const Outcome outcome = import(name, file, false, replace);
+
+        QVERIFY(!outcome.ok);
+        QCOMPARE(outcome.errors, errors);
+        for (qsizetype i = 0; i < tables.size(); ++i)
+            QCOMPARE(rows(tables.at(i)), before.at(i));
+        QCOMPARE(QString::fromLatin1(exported(name)), changes);
+    }
+
+    void dryRunCountsWithoutWriting()
+    {
+        importBefore(u"articles"_s);
+        const QByteArray file = test::companyFiles().at(9).file;
+        QCOMPARE(import(u"articles"_s, file, true).counts, u"2 neu, 0 geändert, 0 entfernt"_s);
+        QCOMPARE(rows(u"artikel"_s), 0);
+    }
+
+    void replaceRemovesWhatTheFileLacks()
+    {
+        importBefore(u"server-entries"_s);
+        // The filter gives article 100001 up first; then the file may drop it.
+        QVERIFY(import(u"filter-entries"_s, "Typ;Filter;Nr\nA;1;100002\nK;1;10001\n", false, true).ok);
+        const Outcome outcome =
+            import(u"articles"_s, "Nr;Bezeichnung\n100002;Blumenerde 40 l\n100003;Torf\n", false, true);
+        QVERIFY2(outcome.ok, qPrintable(outcome.errors.join(u'\n')));
+        QCOMPARE(outcome.counts, u"1 neu, 0 geändert, 1 entfernt"_s);
+        QCOMPARE(rows(u"artikel"_s), 2);
+        // Columns the file leaves out keep their values in existing rows.
+        QCOMPARE(test::scalar(m_database, u"SELECT hgrp FROM artikel WHERE nr = 100002"_s), 20);
+    }
+
+    void windows1252FileIsStoredAndServedWithItsUmlauts()
+    {
+        importBefore(u"filters"_s);
+        const Outcome outcome = import(
+            u"articles"_s, "Nr;Bezeichnung\n100001;Gie\xDFkanne gr\xFCn 10 l\n100005;\xC4pfel \x80 1\n");
+        QVERIFY2(outcome.ok, qPrintable(outcome.errors.join(u'\n')));
+        QCOMPARE(outcome.counts, u"1 neu, 0 geändert, 0 entfernt"_s);
+        // Served through korvexd's own classes, in display form.
+        QVERIFY(setUserPassword(m_database, u"2"_s, u"M]L"_s, u"kasse"_s, PasswordCost::minimum()));
+        auto service = openStoreService(m_database, {PasswordCost::minimum(), {}});
+        auto session = service->openSession(u"KORVEX"_s);
+        session->signOn(u"2"_s, u"M]L"_s, u"kasse"_s, u"127.0.0.1"_s);
+        auto filter = session->newObject(u"Filter.Auswahl"_s);
+        QCOMPARE(filter->call(u"GetBezeich"_s, {u"2"_s, u"A"_s, u"100001"_s}).toString(),
+                 u"Gießkanne grün 10 l"_s);
+        QCOMPARE(filter->call(u"GetBezeich"_s, {u"2"_s, u"A"_s, u"100005"_s}).toString(), u"Äpfel € 1"_s);
+    }
+
+    void usersHaveNoPasswordUntilOneIsSet()
+    {
+        importBefore(u"filters"_s);
+        auto service = openStoreService(m_database, {PasswordCost::minimum(), {}});
+        auto session = service->openSession(u"KORVEX"_s);
+        int refused = 0;
+        for (const QString& password : {QString(), u"x"_s}) {
+            try {
+                session->signOn(u"2"_s, u"M]L"_s, password, u"127.0.0.1"_s);
+            } catch (const ServiceError& e) {
+                refused += e.number() == SignOnRefused ? 1 : 0;
+            }
+        }
+        QCOMPARE(refused, 2);
+        QCOMPARE(session->userByPassword(u"2"_s, u"x"_s, u"127.0.0.1"_s), QString());
+        QVERIFY(setUserPassword(m_database, u"2"_s, u"M]L"_s, u"kasse"_s, PasswordCost::minimum()));
+        QCOMPARE(session->signOn(u"2"_s, u"M]L"_s, u"kasse"_s, u"127.0.0.1"_s).value(u"email"_s).toString(),
+                 u"b@bluem.de"_s);
+        // An import that changes the user keeps the password.
+        QVERIFY(import(u"users"_s, test::companyFiles().at(10).changed).ok);
+        QCOMPARE(session->signOn(u"2"_s, u"M]L"_s, u"kasse"_s, u"127.0.0.1"_s).value(u"email"_s).toString(),
+                 u"bm@bluem.de"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMasterData)
+#include "tst_masterdata.moc"

@@ -29,7 +29,7 @@ const QStringList FMVerlauf::Columns{u"Zeit"_s,        u"Benutzer"_s,    u"Name"
 namespace {
 
 constexpr int ColumnCount = 7;
-const QList<int> ColumnWidths{120, 60, 140, 80, 60, 160, 70};
+const QList<int> ColumnWidths{140, 70, 140, 95, 70, 160, 80};
 
 } // namespace
 

@@ -27,12 +27,14 @@ QString filterQuery(const QString& typ)
 } // namespace
 
 FMStart::FMStart(cacheapi& api, FMStartControls controls, FMStartWindows windows, SearchLaunchers& launchers,
-                 FMStartOutput output)
+                 FMStartOutput output, FMStartMenus menus)
     : m_api(api)
     , m_c(controls)
     , m_windows(std::move(windows))
     , m_launchers(launchers)
     , m_out(output)
+    , m_menus(menus)
+    , m_service(api)
 {
     m_table.reset(3);
 }
@@ -86,6 +88,7 @@ void FMStart::Form_Load()
     m_c.form.setCaption(startCaption(session.Firma, session.Filiale, session.identity.UserDisplay));
     vis(false);
     m_c.BuSpeich.setEnabled(false);
+    updateMenus();
     m_c.Timer1.setEnabled(true);
 }
 
@@ -100,7 +103,7 @@ void FMStart::Timer1_Timer()
 
 void FMStart::filttyp_Click()
 {
-    if (!mayLeaveFilter())
+    if (m_saving || !mayLeaveFilter())
         return;
     m_c.lifilter.setText(QString());
     const QString current = m_c.filttyp.caption();
@@ -152,6 +155,9 @@ void FMStart::filter_inh(const QString& NR)
         m_table.reset(3);
         m_table.allFetched = true;
         m_shownNumber.clear();
+        m_undo.clear();
+        m_stand.reset();
+        updateMenus();
         m_c.TDBGrid1.setEnabled(false);
         trapped(u"FMStart.filter_inh Filter lesen"_s, [&] {
             m_c.TDBGrid1.rebind();
@@ -173,17 +179,28 @@ void FMStart::filter_inh(const QString& NR)
     m_table.reset(3);
     m_readFailed = false;
     m_shownNumber = NR.isEmpty() ? QString() : number;
+    m_undo.clear();
+    // What the filter is at now: a save based on it finds out whether someone else has
+    // saved since.
+    m_stand.reset();
+    if (!m_shownNumber.isEmpty() && m_serverKeepsCounts) {
+        trapped(u"FMStart.filter_inh Stand lesen"_s, [&] {
+            m_stand = m_service.stand(m_filterType, m_shownNumber);
+            m_serverKeepsCounts = m_stand.has_value();
+        });
+    }
     trapped(u"FMStart.filter_inh Filter lesen"_s, [&] {
         m_c.TDBGrid1.rebind();
         m_c.TDBGrid1.refresh();
     });
     vis(true);
+    updateMenus();
     (void)m_c.TDBGrid1.setFocus(); // the window may not be shown yet
 }
 
 void FMStart::lifilter_Click()
 {
-    if (!mayLeaveFilter()) {
+    if (m_saving || !mayLeaveFilter()) {
         m_c.lifilter.setText(m_shownNumber);
         return;
     }
@@ -193,11 +210,59 @@ void FMStart::lifilter_Click()
 
 void FMStart::BUSuch_Click()
 {
-    if (!mayLeaveFilter()) {
+    if (m_saving || !mayLeaveFilter()) {
         m_c.lifilter.setText(m_shownNumber);
         return;
     }
     filter_inh(m_c.lifilter.text());
+}
+
+void FMStart::mNeuLaden_Click()
+{
+    if (m_saving || m_shownNumber.isEmpty())
+        return;
+    // The shown filter, also when the combo holds a number typed and not loaded yet.
+    const QString typed = m_c.lifilter.text();
+    m_c.lifilter.setText(m_shownNumber);
+    if (!mayLeaveFilter()) {
+        m_c.lifilter.setText(typed);
+        return;
+    }
+    filter_inh(m_shownNumber);
+    m_c.BuSpeich.setEnabled(false);
+}
+
+void FMStart::showFilter(const QString& typ, const QString& number)
+{
+    if (typ != m_filterType) {
+        m_filterType = typ;
+        m_c.filttyp.setCaption(typeCaption(typ));
+    }
+    filter_typ(typ);
+    m_c.lifilter.setText(number);
+    filter_inh(number);
+    m_c.BuSpeich.setEnabled(false);
+}
+
+void FMStart::updateMenus()
+{
+    m_menus.mRueckgaengig.setEnabled(m_undo.canUndo());
+    m_menus.mRueckgaengig.setCaption(m_undo.canUndo() ? u"&Rückgängig: "_s + m_undo.undoName() : u"&Rückgängig"_s);
+    m_menus.mWiederholen.setEnabled(m_undo.canRedo());
+    m_menus.mWiederholen.setCaption(m_undo.canRedo() ? u"&Wiederholen: "_s + m_undo.redoName() : u"&Wiederholen"_s);
+    const bool shown = !m_shownNumber.isEmpty();
+    m_menus.mImportieren.setEnabled(shown);
+    // Managing a filter and its history need a server that keeps them.
+    for (Button* item : {&m_menus.mUmbenennen, &m_menus.mKopieren, &m_menus.mFilterLoeschen, &m_menus.mVerlauf})
+        item->setEnabled(shown && m_serverKeepsCounts);
+}
+
+void FMStart::tableChanged()
+{
+    announceRowCount();
+    m_c.TDBGrid1.refresh();
+    m_c.BuSpeich.setEnabled(m_table.hasChanges());
+    updateMenus();
 }
 
 void FMStart::BUAusstieg_Click()
@@ -213,7 +278,7 @@ void FMStart::Beenden_Click()
 void FMStart::Form_QueryUnload(bool& cancel)
 {
     // Ending the program (from the sign-in dialog) unloads every window; nobody is asked then.
-    cancel = !m_api.isEnding() && !mayLeaveFilter();
+    cancel = !m_api.isEnding() && (m_saving || !mayLeaveFilter());
 }
 
 void FMStart::Form_Unload()
@@ -228,7 +293,7 @@ void FMStart::Form_Unload()
 
 void FMStart::mLogin_Click()
 {
-    if (!mayLeaveFilter())
+    if (m_saving || !mayLeaveFilter())
         return;
     if (m_windows.showSignIn)
         m_windows.showSignIn();

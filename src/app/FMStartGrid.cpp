@@ -27,16 +27,19 @@ const QString LineFeed = u"\n"_s;
 const QString Title = u"KORVEX Listora"_s;
 constexpr int CodeColumn = 0;
 constexpr int DescriptionColumn = 1;
-// A long read or paste lets the window repaint and show its progress this often.
-constexpr int ProgressStep = 200;
-
-// What the "Code" cell accepts: one to six digits.
-bool isEntryNumber(const QString& text)
-{
-    return text.size() <= 6 && IsDigits(text);
-}
 
 } // namespace
+
+QString FMStart::entryNumber(const QString& typed)
+{
+    const QString number = typed.trimmed();
+    if (!IsDigits(number))
+        return number;
+    qsizetype first = 0;
+    while (first < number.size() - 1 && number.at(first) == u'0')
+        ++first;
+    return number.mid(first);
+}
 
 QString FMStart::duplicateMessage() const
 {
@@ -135,14 +138,18 @@ void FMStart::TDBGrid1_AddRow(GridRowBuffer& buffer, QVariant& newBookmark)
         row += buffer.values[0].value(j) + LineFeed;
     m_table.DatenTabAdd(row, true, QVariant());
     newBookmark = m_table.rowCount;
+    m_undo.added(FilterUndo::Kind::Added, {{m_table.rowCount, row, true, QVariant()}});
     m_c.BuSpeich.setEnabled(true);
     announceRowCount();
+    updateMenus();
 }
 
 void FMStart::TDBGrid1_DeleteRow(const QVariant& bookmark)
 {
+    m_undo.removing(m_table, bookmark.toInt());
     m_table.DeleteTabAdd(bookmark.toInt());
     announceRowCount();
+    updateMenus();
 }
 
 void FMStart::TDBGrid1_WriteRow(GridRowBuffer& buffer, const QVariant& bookmark)
@@ -158,6 +165,20 @@ void FMStart::TDBGrid1_WriteRow(GridRowBuffer& buffer, const QVariant& bookmark)
     }
 }
 
+QSet<QString> FMStart::heldOnServer(const QStringList& numbers)
+{
+    // Only rows the grid has not read yet need the server, which knows the whole filter.
+    if (numbers.isEmpty() || m_table.allFetched || m_shownNumber.isEmpty() || !m_serverKeepsCounts)
+        return {};
+    QSet<QString> held;
+    for (const QString& number : m_service.held(m_filterType, m_shownNumber, numbers))
+        held.insert(number);
+    // A number the user removed and has not saved yet may come again.
+    for (int i = 1; i <= m_table.deletedCount && !held.isEmpty(); ++i)
+        held.remove(FieldOf(m_table.DeleteTab(i).toString(), LineFeed, 2));
+    return held;
+}
+
 void FMStart::TDBGrid1_BeforeEdit(int column, bool& cancel)
 {
     cancel = column > CodeColumn;
@@ -170,31 +191,52 @@ QString FMStart::describe(const QString& code)
     return filter->call(u"GetBezeich"_s, {m_api.session().Firma, m_filterType, code}).toString();
 }
 
+std::optional<QString> FMStart::acceptedDescription(const QString& code, const QString& operation)
+{
+    bool held = m_table.holdsCode(code);
+    QString description;
+    // Without the server's answers the number is not known to be new and to exist: it
+    // stays out.
+    if (!held && !trapped(operation, [&] {
+            held = heldOnServer({code}).contains(code);
+            if (!held)
+                description = describe(code);
+        }))
+        return std::nullopt;
+    if (held) {
+        inform(duplicateMessage());
+        return std::nullopt;
+    }
+    if (description.isEmpty()) {
+        inform(notFoundMessage());
+        return std::nullopt;
+    }
+    return description;
+}
+
 void FMStart::TDBGrid1_CheckCode(int column, const QString& oldValue, bool& cancel)
 {
     Q_UNUSED(oldValue)
     if (column != CodeColumn)
         return;
-    const QString code = m_c.TDBGrid1.columnValue(CodeColumn);
-    if (code.isEmpty())
-        return;
-    if (m_table.holdsCode(code)) {
-        inform(duplicateMessage());
+    if (m_saving) {
         cancel = true;
         return;
     }
-    QString description;
-    if (!trapped(u"FMStart.TDBGrid1_CheckCode Bezeichnung lesen"_s, [&] { description = describe(code); })) {
-        // Without the server's answer the number is not known to exist: keep it out.
+    const QString typed = m_c.TDBGrid1.columnValue(CodeColumn);
+    if (typed.isEmpty())
+        return;
+    // "0815" is entry 815, as the server keeps it.
+    const QString code = entryNumber(typed);
+    if (code != typed)
+        m_c.TDBGrid1.setColumnValue(CodeColumn, code);
+    const std::optional<QString> description =
+        acceptedDescription(code, u"FMStart.TDBGrid1_CheckCode Bezeichnung lesen"_s);
+    if (!description) {
         cancel = true;
         return;
     }
-    if (description.isEmpty()) {
-        inform(notFoundMessage());
-        cancel = true;
-        return;
-    }
-    m_c.TDBGrid1.setColumnValue(DescriptionColumn, description);
+    m_c.TDBGrid1.setColumnValue(DescriptionColumn, *description);
 }
 
 QString FMStart::launchSearch()
@@ -208,84 +250,23 @@ QString FMStart::launchSearch()
 
 void FMStart::TDBGrid1_CodeButton(int column)
 {
-    if (column != CodeColumn)
+    if (column != CodeColumn || m_saving)
         return;
     QString chosen;
     if (!trapped(u"FMStart.TDBGrid1_CodeButton Suche"_s, [&] { chosen = launchSearch(); }))
         return;
     if (chosen.isEmpty())
         return;
-    if (m_table.holdsCode(chosen)) {
-        inform(duplicateMessage());
+    chosen = entryNumber(chosen);
+    // Checked before the row is touched: a number that is refused leaves the row as it was
+    // (a later commit, as "Drucken" makes one, must not find it there).
+    const std::optional<QString> description =
+        acceptedDescription(chosen, u"FMStart.TDBGrid1_CodeButton Bezeichnung lesen"_s);
+    if (!description)
         return;
-    }
     m_c.TDBGrid1.setColumnValue(CodeColumn, chosen);
-    bool cancel = false;
-    TDBGrid1_CheckCode(CodeColumn, QString(), cancel);
-    // A number the server did not confirm does not become a row.
-    if (!cancel)
-        m_c.TDBGrid1.commitCurrentRow();
-}
-
-void FMStart::pasteCodes(const QStringList& lines)
-{
-    if (m_shownNumber.isEmpty())
-        return;
-    QStringList codes;
-    for (const QString& line : lines) {
-        // A spreadsheet column may bring a second column along: the number is the first.
-        const QString code = line.section(u'\t', 0, 0).section(u';', 0, 0).trimmed();
-        if (!code.isEmpty())
-            codes.append(code);
-    }
-    if (codes.isEmpty())
-        return;
-
-    QStringList refused;
-    QSet<QString> taken;
-    int added = 0;
-    const bool checked = trapped(u"FMStart.pasteCodes Bezeichnungen lesen"_s, [&] {
-        // One access for the whole work: the idle release must not end it halfway.
-        ScopedDbAccess access(m_api, false, false);
-        const std::unique_ptr<DbObject> filter = m_api.factory().newObject(u"Filter.Auswahl"_s);
-        for (int i = 0; i < codes.size(); ++i) {
-            const QString& code = codes.at(i);
-            if (i % ProgressStep == 0) {
-                m_c.status.setText(u"Einfügen: %1 von %2 …"_s.arg(i).arg(codes.size()));
-                m_api.events().process();
-            }
-            if (!isEntryNumber(code)) {
-                refused.append(u"%1: keine Nummer"_s.arg(code));
-                continue;
-            }
-            if (m_table.holdsCode(code) || taken.contains(code)) {
-                refused.append(code + u": "_s + duplicateMessage());
-                continue;
-            }
-            const QString description =
-                filter->call(u"GetBezeich"_s, {m_api.session().Firma, m_filterType, code}).toString();
-            if (description.isEmpty()) {
-                refused.append(code + u": "_s + notFoundMessage());
-                continue;
-            }
-            taken.insert(code);
-            m_table.DatenTabAdd(code + LineFeed + description + LineFeed, true, QVariant());
-            ++added;
-        }
-    });
-    if (added > 0)
-        m_c.BuSpeich.setEnabled(true);
-    announceRowCount();
-    m_c.TDBGrid1.refresh();
-    m_c.status.setText(checked ? u"%1 eingefügt"_s.arg(added)
-                               : u"%1 eingefügt, Einfügen abgebrochen"_s.arg(added));
-    if (!refused.isEmpty()) {
-        constexpr int Listed = 20;
-        QStringList shown = refused.mid(0, Listed);
-        if (refused.size() > Listed)
-            shown.append(u"… und %1 weitere"_s.arg(refused.size() - Listed));
-        inform(u"Nicht übernommen:\n"_s + shown.join(LineFeed));
-    }
+    m_c.TDBGrid1.setColumnValue(DescriptionColumn, *description);
+    m_c.TDBGrid1.commitCurrentRow();
 }
 
 } // namespace korvex

@@ -57,13 +57,24 @@ TableRowSource FMStart::allRows()
 
 void FMStart::BUExport_Click()
 {
+    if (m_saving)
+        return;
     TableRowSource rows = allRows();
     FilterExport(m_api, {m_out.CommonDialog1, m_out.progress, m_c.BUExport}).BUExport_Click(rows);
     m_c.TDBGrid1.refresh();
 }
 
+void FMStart::mDrucken_Click()
+{
+    // Ctrl+P prints when "Drucken" would.
+    if (m_c.BUDruck.isEnabled())
+        BUDruck_Click();
+}
+
 void FMStart::BUDruck_Click()
 {
+    if (m_saving)
+        return;
     m_c.TDBGrid1.commitCurrentRow();
     TableRowSource rows = allRows();
     FilterPrint(m_api, {m_out.preview, m_out.progress, m_c.BUDruck})

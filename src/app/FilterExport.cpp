@@ -41,11 +41,13 @@ SaveFileRequest FilterExport::dialogRequest(const QString& directory)
     return {u"Export - File"_s, directory, u"*.csv"_s, u"csv"_s, u"CSV-Datei (*.csv)"_s};
 }
 
-void FilterExport::appendLine(QString& lines, const QString& code, const QString& description)
+void FilterExport::appendLine(QString& lines, const QStringList& fields)
 {
-    lines += code;
-    lines += u';';
-    lines += description;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            lines += u';';
+        lines += fields.at(i);
+    }
     lines += u"\r\n";
 }
 
@@ -82,7 +84,7 @@ void FilterExport::BUExport_Click(FilterRowSource& rows)
     m_ports.progress.finish();
     busy.restorePointer();
     if (serverFailure)
-        m_api.ShowServerError(u"FMStart.BUExport_Click Filter lesen"_s, *serverFailure);
+        m_api.ShowServerError(m_ports.readOperation, *serverFailure);
     if (!writeFailure.isEmpty())
         m_api.messages().show(u"Die Datei \"%1\" konnte nicht geschrieben werden:\n%2"_s.arg(
                                   QDir::toNativeSeparators(fileName), writeFailure),
@@ -109,7 +111,7 @@ QString FilterExport::exportTo(const QString& fileName, FilterRowSource& rows)
     QList<QByteArray> blocks{fileStart()};
     QString lines;
     for (int row = 1; row <= count; ++row) {
-        appendLine(lines, rows.code(row), rows.description(row));
+        appendLine(lines, rows.fields(row));
         if (row % WriteStep == 0 || row == count) {
             blocks.last() += lines.toUtf8();
             lines.resize(0); // keeps its capacity for the next block

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace korvex {
 
@@ -16,6 +17,8 @@ struct FilterExportPorts {
     FileDialog& dialog;
     ProgressDialog& progress;
     Button& BUExport;
+    // What the error box names when reading the rows failed.
+    QString readOperation = QStringLiteral("FMStart.BUExport_Click Filter lesen");
 };
 
 // "Export": writes the rows of the shown filter to a file chosen in a save dialog, one
@@ -45,9 +48,9 @@ public:
 
     // The save dialog's settings, starting in `directory`.
     static SaveFileRequest dialogRequest(const QString& directory);
-    // Appends one row's line to `lines`: code, ";", description, CR LF (the file holds them
-    // in UTF-8).
-    static void appendLine(QString& lines, const QString& code, const QString& description);
+    // Appends one row's line to `lines`: its values separated by ";", then CR LF (the file
+    // holds them in UTF-8).
+    static void appendLine(QString& lines, const QStringList& fields);
     // The bytes at the start of the file: the UTF-8 byte order mark.
     static QByteArray fileStart();
 

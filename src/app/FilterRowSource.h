@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace korvex {
@@ -25,6 +26,9 @@ public:
     virtual int rowCount() const = 0;
     virtual QString code(int row) const = 0;
     virtual QString description(int row) const = 0;
+    // The row's values as the export writes them: code and description, unless the rows
+    // have more columns (the history).
+    virtual QStringList fields(int row) const { return {code(row), description(row)}; }
 };
 
 // The rows held in the main window's filter table (columns 0 and 1); `readRemaining`

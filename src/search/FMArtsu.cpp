@@ -7,7 +7,9 @@
 #include "db/session/cacheapi.h"
 #include "ui/Combo.h"
 #include "ui/Form.h"
+#include "ui/Label.h"
 #include "ui/MaskedTextBox.h"
+#include "ui/Timer.h"
 #include "ui/VirtualList.h"
 
 #include <QStringList>
@@ -22,6 +24,8 @@ const QString Start = u"Start"_s;
 const QString Ende = u"Ende"_s;
 
 } // namespace
+
+const QString FMArtsu::CutNote = u"Nur die ersten 10.000 Treffer – bitte den Suchbegriff eingrenzen"_s;
 
 FMArtsu::FMArtsu(KorvexSu& su, FMArtsuControls controls)
     : m_su(su)
@@ -72,7 +76,10 @@ void FMArtsu::BUSuch_Click()
 {
     trace(u"BUSuch_Click"_s, Start);
     m_su.ar_su_anz = 0;
+    m_wanted = 0;
+    m_c.pageTimer.setEnabled(false);
     m_su.getarsu(fields(), m_c.ARTSULI);
+    showNote();
     // The user goes on from the first hit.
     if (m_su.ar_su_anz > 0) {
         m_c.ARTSULI.setSelectedRow(1);
@@ -85,10 +92,13 @@ void FMArtsu::ARTSULI_GetData(int row, VirtualListRow& out)
 {
     const QString detail = QString::number(row);
     trace(u"ARTSULI_GetData"_s, Start, detail);
-    // One page at most per request. Once the search has ended no row lies beyond it;
-    // a request that still does (the list shrinking) fetches nothing.
-    if (row > m_su.ar_su_anz && !m_su.articleSearchEnded())
-        m_su.getarsu(fields(), m_c.ARTSULI);
+    // The next page comes once the list has painted (the page timer), one page per pass:
+    // the list then asks again for the rows it shows. Once the search has ended no row
+    // lies beyond it; a request that still does (the list shrinking) fetches nothing.
+    if (row > m_su.ar_su_anz && !m_su.articleSearchEnded()) {
+        m_wanted = qMax(m_wanted, row);
+        m_c.pageTimer.setEnabled(true);
+    }
     const ArSuRec hit = row <= m_su.ar_su_anz ? m_su.articleHit(row) : ArSuRec{};
     for (int column = 1; column <= 4; ++column)
         out.setBackColor(column, hitRowColor(row));
@@ -96,6 +106,20 @@ void FMArtsu::ARTSULI_GetData(int row, VirtualListRow& out)
     out.setText(2, hit.Bez);
     out.setText(3, hit.AbtNr);
     trace(u"ARTSULI_GetData"_s, Ende, detail);
+}
+
+void FMArtsu::pageTimer_Timer()
+{
+    m_c.pageTimer.setEnabled(false);
+    if (m_wanted > m_su.ar_su_anz && !m_su.articleSearchEnded())
+        m_su.getarsu(fields(), m_c.ARTSULI);
+    m_wanted = 0;
+    showNote();
+}
+
+void FMArtsu::showNote()
+{
+    m_c.note.setCaption(m_su.articleSearchCut() ? CutNote : QString());
 }
 
 void FMArtsu::ARTSULI_DblClick()

@@ -8,7 +8,9 @@ namespace korvex {
 
 class Combo;
 class Form;
+class Label;
 class MaskedTextBox;
+class Timer;
 class VirtualList;
 struct VirtualListRow;
 
@@ -24,11 +26,15 @@ struct FMArtsuControls {
     Combo& SUGRP;
     Combo& SABTNR;
     VirtualList& ARTSULI;
+    Timer& pageTimer; // fetches the next page once the list has painted
+    Label& note;      // one quiet line under the list
 };
 
 // "Suche nach Artikel": a search text and six filters, the hits paged into a virtual
-// list four at a time; a double click hands the article number to kx_ar_su. The Qt
-// window forwards its events to the handlers below.
+// list four at a time; a double click hands the article number to kx_ar_su. A row the
+// list asks for beyond the hits fetches the next page once the list has painted, so that
+// an error box or a reconnect never opens inside a paint. The Qt window forwards its
+// events to the handlers below.
 class FMArtsu final {
 public:
     FMArtsu(KorvexSu& su, FMArtsuControls controls);
@@ -38,6 +44,7 @@ public:
     void Form_Load();
     void BUSuch_Click();
     void ARTSULI_GetData(int row, VirtualListRow& out);
+    void pageTimer_Timer();
     void ARTSULI_DblClick();
     void SHGRP_Click();
     void SKBEZ_LostFocus();
@@ -48,15 +55,20 @@ public:
 
     ArticleSearchFields fields() const;
 
+    static const QString CutNote;
+
 private:
     // A code list command ("d HGRP^KXCLSU" ...) into a combo: the empty entry, then
     // code, line feed, description per entry.
     void fillCodes(Combo& combo, const QString& command);
     QString supplierName(const QString& number);
+    // The quiet line: said when the search stopped at the table's end.
+    void showNote();
     void trace(const QString& procedure, const QString& kind, const QString& extra = {}) const;
 
     KorvexSu& m_su;
     FMArtsuControls m_c;
+    int m_wanted = 0; // the furthest row the list asked for beyond the hits
 };
 
 } // namespace korvex

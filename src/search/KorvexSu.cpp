@@ -78,6 +78,9 @@ QString KorvexSu::launch(const QString& procedure, QString& result, ModalShow* d
 
 QString KorvexSu::kx_ar_su()
 {
+    // The article search pages through a cursor the server keeps for the connection: it
+    // is held while the dialog is open, so that the idle release does not end the list.
+    ScopedDbAccess access(m_api, false, false);
     return launch(u"KorvexSU.kx_ar_su"_s, ar_su_nr, m_articles);
 }
 
@@ -108,11 +111,18 @@ void KorvexSu::getarsu(const ArticleSearchFields& fields, VirtualList& list)
     m_api.pointer().set(Pointer::Hourglass);
     const auto normalPointer = qScopeGuard([this] { m_api.pointer().set(Pointer::Default); });
 
-    if (ar_su_anz == 0)
+    if (ar_su_anz == 0) {
         m_articleEnded = false;
+        m_searchFields = fields;
+    }
     // A running search continues on the server where its last page ended.
     const QString command = ar_su_anz == 0 ? firstPageCommand(fields) : u"D GETARN^KXCLSU"_s;
-    const QStringList pieces = m_api.ServerCall(command).split(EntrySeparator);
+    QString page = m_api.ServerCall(command);
+    if (ar_su_anz == 0)
+        m_searchConnection = m_api.connectionNumber();
+    else if (m_api.connectionNumber() != m_searchConnection)
+        page = resumedPage();
+    const QStringList pieces = page.split(EntrySeparator);
 
     // The table ends at hit 10000: a search with more hits ends there, and nothing is
     // written beyond the table.
@@ -131,15 +141,30 @@ void KorvexSu::getarsu(const ArticleSearchFields& fields, VirtualList& list)
 
     if (ended) {
         m_articleEnded = true;
+        // The hit the user is at stays selected: the end usually comes from a row request
+        // while the list paints, after the search selected its first hit. Only without a
+        // selected hit (none, or one the end took away) is the last hit selected.
+        const int selected = list.selectedRow();
         list.setRowCount(ar_su_anz);
         list.redraw();
-        list.setSelectedRow(ar_su_anz);
+        if (selected < 1 || selected > ar_su_anz)
+            list.setSelectedRow(ar_su_anz);
         list.redraw();
     } else {
         // Half again as many rows as are loaded: scrolling into them asks for the next page.
         list.setRowCount(ar_su_anz * 3 / 2);
     }
     trace(procedure, u"Ende"_s);
+}
+
+QString KorvexSu::resumedPage()
+{
+    // Every page before the end holds four hits: the hits held are that many pages.
+    QString page = m_api.ServerCall(firstPageCommand(m_searchFields));
+    for (int held = ArticlePage; held <= ar_su_anz && !page.isEmpty(); held += ArticlePage)
+        page = m_api.ServerCall(u"D GETARN^KXCLSU"_s);
+    m_searchConnection = m_api.connectionNumber();
+    return page;
 }
 
 void KorvexSu::getknrsu(const QString& SKBEZ, const QString& SKGRP, VirtualList& list)

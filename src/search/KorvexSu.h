@@ -83,6 +83,8 @@ public:
     qint16 ar_su_anz = 0;
     // The current article search has handed out its last hit (or filled the table).
     bool articleSearchEnded() const { return m_articleEnded; }
+    // It ended because the table is full: there may have been more hits.
+    bool articleSearchCut() const { return m_articleEnded && ar_su_anz >= ArticleTableEnd; }
     // The last customer or supplier search found more hits than the table holds.
     bool customerSearchCut() const { return m_customersCut; }
     bool supplierSearchCut() const { return m_suppliersCut; }
@@ -91,6 +93,9 @@ public:
 
 private:
     QString launch(const QString& procedure, QString& result, ModalShow* dialog);
+    // The next page of the running search after the connection was made anew, which ended
+    // the server's cursor: the search runs again and goes past the hits already held.
+    QString resumedPage();
     void partnerSearch(const QString& procedure, const QString& type, const QString& searchText,
                        const QString& group, const QString& errorContext, std::vector<NrSuRec>& table,
                        bool& cut, VirtualList& list);
@@ -104,6 +109,8 @@ private:
     std::vector<NrSuRec> m_knr_su_tab;
     std::vector<NrSuRec> m_lnr_su_tab;
     bool m_articleEnded = false;
+    ArticleSearchFields m_searchFields; // of the running article search
+    int m_searchConnection = 0;         // the connection its cursor lives in
     bool m_customersCut = false;
     bool m_suppliersCut = false;
 };

@@ -14,12 +14,22 @@ struct SaveFileRequest {
     QString filter;
 };
 
+// What an open dialog shows: its title, the folder it starts in and the name filters
+// ("Text- und CSV-Dateien (*.csv *.txt);;Alle Dateien (*)").
+struct OpenFileRequest {
+    QString title;
+    QString directory;
+    QString filter;
+};
+
 // The system's file dialog. Blocks until the user answers.
 class FileDialog {
 public:
     virtual ~FileDialog() = default;
     // The chosen file's full path; empty when the dialog was cancelled.
     virtual QString saveFileName(const SaveFileRequest& request) = 0;
+    // An existing file's full path; empty when the dialog was cancelled.
+    virtual QString openFileName(const OpenFileRequest& request) = 0;
 };
 
 } // namespace korvex

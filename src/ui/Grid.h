@@ -81,6 +81,15 @@ public:
     // Deletes the selected rows (at least the current one) through DeleteRow; false
     // when there was no row to delete.
     virtual bool deleteSelectedRows() = 0;
+    // A number typed into an open "Code" cell and not accepted yet; "" when there is none.
+    virtual QString pendingCode() const = 0;
+    // Accepts that number as Enter does (CheckCode, then the row); false when it was refused.
+    // True when nothing was pending.
+    virtual bool acceptPendingCode() = 0;
+    // The current row's bookmark; 0 on the new-row line.
+    virtual int currentBookmark() const = 0;
+    // Puts the cursor on the row with this bookmark (0: the new-row line) and shows it.
+    virtual void setCurrentBookmark(int bookmark) = 0;
 };
 
 } // namespace korvex

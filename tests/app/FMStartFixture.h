@@ -30,6 +30,9 @@ struct FilterStore {
     QHash<QString, QString> known;               // "<type><number>" -> description
     qint64 nextPosition = 1000;
     int tillHandovers = 0;
+    // The methods of a korvexd that keeps change counts (FilterKeeper.h); without them the
+    // store is an older server, which does not know those methods.
+    std::function<std::optional<QVariant>(const QString& method, const QVariantList& args)> more;
     bool refuseBlocks = false; // a korvexd without block reads
 
     // The answer of a single entry read: cursor "|" row, or "|" after the last entry.
@@ -104,7 +107,9 @@ struct FilterStore {
                 return QVariant();
             return QVariant(qint64(filters.value(QStringLiteral("A") + args.value(1).toString()).size()));
         }
-        return std::nullopt;
+        if (more)
+            return more(method, args);
+        throw KorvexError(5004, QStringLiteral("Filter.Auswahl: Methode %1 unbekannt").arg(method));
     }
 };
 
@@ -134,13 +139,31 @@ struct Fixture {
     FakeFileDialog CommonDialog1;
     FakeProgressDialog progress;
     FakePrintPreview preview;
+    FakeButton mRueckgaengig{QStringLiteral("&Rückgängig")};
+    FakeButton mWiederholen{QStringLiteral("&Wiederholen")};
+    FakeButton mImportieren;
+    FakeButton mUmbenennen;
+    FakeButton mKopieren;
+    FakeButton mFilterLoeschen;
+    FakeButton mVerlauf;
     int signInShown = 0;
     int aboutShown = 0;
+    // The filter dialog answers with `filterAnswer` (nothing: cancelled), the history
+    // window only counts; both keep what they were asked for.
+    QList<FilterDialogRequest> filterDialogs;
+    std::optional<FilterData> filterAnswer;
+    QList<HistoryRequest> histories;
     FMStart window{h.api,
                    {form, filttyp, lifilter, filtbez, grid, BUSuch, BULoe, BUExport, BUDruck, BuSpeich, Timer1, status},
-                   {[this] { ++signInShown; }, [this] { ++aboutShown; }},
+                   {[this] { ++signInShown; }, [this] { ++aboutShown; },
+                    [this](const FilterDialogRequest& request) {
+                        filterDialogs.append(request);
+                        return filterAnswer;
+                    },
+                    [this](const HistoryRequest& request) { histories.append(request); }},
                    launchers,
-                   {CommonDialog1, progress, preview}};
+                   {CommonDialog1, progress, preview},
+                   {mRueckgaengig, mWiederholen, mImportieren, mUmbenennen, mKopieren, mFilterLoeschen, mVerlauf}};
 
     Fixture()
     {

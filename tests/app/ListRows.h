@@ -60,15 +60,24 @@ public:
         deleted.append(bookmark.toInt());
         announce();
     }
-    void WriteRow(GridRowBuffer&, const QVariant&) override {}
+    void WriteRow(GridRowBuffer& buffer, const QVariant& bookmark) override
+    {
+        rows[bookmark.toInt() - 1] = buffer.values[0];
+    }
     void BeforeEdit(int column, bool& cancel) override { cancel = column > 0; }
+    // Reads the current row as the window does: through the grid when one is set.
     void CheckCode(int, const QString&, bool& cancel) override
     {
-        const QString code = model->value(model->currentRow(), 0);
+        const QString code = grid ? grid->columnValue(0) : model->value(model->currentRow(), 0);
+        checked.append(code);
         cancel = code.endsWith(u'9');
         if (cancel && whileRefusing)
             whileRefusing(); // where the window shows its message box
-        if (!cancel)
+        if (cancel)
+            return;
+        if (grid)
+            grid->setColumnValue(1, QStringLiteral("Geprüft"));
+        else
             model->setValue(model->currentRow(), 1, QStringLiteral("Geprüft"));
     }
     void CodeButton(int) override {}
@@ -86,6 +95,8 @@ public:
     void announce() { model->setApproxCount(all ? double(rows.size()) : rows.size() * 1.2, qint32(rows.size())); }
 
     QtGridModel* model = nullptr;
+    Grid* grid = nullptr; // the grid over the model, when the test has one
+    QStringList checked;  // the numbers CheckCode saw, in order
     std::function<void()> whileRefusing;
     QStringList server;
     qsizetype next = 0;

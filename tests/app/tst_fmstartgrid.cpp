@@ -1,4 +1,5 @@
 #include "FMStartFixture.h"
+#include "FilterKeeper.h"
 #include "ui/MousePointer.h"
 
 #include <QDir>
@@ -101,12 +102,15 @@ private slots:
     void writeRow_changesOnlyNewRows();
     void codeButton_data();
     void codeButton();
+    void refusedPick_leavesTheRowAsItWas_data();
+    void refusedPick_leavesTheRowAsItWas();
     void save_sendsDeletionsThenAdditionsThenTills_data();
     void save_sendsDeletionsThenAdditionsThenTills();
     void save_tellsWhatTheTillsGot_data();
     void save_tellsWhatTheTillsGot();
     void save_readsTheFilterAgainSoTheNextSaveSendsOnlyNewChanges();
     void save_failingHalfway_keepsEveryChangeAndARepeatCompletesIt();
+    void save_whileItRuns_nothingElseChangesTheWindow();
     void unsavedChanges_areAskedForOnEveryWayOut_data();
     void unsavedChanges_areAskedForOnEveryWayOut();
     void changesGivenUp_forAFilterThatCouldNotBeShown_areNotAskedForAgain();
@@ -406,6 +410,44 @@ void TestFMStartGrid::codeButton()
     }
 }
 
+void TestFMStartGrid::refusedPick_leavesTheRowAsItWas_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("serverFails");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown") << "999" << false << "Artikel nicht gespeichert";
+    QTest::newRow("duplicate") << "100" << false << "Artikel bereits vorhanden";
+    QTest::newRow("server failed") << "777" << true << "";
+}
+
+void TestFMStartGrid::refusedPick_leavesTheRowAsItWas()
+{
+    QFETCH(QString, chosen);
+    QFETCH(bool, serverFails);
+    QFETCH(QString, message);
+    Fixture f;
+    f.store.known.insert(QStringLiteral("A777"), QStringLiteral("Gewählt"));
+    f.showing(A, {"100"});
+    f.launchers.answer = chosen;
+    if (serverFails)
+        f.server.failWhen(QStringLiteral("call Filter.Auswahl.GetBezeich"), KorvexError(5008, QStringLiteral("weg")),
+                          1);
+
+    f.window.TDBGrid1_CodeButton(0);
+
+    QCOMPARE(f.grid.current, (QStringList{QString(), QString()}));
+    if (!message.isEmpty())
+        QCOMPARE(f.messages.texts(), QStringList{message});
+    // "Drucken" commits the current row: nothing of the refused pick becomes an entry,
+    // and the next save has nothing to send for it.
+    f.messages.shown.clear();
+    f.window.BUDruck_Click();
+    QCOMPARE(f.tableNumbers(), QStringList{"100"});
+    f.window.BuSpeich_Click();
+    QCOMPARE(f.server.lines(QStringLiteral("call Filter.Auswahl.speichern")), QStringList());
+    QCOMPARE(f.messages.texts(), QStringList());
+}
+
 void TestFMStartGrid::save_sendsDeletionsThenAdditionsThenTills_data()
 {
     QTest::addColumn<QString>("type");
@@ -467,23 +509,89 @@ void TestFMStartGrid::save_sendsDeletionsThenAdditionsThenTills()
     QCOMPARE(f.server.openHandles, 0);
 }
 
+void TestFMStartGrid::save_whileItRuns_nothingElseChangesTheWindow()
+{
+    Fixture f;
+    f.store.known.insert(QStringLiteral("A777"), QStringLiteral("Neu"));
+    f.showing(A, {"100", "101"});
+    QVERIFY(f.typeNewRow(QStringLiteral("777")));
+    f.gridRow = 1;
+    f.launchers.answer = QStringLiteral("777");
+    int passes = 0;
+    bool busyWhileSaving = true;
+    bool unloadRefused = true;
+    f.h.events.onProcess = [&] {
+        if (!f.window.isSaving())
+            return;
+        ++passes;
+        busyWhileSaving = busyWhileSaving && f.form.busy;
+        // Everything a user could start in the middle of the save.
+        f.window.BULoe_Click();
+        f.window.BuSpeich_Click();
+        f.window.filttyp_Click();
+        f.lifilter.setText(QStringLiteral("7"));
+        f.window.lifilter_Click();
+        f.window.BUSuch_Click();
+        f.window.TDBGrid1_CodeButton(0);
+        f.window.pasteCodes({QStringLiteral("101")});
+        f.window.BUExport_Click();
+        f.window.BUDruck_Click();
+        bool cancel = false;
+        f.window.Form_QueryUnload(cancel);
+        unloadRefused = unloadRefused && cancel;
+    };
+
+    f.window.BuSpeich_Click();
+
+    QVERIFY(passes > 1);
+    QVERIFY(busyWhileSaving);
+    QVERIFY(unloadRefused);
+    QVERIFY(!f.form.busy);
+    QCOMPARE(f.server.lines(QStringLiteral("call Filter.Auswahl.speichern")).size(), 1);
+    QCOMPARE(f.server.lines(QStringLiteral("call Filter.Auswahl.loeschen")), QStringList());
+    QCOMPARE(f.server.lines(QStringLiteral("call Filter.Auswahl.SortimentKassa")).size(), 1);
+    QCOMPARE(f.window.filterType(), A);
+    QCOMPARE(f.filttyp.caption(), QStringLiteral("Artikelfilter"));
+    QCOMPARE(f.lifilter.text(), QStringLiteral("12"));
+    QCOMPARE(f.launchers.searches, QStringList());
+    QCOMPARE(f.CommonDialog1.requests.size(), 0);
+    QCOMPARE(f.preview.previews.size(), 0);
+    QCOMPARE(f.messages.texts(), QStringList());
+    // The grid shows what the save left on the server, and nothing waits for a save.
+    f.h.events.onProcess = nullptr;
+    QVERIFY(f.window.fetchAllRows());
+    QCOMPARE(f.tableNumbers(), QStringList({"100", "101", "777"}));
+    QVERIFY(!f.window.table().hasChanges());
+}
+
 void TestFMStartGrid::save_tellsWhatTheTillsGot_data()
 {
+    QTest::addColumn<bool>("keepsCounts"); // the save in one step, or call by call
     QTest::addColumn<bool>("publish");
     QTest::addColumn<bool>("fail");
     QTest::addColumn<QString>("status");
-    QTest::newRow("published") << true << false << "1 hinzugefügt, 0 entfernt – an die Kassen übergeben ";
-    QTest::newRow("korvexd publishes nowhere: what was saved") << false << false << "1 hinzugefügt, 0 entfernt";
-    QTest::newRow("publishing failed") << true << true << "1 hinzugefügt, 0 entfernt – nicht an die Kassen übergeben";
+    for (const bool keepsCounts : {false, true}) {
+        const char* way = keepsCounts ? "in one step: " : "call by call: ";
+        QTest::addRow("%spublished", way)
+            << keepsCounts << true << false << "1 hinzugefügt, 0 entfernt – an die Kassen übergeben ";
+        QTest::addRow("%skorvexd publishes nowhere: what was saved", way)
+            << keepsCounts << false << false << "1 hinzugefügt, 0 entfernt";
+        QTest::addRow("%spublishing failed", way)
+            << keepsCounts << true << true << "1 hinzugefügt, 0 entfernt – nicht an die Kassen übergeben";
+    }
 }
 
 void TestFMStartGrid::save_tellsWhatTheTillsGot()
 {
+    QFETCH(bool, keepsCounts);
     QFETCH(bool, publish);
     QFETCH(bool, fail);
     QFETCH(QString, status);
 
     Fixture f;
+    std::optional<FilterKeeper> keeper;
+    if (keepsCounts)
+        keeper.emplace(f);
     f.store.tillsPublish = publish;
     f.store.known.insert(A + QStringLiteral("777"), QStringLiteral("Neu"));
     f.showing(A, {"100"});
@@ -495,6 +603,7 @@ void TestFMStartGrid::save_tellsWhatTheTillsGot()
 
     f.window.BuSpeich_Click();
 
+    QCOMPARE(f.server.lines(QStringLiteral("call Filter.Auswahl.aendern")).size(), keepsCounts ? 1 : 0);
     QCOMPARE(f.store.numbers(A, QStringLiteral("12")), QStringList({"100", "777"}));
     if (fail) {
         QCOMPARE(f.messages.shown.size(), 1);

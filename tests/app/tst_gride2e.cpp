@@ -3,12 +3,15 @@
 #include "app/FilterEntryReader.h"
 #include "app/qt/FMStartWindow.h"
 #include "app/qt/ListoraProgram.h"
+#include "db/core/KorvexError.h"
 #include "db/net/TcpDbFactory.h"
 #include "db/session/cacheapi.h"
 #include "fakes/FakeSearchLaunchers.h"
 #include "ui/ProgramControl.h"
 #include "ui/qt/QtGridModel.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
@@ -19,6 +22,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -26,6 +31,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -173,6 +179,75 @@ QStringList articlesNotIn(const QStringList& numbers, int count)
     return result;
 }
 
+// With KORVEX_SCREENSHOTS naming a folder, the screen around `widget` (and `over`, a menu
+// open on it) is saved there as `<name>.png` for a look by hand; run under a display for it
+// (xvfb-run with QT_QPA_PLATFORM=xcb: the offscreen platform has no screen to grab).
+// Without the variable nothing happens.
+void screenshot(const QWidget* widget, const QString& name, const QWidget* over = nullptr)
+{
+    const QString folder = qEnvironmentVariable("KORVEX_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(300); // shown and painted
+    QRect area = widget->window()->frameGeometry();
+    if (over)
+        area = area.united(over->frameGeometry());
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .save(folder + u'/' + name + QStringLiteral(".png"));
+}
+
+// The menu of the main window's menu bar with that object name, opened for a screenshot.
+void screenshotOfMenu(QWidget& window, const char* menuName, const QString& name)
+{
+    if (qEnvironmentVariableIsEmpty("KORVEX_SCREENSHOTS"))
+        return;
+    auto* menu = window.findChild<QMenu*>(QString::fromLatin1(menuName));
+    auto* bar = window.findChild<QMenuBar*>();
+    menu->popup(bar->mapToGlobal(bar->actionGeometry(menu->menuAction()).bottomLeft()));
+    screenshot(&window, name, menu);
+    menu->hide();
+}
+
+// A colleague's save of an article filter from a korvexd session of their own: MÜL (its
+// code in the 7-bit form on the wire) adds the number to the filter.
+QString colleagueAdds(const KorvexdProcess& server, const QString& filter, const QString& number)
+{
+    TcpDbFactory factory;
+    if (!factory.connect(server.connectionString()))
+        return QStringLiteral("no connection");
+    try {
+        factory.signOn(QStringLiteral("1"), QStringLiteral("M]L"), QStringLiteral("kasse"));
+        auto object = factory.newObject(QStringLiteral("Filter.Auswahl"));
+        object->call(QStringLiteral("speichern"), {QStringLiteral("1"), filter, QStringLiteral("A"), number});
+        object->close();
+    } catch (const KorvexError& error) {
+        return error.description();
+    }
+    factory.disconnect();
+    return QString();
+}
+
+// Answers the dialog of "Neu…", "Umbenennen…" and "Kopieren…": the number (left as the
+// dialog proposes it when empty) and the description, then "OK". `proposed` is the number
+// the dialog showed.
+std::function<void(QDialog&)> fillFilterDialog(const QString& number, const QString& description, QString* proposed,
+                                               const QString& shot)
+{
+    return [=](QDialog& dialog) {
+        if (dialog.objectName() != QStringLiteral("FMFilter"))
+            return;
+        auto* numberBox = dialog.findChild<QLineEdit*>(QStringLiteral("FNR"));
+        if (proposed)
+            *proposed = numberBox->text();
+        if (!number.isEmpty())
+            numberBox->setText(number);
+        dialog.findChild<QLineEdit*>(QStringLiteral("FBEZ"))->setText(description);
+        screenshot(&dialog, shot);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BUOk")), Qt::LeftButton);
+    };
+}
+
 // Uses the article search as a user does once it is up: a search text, Enter, then the
 // first hit not in `taken`, chosen with Enter. `chosen` is that hit's number.
 class ArticleSearchUser final : public QObject {
@@ -270,6 +345,15 @@ struct Program {
                           + model()->data(model()->index(row, 1), Qt::DisplayRole).toString());
         return result;
     }
+    QAction* action(const char* name) { return window().findChild<QAction*>(QString::fromLatin1(name)); }
+    QComboBox* combo() { return window().findChild<QComboBox*>(QStringLiteral("lifilter")); }
+    QString status() { return window().findChild<QLineEdit*>(QStringLiteral("status"))->text(); }
+    // The description the filter list gives the number, "" when it does not list it.
+    QString listedDescription(const QString& number)
+    {
+        const int index = combo()->findText(number);
+        return index < 0 ? QString() : combo()->model()->index(index, 1).data().toString();
+    }
     QStringList gridNumbers()
     {
         QStringList result;
@@ -308,6 +392,9 @@ private slots:
     void export_losingTheServerMidRead_showsTheErrorBoxAndWritesNothing();
     void filterOfSeveralBlocks_scrolledPrintedAndReloaded_showsExactlyItsEntries();
     void newCompanyFromTheAdministrationGuide();
+    void colleaguesSave_beforeMine_isAskedAbout_data();
+    void colleaguesSave_beforeMine_isAskedAbout();
+    void filterMadeFilledRenamedCopiedAndDeleted_fromTheMenus();
 };
 
 void TestGridEndToEnd::typeSearchRemoveAndSave()
@@ -347,7 +434,10 @@ void TestGridEndToEnd::typeSearchRemoveAndSave()
     QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'\n')));
     QStringList expected = before.mid(1) + fresh;
     QCOMPARE(serverEntries(server, QStringLiteral("3")), expected);
-    QCOMPARE(p.gridNumbers(), expected);
+    // The grid reads the filter afresh; rows below the screen come as the event loop runs.
+    QTRY_COMPARE(p.gridNumbers(), expected);
+    // It stays at the row the user was at: the first.
+    QCOMPARE(p.grid()->currentIndex().row(), 0);
     QVERIFY(!p.button("BuSpeich")->isEnabled());
     QVERIFY(p.window().findChild<QLineEdit*>(QStringLiteral("status"))->text().startsWith(
         QStringLiteral("2 hinzugefügt, 1 entfernt – an die Kassen übergeben")));
@@ -382,39 +472,41 @@ void TestGridEndToEnd::failedSave_repeated_leavesExactlyTheGridOnTheServer()
     }
     const QStringList expected = p.gridNumbers();
 
-    // The server dies in the middle of the save: after some of the additions.
+    // The server dies as the save starts and is back on its database and its port at once.
+    // korvexd saves the changes in one step against the filter's change count: all of them
+    // or none. The client either had not seen the connection end yet (its call fails: the
+    // error box, every change kept, saving again sends them) or had (it connects anew and
+    // saves).
     std::unique_ptr<KorvexdProcess> second;
     int passes = 0;
     QTimer killer;
     QObject::connect(&killer, &QTimer::timeout, &killer, [&] {
-        if (!p.button("BuSpeich")->isEnabled() && ++passes == 100) {
-            ::kill(pid_t(first.processId()), SIGKILL);
+        if (!p.button("BuSpeich")->isEnabled() && ++passes == 1) {
             killer.stop();
+            ::kill(pid_t(first.processId()), SIGKILL);
+            first.stop();
+            KorvexdProcess::Options options;
+            options.initDemo = false;
+            options.databasePath = first.databasePath();
+            options.extraArguments = {QStringLiteral("--port"), QString::number(first.port())};
+            second = std::make_unique<KorvexdProcess>(options);
         }
     });
     killer.start(0);
     QTest::mouseClick(p.button("BuSpeich"), Qt::LeftButton);
 
-    QCOMPARE(passes, 100);
-    QTRY_COMPARE(boxes.texts.size(), 1);
-    QVERIFY2(boxes.texts[0].contains(QStringLiteral("FMStart.BuSpeich_Click speichern")), qPrintable(boxes.texts[0]));
-    QVERIFY(p.button("BuSpeich")->isEnabled());
-    QCOMPARE(p.gridNumbers(), expected);
+    QCOMPARE(passes, 1);
+    QVERIFY2(second && second->isRunning(), qPrintable(second ? second->errorText() : QString()));
+    QVERIFY2(boxes.texts.size() <= 1, qPrintable(boxes.texts.join(u'\n')));
+    if (!boxes.texts.isEmpty()) {
+        QVERIFY2(boxes.texts[0].contains(QStringLiteral("FMStart.BuSpeich_Click")), qPrintable(boxes.texts[0]));
+        QVERIFY(p.button("BuSpeich")->isEnabled());
+        QCOMPARE(p.gridNumbers(), expected);
+        QCOMPARE(serverEntries(*second, QStringLiteral("2")), before);
+        QTest::mouseClick(p.button("BuSpeich"), Qt::LeftButton);
+        QVERIFY2(boxes.texts.size() == 1, qPrintable(boxes.texts.join(u'\n')));
+    }
 
-    // Restarted on its database and its port, the server takes the repeated save.
-    first.stop();
-    KorvexdProcess::Options options;
-    options.initDemo = false;
-    options.databasePath = first.databasePath();
-    options.extraArguments = {QStringLiteral("--port"), QString::number(first.port())};
-    second = std::make_unique<KorvexdProcess>(options);
-    QVERIFY2(second->isRunning(), qPrintable(second->errorText()));
-    const QStringList halfway = serverEntries(*second, QStringLiteral("2"));
-    QVERIFY(halfway != expected);
-
-    QTest::mouseClick(p.button("BuSpeich"), Qt::LeftButton);
-
-    QVERIFY2(boxes.texts.size() == 1, qPrintable(boxes.texts.join(u'\n')));
     QStringList held = serverEntries(*second, QStringLiteral("2"));
     QStringList shown = expected;
     held.sort();
@@ -679,6 +771,196 @@ void TestGridEndToEnd::newCompanyFromTheAdministrationGuide()
     QVERIFY(published.open(QIODevice::ReadOnly));
     QCOMPARE(published.readAll(), QByteArray("\xEF\xBB\xBFNr;Bezeichnung\r\n200001;Regentonne gr\xC3\xBCn 300 l\r\n"
                                              "200002;Gie\xC3\x9F" "kanne Zink 10 l\r\n"));
+}
+
+void TestGridEndToEnd::colleaguesSave_beforeMine_isAskedAbout_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::newRow("mine applied to theirs") << QStringLiteral("Trotzdem speichern");
+    QTest::newRow("theirs shown, mine dropped") << QStringLiteral("Neu laden");
+    QTest::newRow("nothing saved, mine kept") << QStringLiteral("Abbrechen");
+}
+
+// Filter 3 is shown; a colleague saves it from another session; then the user saves.
+void TestGridEndToEnd::colleaguesSave_beforeMine_isAskedAbout()
+{
+    QFETCH(QString, choice);
+    KorvexdProcess server;
+    QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
+    const QStringList before = serverEntries(server, QStringLiteral("3"));
+    const QStringList added = articlesNotIn(before, 2);
+    FakeSearchLaunchers launchers;
+    Program p(server, &launchers);
+    QVERIFY(p.pickFilter(QStringLiteral("3")));
+    QTRY_COMPARE(p.gridNumbers(), before);
+
+    QCOMPARE(colleagueAdds(server, QStringLiteral("3"), added.at(0)), QString());
+    p.typeNumber(added.at(1));
+    QStringList questions;
+    DialogAnswer<QMessageBox> answer([&](QMessageBox& box) {
+        questions.append(box.text());
+        if (choice == QStringLiteral("Trotzdem speichern"))
+            screenshot(&box, QStringLiteral("colleagues-save-question"));
+        for (QAbstractButton* button : box.buttons()) {
+            if (button->text() == choice)
+                button->click();
+        }
+    });
+    QTest::mouseClick(p.button("BuSpeich"), Qt::LeftButton);
+
+    QCOMPARE(questions.size(), 1);
+    QVERIFY2(questions.constFirst().startsWith(
+                 QStringLiteral("Der Filter wurde inzwischen von Björn Müller geändert (")),
+             qPrintable(questions.constFirst()));
+    const QStringList theirs = before + QStringList{added.at(0)};
+    const QStringList both = theirs + QStringList{added.at(1)};
+    if (choice == QStringLiteral("Trotzdem speichern")) {
+        QCOMPARE(serverEntries(server, QStringLiteral("3")), both);
+        QTRY_COMPARE(p.gridNumbers(), both);
+        QVERIFY(!p.button("BuSpeich")->isEnabled());
+        QCOMPARE(p.status(), QStringLiteral("1 hinzugefügt, 0 entfernt"));
+    } else if (choice == QStringLiteral("Neu laden")) {
+        QCOMPARE(serverEntries(server, QStringLiteral("3")), theirs);
+        QTRY_COMPARE(p.gridNumbers(), theirs);
+        QVERIFY(!p.button("BuSpeich")->isEnabled());
+        QCOMPARE(p.status(), QStringLiteral("Neu gelesen – die eigenen Änderungen sind verworfen"));
+    } else {
+        QCOMPARE(serverEntries(server, QStringLiteral("3")), theirs);
+        QCOMPARE(p.gridNumbers(), before + QStringList{added.at(1)});
+        QVERIFY(p.button("BuSpeich")->isEnabled());
+        QCOMPARE(p.status(), QStringLiteral("Nicht gespeichert – die Änderungen sind erhalten"));
+    }
+}
+
+// A user makes a filter, fills it by typing and from a file, takes the import back and
+// makes it again, saves, renames the filter, copies it, reads the copy's history and an
+// entry's, and deletes the copy: all from the menus, against korvexd.
+void TestGridEndToEnd::filterMadeFilledRenamedCopiedAndDeleted_fromTheMenus()
+{
+    KorvexdProcess server;
+    QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
+    FakeSearchLaunchers launchers;
+    QStringList boxTexts;
+    DialogAnswer<QMessageBox> boxes([&boxTexts](QMessageBox& box) {
+        boxTexts.append(box.text());
+        const bool question = box.standardButtons().testFlag(QMessageBox::Yes);
+        if (question)
+            screenshot(&box, QStringLiteral("filter-delete-question"));
+        box.button(question ? QMessageBox::Yes : QMessageBox::Ok)->click();
+    });
+    Program p(server, &launchers);
+    QVERIFY(QTest::qWaitFor([&p] { return p.combo()->count() > 0; }, 10000));
+
+    // "Neu…": the number proposed, a description.
+    QString number;
+    {
+        DialogAnswer<QDialog> dialog(
+            fillFilterDialog(QString(), QStringLiteral("Sommeraktion"), &number, QStringLiteral("filter-new")));
+        p.action("mNeu")->trigger();
+    }
+    QVERIFY(!number.isEmpty());
+    QCOMPARE(p.combo()->currentText(), number);
+    QCOMPARE(p.listedDescription(number), QStringLiteral("SOMMERAKTION"));
+    QVERIFY(p.grid()->isEnabled());
+    QCOMPARE(p.gridNumbers(), QStringList());
+
+    // One number typed, two imported from a file; the import taken back and made again.
+    const QStringList numbers = articlesNotIn({}, 3);
+    p.typeNumber(numbers.at(0));
+    const QString list = p.dir.filePath(QStringLiteral("nummern.txt"));
+    {
+        QFile file(list);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write((numbers.at(1) + QStringLiteral("\n") + numbers.at(2) + QStringLiteral("\n")).toUtf8());
+    }
+    {
+        DialogAnswer<QFileDialog> open(saveAs(list)); // typed into the name box as well
+        p.action("mImportieren")->trigger();
+    }
+    QCOMPARE(p.gridNumbers(), numbers);
+    screenshotOfMenu(p.window(), "Bearbeiten", QStringLiteral("edit-menu"));
+    p.action("mRueckgaengig")->trigger();
+    QCOMPARE(p.gridNumbers(), QStringList{numbers.at(0)});
+    p.action("mWiederholen")->trigger();
+    QCOMPARE(p.gridNumbers(), numbers);
+    QTest::mouseClick(p.button("BuSpeich"), Qt::LeftButton);
+    QCOMPARE(serverEntries(server, number), numbers);
+    QVERIFY(!p.button("BuSpeich")->isEnabled());
+
+    // "Umbenennen…": the list shows the new description at once.
+    {
+        DialogAnswer<QDialog> dialog(
+            fillFilterDialog(QString(), QStringLiteral("Herbstaktion"), nullptr, QStringLiteral("filter-rename")));
+        p.action("mUmbenennen")->trigger();
+    }
+    QCOMPARE(p.listedDescription(number), QStringLiteral("HERBSTAKTION"));
+    QCOMPARE(p.combo()->currentText(), number);
+    screenshotOfMenu(p.window(), "Filter", QStringLiteral("filter-menu"));
+
+    // "Kopieren…" to the next number: the copy is shown, with every entry.
+    const QString copy = QString::number(number.toLongLong() + 1);
+    {
+        DialogAnswer<QDialog> dialog(
+            fillFilterDialog(copy, QStringLiteral("Kopie"), nullptr, QStringLiteral("filter-copy")));
+        p.action("mKopieren")->trigger();
+    }
+    QCOMPARE(p.combo()->currentText(), copy);
+    QCOMPARE(p.listedDescription(copy), QStringLiteral("KOPIE"));
+    QCOMPARE(serverEntries(server, copy), numbers);
+    QTRY_COMPARE(p.gridNumbers(), numbers);
+
+    // "Verlauf…" of the copy, and Ctrl+H on its first row: the history of that entry.
+    const auto historyActions = [](QDialog& dialog, QStringList* actions, QStringList* entries) {
+        auto* view = dialog.findChild<QTableView*>(QStringLiteral("LIVERLAUF"));
+        (void)QTest::qWaitFor([view] { return view->model()->rowCount() > 0; }, 10000); // none: compared below
+        screenshot(&dialog, view->model()->rowCount() == 1 ? QStringLiteral("history-of-an-entry")
+                                                           : QStringLiteral("history"));
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            actions->append(view->model()->index(row, 3).data().toString());
+            entries->append(view->model()->index(row, 4).data().toString());
+        }
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BUSchliessen")), Qt::LeftButton);
+    };
+    QStringList actions;
+    QStringList entries;
+    {
+        DialogAnswer<QDialog> dialog([&](QDialog& d) {
+            if (d.objectName() == QStringLiteral("FMVerlauf"))
+                historyActions(d, &actions, &entries);
+        });
+        p.action("mVerlauf")->trigger();
+    }
+    actions.sort();
+    QCOMPARE(actions, QStringList({"hinzugefügt", "hinzugefügt", "hinzugefügt", "kopiert"}));
+    entries.sort();
+    QCOMPARE(entries, QStringList{QString()} + numbers);
+    actions.clear();
+    entries.clear();
+    {
+        DialogAnswer<QDialog> dialog([&](QDialog& d) {
+            if (d.objectName() == QStringLiteral("FMVerlauf"))
+                historyActions(d, &actions, &entries);
+        });
+        // The menu's shortcut: it reaches the window while the window is active.
+        p.window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&p.window()));
+        p.grid()->setFocus();
+        p.grid()->setCurrentIndex(p.model()->index(0, 0));
+        QTest::keyClick(p.grid(), Qt::Key_H, Qt::ControlModifier);
+    }
+    QCOMPARE(actions, QStringList{QStringLiteral("hinzugefügt")});
+    QCOMPARE(entries, QStringList{numbers.at(0)});
+
+    // "Löschen…" of the copy asks, naming it and its entries; the original stays.
+    QVERIFY2(boxTexts.isEmpty(), qPrintable(boxTexts.join(u'\n')));
+    p.action("mFilterLoeschen")->trigger();
+    QCOMPARE(boxTexts.size(), 1);
+    QVERIFY2(boxTexts.constFirst().contains(copy) && boxTexts.constFirst().contains(QStringLiteral("3 Einträgen")),
+             qPrintable(boxTexts.constFirst()));
+    QCOMPARE(serverEntries(server, copy), QStringList());
+    QTRY_COMPARE(p.combo()->findText(copy), -1);
+    QVERIFY(!p.listedDescription(number).isEmpty());
+    QCOMPARE(serverEntries(server, number), numbers);
 }
 
 QTEST_MAIN(TestGridEndToEnd)

@@ -20,6 +20,7 @@ struct Fixture {
         : rows(entries)
     {
         rows.model = &model;
+        rows.grid = &grid;
         grid.setHandlers(&rows);
         view.resize(400, 300);
         view.show();
@@ -62,6 +63,8 @@ private slots:
 
     void scannedNumbers_becomeRowsAndTheNextLineOpens_data();
     void scannedNumbers_becomeRowsAndTheNextLineOpens();
+    void arrowKeyOutOfAnOpenCodeCell_checksTheRowItLeaves_data();
+    void arrowKeyOutOfAnOpenCodeCell_checksTheRowItLeaves();
     void rebindWhileEditing_dropsTheEditorQuietly();
     void rebind_readsTheRowsOnScreenOnly();
     void ctrlEnd_readsToTheEndAndGoesToTheNewRowLine();
@@ -123,6 +126,54 @@ void TestQtGrid::scannedNumbers_becomeRowsAndTheNextLineOpens()
     // The cursor waits in "Code" of the new-row line for the next number.
     QTRY_VERIFY(f.openEditor() && f.openEditor()->hasFocus());
     QCOMPARE(f.view.currentIndex().row(), f.model.newRowLine());
+}
+
+void TestQtGrid::arrowKeyOutOfAnOpenCodeCell_checksTheRowItLeaves_data()
+{
+    // Rows 0 and 1 come from the server, 2 and 3 are new, 4 is the new-row line.
+    QTest::addColumn<int>("row"); // the row whose "Code" is edited
+    QTest::addColumn<int>("key"); // the key that leaves it
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("cursorRow"); // where the cursor goes
+    QTest::newRow("Up from the new-row line") << 4 << int(Qt::Key_Up) << QStringLiteral("4711") << 3;
+    QTest::newRow("Down from a new row") << 2 << int(Qt::Key_Down) << QStringLiteral("4712") << 3;
+    QTest::newRow("Up from a new row below another") << 3 << int(Qt::Key_Up) << QStringLiteral("4713") << 2;
+}
+
+void TestQtGrid::arrowKeyOutOfAnOpenCodeCell_checksTheRowItLeaves()
+{
+    QFETCH(int, row);
+    QFETCH(int, key);
+    QFETCH(QString, typed);
+    QFETCH(int, cursorRow);
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowActive(&f.view));
+    QVERIFY(f.grid.setFocus());
+    f.view.setCurrentIndex(f.model.index(f.model.newRowLine(), 0));
+    f.view.edit(f.view.currentIndex());
+    // Rows 2 and 3 are new ones, their numbers still open to change.
+    f.scan(QStringLiteral("555"), false);
+    f.scan(QStringLiteral("556"), false);
+    QTRY_COMPARE(f.rows.rows.size(), 4);
+    QTRY_VERIFY(f.openEditor() && f.openEditor()->hasFocus());
+    if (row != f.model.newRowLine()) {
+        f.openEditor()->clear(); // the new-row line is left empty: nothing to commit there
+        f.view.setCurrentIndex(f.model.index(row, 0));
+        f.view.edit(f.view.currentIndex());
+        QTRY_VERIFY(f.openEditor() && f.openEditor()->hasFocus());
+        f.openEditor()->selectAll();
+    }
+    f.rows.checked.clear();
+
+    QTest::keyClicks(f.openEditor(), typed);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+
+    QCOMPARE(f.rows.checked, QStringList{typed});
+    QTRY_COMPARE(f.rows.rows.size(), row == 4 ? 5 : 4); // the new-row line's number is added
+    QCOMPARE(f.rows.rows.at(row), (QStringList{typed, QStringLiteral("Geprüft")}));
+    // The cursor is where the key sent it, and the user moves on from there.
+    QTest::qWait(20);
+    QCOMPARE(f.view.currentIndex().row(), cursorRow);
 }
 
 void TestQtGrid::rebindWhileEditing_dropsTheEditorQuietly()

@@ -16,11 +16,16 @@ SearchFixture::SearchFixture()
         const QString command = args.value(0).toString();
         if (className != QLatin1String("KX.Windows") || method != QLatin1String("Xecute"))
             return std::nullopt;
-        if (command.startsWith(QLatin1String("D GETARF^KXCLSU(")))
+        if (command.startsWith(QLatin1String("D GETARF^KXCLSU("))) {
             articleCursor = 0;
-        else if (command != QLatin1String("D GETARN^KXCLSU"))
+            searchConnection = h.db.factoriesMade;
+        } else if (command != QLatin1String("D GETARN^KXCLSU")) {
             return std::nullopt;
+        }
         commands.append(command);
+        // A new connection is a new server session: it runs no search.
+        if (searchConnection != h.db.factoriesMade)
+            return QString();
         const QStringList page = articles.mid(articleCursor, KorvexSu::ArticlePage);
         articleCursor += int(page.size());
         return page.join(EntrySeparator);
@@ -40,7 +45,12 @@ VirtualListRow SearchFixture::articleRow(int row)
 {
     VirtualListRow out;
     art.ARTSULI_GetData(row, out);
-    return out;
+    if (!pageTimer.enabled)
+        return out;
+    art.pageTimer_Timer();
+    VirtualListRow again;
+    art.ARTSULI_GetData(row, again);
+    return again;
 }
 
 QList<QVariantList> SearchFixture::partnerRows(int count, int first)

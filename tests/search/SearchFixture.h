@@ -5,6 +5,7 @@
 #include "fakes/FakeLabel.h"
 #include "fakes/FakeMaskedTextBox.h"
 #include "fakes/FakeModalShow.h"
+#include "fakes/FakeTimer.h"
 #include "fakes/FakeVirtualList.h"
 #include "fakes/SessionHarness.h"
 #include "search/FMArtsu.h"
@@ -25,7 +26,8 @@ struct SearchFixture {
 
     // Hits "<first + i>`Artikel <i>`<dept>" for i = 1..count.
     static QStringList numberedArticles(int count, int first = 100000);
-    // The dialogs' list asking for row r.
+    // The dialog's list showing row r: it asks for the row; when that starts the page
+    // timer, the timer fires once the list has painted and the list asks again.
     VirtualListRow articleRow(int row);
     // Rows for KkrSuche: number, short text, name, postcode, street.
     static QList<QVariantList> partnerRows(int count, int first = 10001);
@@ -39,6 +41,7 @@ struct SearchFixture {
     QStringList articles;
     QStringList commands;
     int articleCursor = 0;
+    int searchConnection = 0; // the fake server's search belongs to one connection
 
     FakeForm artForm;
     FakeMaskedTextBox SKBEZ{QStringLiteral(">CCCCCCCCCCCCCCCCCC")};
@@ -46,7 +49,9 @@ struct SearchFixture {
     FakeMaskedTextBox SLNR{QStringLiteral("999999")};
     FakeMaskedTextBox LBEZ{QStringLiteral(">CCCCCCCCCCCCCCCCCC")};
     FakeVirtualList ARTSULI;
-    FMArtsu art{su, {artForm, SKBEZ, SAKTIV, SGEL, SLNR, LBEZ, SHGRP, SUGRP, SABTNR, ARTSULI}};
+    FakeTimer pageTimer;
+    FakeLabel artNote;
+    FMArtsu art{su, {artForm, SKBEZ, SAKTIV, SGEL, SLNR, LBEZ, SHGRP, SUGRP, SABTNR, ARTSULI, pageTimer, artNote}};
 
     FakeForm knrForm;
     FakeMaskedTextBox knrSKBEZ{QStringLiteral(">CCCCCCCCCCCCCCCCCC")};

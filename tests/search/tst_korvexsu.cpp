@@ -30,6 +30,13 @@ private slots:
     void firstPageCommand_data();
     void firstPageCommand();
     void searchButtonStartsAnewAndSelectsTheFirstHit();
+    void firstHitStaysSelectedWhenTheSearchEndsWhileTheListPaints_data();
+    void firstHitStaysSelectedWhenTheSearchEndsWhileTheListPaints();
+    void pagesAreFetchedOnceTheListHasPainted();
+    void articleDialogHoldsTheServerAccessWhileOpen();
+    void searchGoesOnAfterTheConnectionWasMadeAnew();
+    void quietLineSaysWhenTheSearchStopsAtTheTableEnd_data();
+    void quietLineSaysWhenTheSearchStopsAtTheTableEnd();
     void enterInTheSearchFieldSearchesTheSearchKey();
     void rowsAreColouredAndFilled();
     void doubleClickReturnsTheSelectedHit_data();
@@ -140,7 +147,7 @@ void TestKorvexSu::tableEndsAtTenThousandHits()
     QVERIFY(f.su.articleSearchEnded());
     QCOMPARE(f.su.ar_su_anz, qint16(KorvexSu::ArticleTableEnd));
     QCOMPARE(f.ARTSULI.rows, KorvexSu::ArticleTableEnd);
-    QCOMPARE(f.ARTSULI.selected, KorvexSu::ArticleTableEnd);
+    QCOMPARE(f.ARTSULI.selected, 1); // the search selected its first hit; the end keeps it
     QCOMPARE(f.su.articleHit(KorvexSu::ArticleTableEnd).Nr, u"110000"_s);
     QCOMPARE(f.su.articleHit(KorvexSu::ArticleTableEnd + 1).Nr, QString());
     // No row beyond the end fetches anything more.
@@ -195,6 +202,117 @@ void TestKorvexSu::searchButtonStartsAnewAndSelectsTheFirstHit()
     QCOMPARE(f.ARTSULI.selected, 1);
     QCOMPARE(f.ARTSULI.focusCount, 2);
     QCOMPARE(f.h.trace.entries(u"FMArtsu.BUSuch_Click"_s), (QStringList{u"Start;;0"_s, u"Ende;;0"_s, u"Start;;0"_s, u"Ende;;0"_s}));
+}
+
+void TestKorvexSu::firstHitStaysSelectedWhenTheSearchEndsWhileTheListPaints_data()
+{
+    QTest::addColumn<int>("hits");
+    QTest::newRow("three: ends on the first page") << 3;
+    QTest::newRow("four") << 4;
+    QTest::newRow("six") << 6;
+    QTest::newRow("twelve") << 12;
+    QTest::newRow("thirty") << 30;
+}
+
+void TestKorvexSu::firstHitStaysSelectedWhenTheSearchEndsWhileTheListPaints()
+{
+    QFETCH(int, hits);
+    SearchFixture f;
+    f.articles = SearchFixture::numberedArticles(hits);
+    f.art.BUSuch_Click();
+    // The list shows its first screen of 20 rows, asking for each in turn.
+    for (int row = 1; row <= 20 && row <= f.ARTSULI.rows; ++row)
+        f.articleRow(row);
+
+    QCOMPARE(f.ARTSULI.selected, 1);
+    // Enter takes that hit.
+    f.art.ARTSULI_DblClick();
+    QCOMPARE(f.su.ar_su_nr, u"100001"_s);
+}
+
+void TestKorvexSu::pagesAreFetchedOnceTheListHasPainted()
+{
+    SearchFixture f;
+    f.articles = SearchFixture::numberedArticles(30);
+    f.art.BUSuch_Click();
+    VirtualListRow row;
+    f.art.ARTSULI_GetData(5, row); // while the list paints
+    f.art.ARTSULI_GetData(6, row);
+    QCOMPARE(f.commands.size(), 1);
+    QCOMPARE(row.texts.value(1), QString());
+    QVERIFY(f.pageTimer.enabled);
+
+    f.art.pageTimer_Timer(); // once it has painted: one page
+    QVERIFY(!f.pageTimer.enabled);
+    QCOMPARE(f.commands.size(), 2);
+    QCOMPARE(f.su.ar_su_anz, qint16(8));
+    QCOMPARE(f.ARTSULI.rows, 12);
+}
+
+void TestKorvexSu::articleDialogHoldsTheServerAccessWhileOpen()
+{
+    SearchFixture f;
+    int depth = -1;
+    bool idleTimerRuns = true;
+    f.articleDialog.onShow = [&] {
+        depth = f.h.session.AccessDepth;
+        idleTimerRuns = f.h.server.lockTimerEnabled;
+    };
+    f.su.kx_ar_su();
+    // The idle release cannot end the search's cursor while the dialog is open.
+    QCOMPARE(depth, 1);
+    QVERIFY(!idleTimerRuns);
+    QCOMPARE(f.h.session.AccessDepth, 0);
+    QVERIFY(f.h.server.lockTimerEnabled);
+}
+
+void TestKorvexSu::searchGoesOnAfterTheConnectionWasMadeAnew()
+{
+    SearchFixture f;
+    f.articles = SearchFixture::numberedArticles(30);
+    f.SKBEZ.setText(u"KANNE"_s);
+    f.art.BUSuch_Click();
+    f.articleRow(5);
+    QCOMPARE(f.su.ar_su_anz, qint16(8));
+    // The server's session ended (its idle limit, a restart): the next access connects anew.
+    f.h.api.Disconnect();
+    f.SKBEZ.setText(u"ANDERES"_s); // typed, not searched yet
+
+    const VirtualListRow row = f.articleRow(9);
+
+    QCOMPARE(row.texts.value(1), u"100009"_s);
+    QCOMPARE(f.su.ar_su_anz, qint16(12));
+    QVERIFY(!f.su.articleSearchEnded());
+    const QString next = u"D GETARN^KXCLSU"_s;
+    QCOMPARE(f.commands.mid(2),
+             (QStringList{next, KorvexSu::firstPageCommand({u"KANNE"_s, {}, {}, {}, {}, {}, {}}), next, next}));
+    QCOMPARE(f.articleRow(13).texts.value(1), u"100013"_s);
+}
+
+void TestKorvexSu::quietLineSaysWhenTheSearchStopsAtTheTableEnd_data()
+{
+    QTest::addColumn<int>("hits");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("more than the table holds") << KorvexSu::ArticleTableEnd + 7 << korvex::FMArtsu::CutNote;
+    QTest::newRow("a few") << 30 << QString();
+}
+
+void TestKorvexSu::quietLineSaysWhenTheSearchStopsAtTheTableEnd()
+{
+    QFETCH(int, hits);
+    QFETCH(QString, note);
+    SearchFixture f;
+    f.articles = SearchFixture::numberedArticles(hits);
+    f.art.BUSuch_Click();
+    QCOMPARE(f.artNote.text, QString());
+    while (!f.su.articleSearchEnded())
+        f.articleRow(f.su.ar_su_anz + 1);
+    QCOMPARE(f.artNote.text, note);
+    QCOMPARE(korvex::FMArtsu::CutNote, u"Nur die ersten 10.000 Treffer – bitte den Suchbegriff eingrenzen"_s);
+    // A new search starts without it.
+    f.articles = SearchFixture::numberedArticles(3);
+    f.art.BUSuch_Click();
+    QCOMPARE(f.artNote.text, QString());
 }
 
 void TestKorvexSu::enterInTheSearchFieldSearchesTheSearchKey()

@@ -1,5 +1,8 @@
 #include "FMStartWindow.h"
 
+#include "FMFilterWindow.h"
+#include "FMVerlaufWindow.h"
+
 #include "db/core/KorvexError.h"
 #include "db/session/EventGuard.h"
 #include "db/session/cacheapi.h"
@@ -10,15 +13,18 @@
 #include "ui/qt/QtForm.h"
 #include "ui/qt/QtGrid.h"
 #include "ui/qt/QtGridModel.h"
+#include "ui/qt/QtMenuItem.h"
 #include "ui/qt/QtPrintPreview.h"
 #include "ui/qt/QtProgressDialog.h"
 #include "ui/qt/QtTextBox.h"
 #include "ui/qt/QtTimer.h"
 
 #include <QCloseEvent>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -58,6 +64,25 @@ QPushButton* makeButton(const QString& name, const QString& caption, QWidget* pa
 
 } // namespace
 
+// The menu items the logic drives and those it only hears from.
+struct FMStartWindow::MenuActions {
+    QAction* login = nullptr;
+    QAction* importieren = nullptr;
+    QAction* speichern = nullptr;
+    QAction* drucken = nullptr;
+    QAction* beenden = nullptr;
+    QAction* rueckgaengig = nullptr;
+    QAction* wiederholen = nullptr;
+    QAction* neu = nullptr;
+    QAction* umbenennen = nullptr;
+    QAction* kopieren = nullptr;
+    QAction* loeschen = nullptr;
+    QAction* verlauf = nullptr;
+    QAction* eintragVerlauf = nullptr;
+    QAction* neuLaden = nullptr;
+    QAction* ueber = nullptr;
+};
+
 struct FMStartWindow::Adapters {
     QtForm form;
     QtButton filttyp;
@@ -74,6 +99,13 @@ struct FMStartWindow::Adapters {
     QtFileDialog CommonDialog1;
     QtProgressDialog progress;
     QtPrintPreview preview;
+    QtMenuItem mRueckgaengig;
+    QtMenuItem mWiederholen;
+    QtMenuItem mImportieren;
+    QtMenuItem mUmbenennen;
+    QtMenuItem mKopieren;
+    QtMenuItem mFilterLoeschen;
+    QtMenuItem mVerlauf;
     MainWindowCaption port{form};
 };
 
@@ -126,6 +158,14 @@ FMStartWindow::FMStartWindow(cacheapi& api, FMStartWindows windows, SearchLaunch
     setWindowTitle(u"KORVEX Listora"_s);
     buildWidgets();
     buildMenus();
+    // The dialogs of the filter menu, over this window.
+    if (!windows.editFilter)
+        windows.editFilter = [this](const FilterDialogRequest& request) {
+            return FMFilterWindow::run(m_api, request, this);
+        };
+    if (!windows.showHistory)
+        windows.showHistory = [this](const HistoryRequest& request) { FMVerlaufWindow::run(m_api, request, this); };
+    MenuActions& m = *m_actions;
     m_adapters.reset(new Adapters{
         QtForm(this),
         QtButton(m_filttyp),
@@ -142,13 +182,22 @@ FMStartWindow::FMStartWindow(cacheapi& api, FMStartWindows windows, SearchLaunch
         QtFileDialog(),
         QtProgressDialog(this),
         QtPrintPreview(this),
+        QtMenuItem(m.rueckgaengig),
+        QtMenuItem(m.wiederholen),
+        QtMenuItem(m.importieren),
+        QtMenuItem(m.umbenennen),
+        QtMenuItem(m.kopieren),
+        QtMenuItem(m.loeschen),
+        QtMenuItem(m.verlauf),
     });
     Adapters& a = *m_adapters;
     m_logic = std::make_unique<FMStart>(api,
                                         FMStartControls{a.form, a.filttyp, a.lifilter, a.filtbez, a.TDBGrid1, a.BUSuch,
                                                         a.BULoe, a.BUExport, a.BUDruck, a.BuSpeich, a.Timer1, a.status},
                                         std::move(windows), launchers,
-                                        FMStartOutput{a.CommonDialog1, a.progress, a.preview});
+                                        FMStartOutput{a.CommonDialog1, a.progress, a.preview},
+                                        FMStartMenus{a.mRueckgaengig, a.mWiederholen, a.mImportieren, a.mUmbenennen,
+                                                     a.mKopieren, a.mFilterLoeschen, a.mVerlauf});
     m_gridEvents = std::make_unique<GridEvents>(*this);
     a.TDBGrid1.setHandlers(m_gridEvents.get());
     connectEvents();
@@ -225,24 +274,67 @@ void FMStartWindow::buildWidgets()
 
 void FMStartWindow::buildMenus()
 {
+    m_actions = std::make_unique<MenuActions>();
+    MenuActions& m = *m_actions;
+    const auto item = [this](QMenu* menu, const QString& name, const QString& text, const QKeySequence& keys = {}) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(name);
+        action->setShortcut(keys);
+        return action;
+    };
+
     QMenu* datei = menuBar()->addMenu(u"&Datei"_s);
     datei->setObjectName(u"Datei"_s);
-    QAction* login = datei->addAction(u"&Login"_s);
-    login->setObjectName(u"mLogin"_s);
+    m.login = item(datei, u"mLogin"_s, u"&Login"_s);
     datei->addSeparator();
-    QAction* beenden = datei->addAction(u"&Beenden"_s);
-    beenden->setObjectName(u"Beenden"_s);
+    m.importieren = item(datei, u"mImportieren"_s, u"&Importieren…"_s);
+    m.speichern = item(datei, u"mSpeichern"_s, u"&Speichern"_s, QKeySequence::Save);
+    m.drucken = item(datei, u"mDrucken"_s, u"&Drucken…"_s, QKeySequence::Print);
+    datei->addSeparator();
+    m.beenden = item(datei, u"Beenden"_s, u"&Beenden"_s);
+
+    QMenu* bearbeiten = menuBar()->addMenu(u"&Bearbeiten"_s);
+    bearbeiten->setObjectName(u"Bearbeiten"_s);
+    m.rueckgaengig = item(bearbeiten, u"mRueckgaengig"_s, u"&Rückgängig"_s, QKeySequence::Undo);
+    m.wiederholen = item(bearbeiten, u"mWiederholen"_s, u"&Wiederholen"_s);
+    // Ctrl+Y and Ctrl+Shift+Z both, whatever the desktop's own habit.
+    m.wiederholen->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+
+    QMenu* filter = menuBar()->addMenu(u"&Filter"_s);
+    filter->setObjectName(u"Filter"_s);
+    m.neu = item(filter, u"mNeu"_s, u"&Neu…"_s);
+    m.umbenennen = item(filter, u"mUmbenennen"_s, u"&Umbenennen…"_s);
+    m.kopieren = item(filter, u"mKopieren"_s, u"&Kopieren…"_s);
+    m.loeschen = item(filter, u"mFilterLoeschen"_s, u"&Löschen…"_s);
+    filter->addSeparator();
+    m.verlauf = item(filter, u"mVerlauf"_s, u"&Verlauf…"_s);
+    m.eintragVerlauf = item(filter, u"mEintragVerlauf"_s, u"Verlauf des &Eintrags…"_s, QKeySequence(Qt::CTRL | Qt::Key_H));
+    filter->addSeparator();
+    m.neuLaden = item(filter, u"mNeuLaden"_s, u"Neu l&aden"_s, QKeySequence(Qt::Key_F5));
 
     QMenu* hilfe = menuBar()->addMenu(u"&Hilfe"_s);
     hilfe->setObjectName(u"Hilfe"_s);
-    QAction* ueber = hilfe->addAction(u"Hilfe &über ..."_s);
-    ueber->setObjectName(u"HilfeUeber"_s);
-    ueber->setShortcut(QKeySequence(Qt::Key_F1));
+    m.ueber = item(hilfe, u"HilfeUeber"_s, u"Hilfe &über ..."_s, QKeySequence(Qt::Key_F1));
 
-    connect(login, &QAction::triggered, this, [this] { guarded(u"FMStart.mLogin_Click"_s, [this] { m_logic->mLogin_Click(); }); });
-    connect(beenden, &QAction::triggered, this, [this] { guarded(u"FMStart.Beenden_Click"_s, [this] { m_logic->Beenden_Click(); }); });
-    connect(ueber, &QAction::triggered, this,
-            [this] { guarded(u"FMStart.HilfeUeber_Click"_s, [this] { m_logic->HilfeUeber_Click(); }); });
+    const auto forward = [this](QAction* action, void (FMStart::*handler)(), const QString& operation) {
+        connect(action, &QAction::triggered, this,
+                [this, handler, operation] { guarded(operation, [this, handler] { (m_logic.get()->*handler)(); }); });
+    };
+    forward(m.login, &FMStart::mLogin_Click, u"FMStart.mLogin_Click"_s);
+    forward(m.importieren, &FMStart::mImportieren_Click, u"FMStart.mImportieren_Click"_s);
+    forward(m.speichern, &FMStart::mSpeichern_Click, u"FMStart.mSpeichern_Click"_s);
+    forward(m.drucken, &FMStart::mDrucken_Click, u"FMStart.mDrucken_Click"_s);
+    forward(m.beenden, &FMStart::Beenden_Click, u"FMStart.Beenden_Click"_s);
+    forward(m.rueckgaengig, &FMStart::mRueckgaengig_Click, u"FMStart.mRueckgaengig_Click"_s);
+    forward(m.wiederholen, &FMStart::mWiederholen_Click, u"FMStart.mWiederholen_Click"_s);
+    forward(m.neu, &FMStart::mNeu_Click, u"FMStart.mNeu_Click"_s);
+    forward(m.umbenennen, &FMStart::mUmbenennen_Click, u"FMStart.mUmbenennen_Click"_s);
+    forward(m.kopieren, &FMStart::mKopieren_Click, u"FMStart.mKopieren_Click"_s);
+    forward(m.loeschen, &FMStart::mFilterLoeschen_Click, u"FMStart.mFilterLoeschen_Click"_s);
+    forward(m.verlauf, &FMStart::mVerlauf_Click, u"FMStart.mVerlauf_Click"_s);
+    forward(m.eintragVerlauf, &FMStart::TDBGrid1_History, u"FMStart.TDBGrid1_History"_s);
+    forward(m.neuLaden, &FMStart::mNeuLaden_Click, u"FMStart.mNeuLaden_Click"_s);
+    forward(m.ueber, &FMStart::HilfeUeber_Click, u"FMStart.HilfeUeber_Click"_s);
 }
 
 void FMStartWindow::connectEvents()
@@ -270,10 +362,11 @@ void FMStartWindow::connectEvents()
         else if (m_status->text().endsWith(u"gelesen …"_s))
             m_status->clear();
     });
-    // A pick from the list (or Enter on a listed number) is the combo's selection;
-    // a typed number is loaded with "Suchen".
+    // A pick from the list is the combo's selection; so is Enter on a typed number, listed
+    // or not (see eventFilter).
     connect(m_lifilter, &QComboBox::activated, this,
             [this] { guarded(u"FMStart.lifilter_Click"_s, [this] { m_logic->lifilter_Click(); }); });
+    m_lifilter->lineEdit()->installEventFilter(this);
     connect(m_Timer1, &QTimer::timeout, this,
             [this] { guarded(u"FMStart.Timer1_Timer"_s, [this] { m_logic->Timer1_Timer(); }); });
 }
@@ -298,6 +391,19 @@ void FMStartWindow::closeEvent(QCloseEvent* event)
     }
     event->accept();
     guarded(u"FMStart.Form_Unload"_s, [this] { m_logic->Form_Unload(); });
+}
+
+bool FMStartWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The combo itself emits its selection for Enter only on a listed number.
+    if (watched == m_lifilter->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !m_lifilter->view()->isVisible()) {
+            guarded(u"FMStart.lifilter_Click"_s, [this] { m_logic->lifilter_Click(); });
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void FMStartWindow::guarded(const QString& operation, const std::function<void()>& handler)

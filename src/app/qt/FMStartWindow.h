@@ -40,6 +40,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildWidgets();
@@ -64,6 +65,8 @@ private:
     QPushButton* m_BuSpeich = nullptr;
     QPushButton* m_BUAusstieg = nullptr;
     QTimer* m_Timer1 = nullptr;
+    struct MenuActions;
+    std::unique_ptr<MenuActions> m_actions;
 
     struct Adapters;
     struct GridEvents;

@@ -94,6 +94,8 @@ ListoraProgram::ListoraProgram(ListoraOptions options)
                 p.aboutWindow = std::make_unique<frmAboutWindow>(p.api, programTitle(), p.mainWindow.get());
             p.aboutWindow->showModeless();
         },
+        {}, // the filter dialog and the history window: the main window's own
+        {},
     };
     p.search = std::make_unique<SearchDialogs>(p.api, nullptr);
     p.mainWindow = std::make_unique<FMStartWindow>(p.api, std::move(windows),

@@ -95,6 +95,21 @@ void dbgrid::DatenTabAdd(const QString& inh, bool sw, const QVariant& uid1)
     rowCount = qint32(m_rows.size());
 }
 
+QString dbgrid::DatenTabRow(int cnt) const
+{
+    if (cnt < 1 || cnt > liveRows())
+        return {};
+    return m_texts.text(m_rows.at(cnt - 1));
+}
+
+void dbgrid::DatenTabInsert(int cnt, const QString& inh, bool sw, const QVariant& uid1)
+{
+    dropDeadRows();
+    const qsizetype at = qBound(qsizetype(0), qsizetype(cnt) - 1, m_rows.size());
+    m_rows.insert(at, store(inh, sw, uid1));
+    rowCount = qint32(m_rows.size());
+}
+
 void dbgrid::DeleteTabAdd(int bookmark)
 {
     const int live = liveRows();

@@ -34,6 +34,11 @@ public:
 
     void DatenTabAdd(const QString& inh, bool sw, const QVariant& uid1);
     void DeleteTabAdd(int bookmark);
+    // Row cnt's whole text (its column values, each followed by a line feed).
+    QString DatenTabRow(int cnt) const;
+    // Puts a row back before row cnt (rowCount + 1: at the end), as a removal took it out:
+    // text, new-row flag and key. The rows from cnt on move one place up.
+    void DatenTabInsert(int cnt, const QString& inh, bool sw, const QVariant& uid1);
 
     // Empties the table for a newly shown filter: no rows, no deletions, nothing read.
     void reset(qint16 columns);

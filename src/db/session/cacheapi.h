@@ -78,6 +78,9 @@ public:
     // True while Connect runs its series of attempts (and shows its messages and the
     // server dialog): work reached from there gets one attempt, not a series of its own.
     bool isConnecting() const { return m_connecting; }
+    // Counts the connections made: work that the server keeps per connection (an article
+    // search's cursor) is gone once this has changed.
+    int connectionNumber() const { return m_connections; }
     void Wait(qint32 hundredths, qint32& elapsedSeconds);
     void TakeOverDialogValues();
 
@@ -118,6 +121,7 @@ private:
     ConnectProgress* m_progress = nullptr; // while a retry series runs
     bool m_connecting = false; // a retry series is running
     bool m_attempting = false; // a connection attempt waits for the server
+    int m_connections = 0;
     bool m_ending = false;
 };
 

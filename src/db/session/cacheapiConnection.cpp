@@ -71,6 +71,7 @@ bool cacheapi::attemptConnection()
     // Set up by the attempt that made the connection, and only by it: the set-up signs
     // the user on again, and a second one would repeat the sign-on and the commands.
     setUpServerSession();
+    ++m_connections;
     return true;
 }
 

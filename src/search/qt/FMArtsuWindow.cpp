@@ -5,7 +5,9 @@
 #include "ui/qt/QtCombo.h"
 #include "ui/qt/QtDropDown.h"
 #include "ui/qt/QtForm.h"
+#include "ui/qt/QtLabel.h"
 #include "ui/qt/QtMaskedTextBox.h"
+#include "ui/qt/QtTimer.h"
 #include "ui/qt/QtVirtualList.h"
 
 #include <QComboBox>
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -42,7 +45,8 @@ FMArtsuWindow::FMArtsuWindow(KorvexSu& su, QWidget* parent)
                                {u"Aktiv:"_s, 720},
                                {u"Gelistet:"_s, 720},
                                {u"999999"_s, 45 * 15}});
-    setFixedSize(at.pixels(7680), at.pixels(7635));
+    // The quiet line under the list takes 300 twips more than the list's own dialog.
+    setFixedSize(at.pixels(7680), at.pixels(7935));
 
     // Created in the order the Tab key visits them.
     auto* skbez = at.add<QLineEdit>(u"SKBEZ"_s, 1560, 240, 2295, 300);
@@ -75,6 +79,12 @@ FMArtsuWindow::FMArtsuWindow(KorvexSu& su, QWidget* parent)
     buSuch->setAutoDefault(false);
 
     auto* view = at.add<QTableView>(u"ARTSULI"_s, 120, 2760, 7455, 4815);
+    // One quiet line under the list, for a search stopped at the table's end.
+    auto* note = at.add<QLabel>(u"Hinweis"_s, 120, 7600, 7455, 270);
+    auto* pageTimer = new QTimer(this);
+    pageTimer->setObjectName(u"pageTimer"_s);
+    pageTimer->setInterval(0);
+    pageTimer->setSingleShot(true);
 
     m_form = std::make_unique<QtForm>(this);
     m_aktiv = std::make_unique<QtDropDown>(aktiv);
@@ -82,6 +92,8 @@ FMArtsuWindow::FMArtsuWindow(KorvexSu& su, QWidget* parent)
     m_hgrp = std::make_unique<QtCombo>(hgrp, CodeColumns);
     m_ugrp = std::make_unique<QtCombo>(ugrp, CodeColumns);
     m_abtnr = std::make_unique<QtCombo>(abtnr, CodeColumns);
+    m_pageTimer = std::make_unique<QtTimer>(pageTimer);
+    m_note = std::make_unique<QtLabel>(note);
     m_SKBEZ = new QtMaskedTextBox(skbez, SearchTextMask);
     m_SLNR = new QtMaskedTextBox(slnr, u"999999"_s);
     m_LBEZ = new QtMaskedTextBox(lbez, SearchTextMask);
@@ -98,11 +110,15 @@ FMArtsuWindow::FMArtsuWindow(KorvexSu& su, QWidget* parent)
                                                 .SUGRP = *m_ugrp,
                                                 .SABTNR = *m_abtnr,
                                                 .ARTSULI = *m_list,
+                                                .pageTimer = *m_pageTimer,
+                                                .note = *m_note,
                                             });
     connectEvents();
     connect(suchen, &QPushButton::clicked, this, [this] { guarded(u"Suchen_Click"_s, [this] { m_logic->Suchen_Click(); }); });
     connect(buSuch, &QPushButton::clicked, this, [this] { guarded(u"BUSuch_Click"_s, [this] { m_logic->BUSuch_Click(); }); });
     connect(hgrp, &QComboBox::activated, this, [this] { guarded(u"SHGRP_Click"_s, [this] { m_logic->SHGRP_Click(); }); });
+    connect(pageTimer, &QTimer::timeout, this,
+            [this] { guarded(u"pageTimer_Timer"_s, [this] { m_logic->pageTimer_Timer(); }); });
 }
 
 FMArtsuWindow::~FMArtsuWindow()

@@ -3,7 +3,8 @@
 // The article search dialog "Suche nach Artikel" as a Qt window. Made anew for every
 // search (KorvexSu's article launcher); load() runs Form_Load, then the launcher shows
 // it modally. Every control carries its name as objectName ("SKBEZ", "SAKTIV", "SGEL",
-// "SLNR", "Suchen", "LBEZ", "SHGRP", "SUGRP", "SABTNR", "BUSuch", "ARTSULI").
+// "SLNR", "Suchen", "LBEZ", "SHGRP", "SUGRP", "SABTNR", "BUSuch", "ARTSULI", and the
+// quiet line under the list, "Hinweis").
 
 #include "search/FMArtsu.h"
 
@@ -18,7 +19,9 @@ namespace korvex {
 class QtCombo;
 class QtDropDown;
 class QtForm;
+class QtLabel;
 class QtMaskedTextBox;
+class QtTimer;
 class QtVirtualList;
 
 class FMArtsuWindow final : public QDialog {
@@ -41,6 +44,8 @@ private:
     std::unique_ptr<QtCombo> m_hgrp;
     std::unique_ptr<QtCombo> m_ugrp;
     std::unique_ptr<QtCombo> m_abtnr;
+    std::unique_ptr<QtTimer> m_pageTimer;
+    std::unique_ptr<QtLabel> m_note;
     QtMaskedTextBox* m_SKBEZ = nullptr; // owned by their line edits
     QtMaskedTextBox* m_SLNR = nullptr;
     QtMaskedTextBox* m_LBEZ = nullptr;

@@ -8,6 +8,7 @@ namespace korvex {
 class QtFileDialog final : public FileDialog {
 public:
     QString saveFileName(const SaveFileRequest& request) override;
+    QString openFileName(const OpenFileRequest& request) override;
 };
 
 } // namespace korvex

@@ -1,5 +1,7 @@
 #include "QtForm.h"
 
+#include "QtInputLock.h"
+
 namespace korvex {
 
 QtForm::QtForm(QWidget* window)
@@ -27,6 +29,17 @@ void QtForm::unload()
 {
     if (m_window)
         m_window->close();
+}
+
+void QtForm::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy)
+        QtInputLock::acquire();
+    else
+        QtInputLock::release();
 }
 
 } // namespace korvex

@@ -16,9 +16,11 @@ public:
     void setCaption(const QString& caption) override;
     bool isVisible() const override;
     void unload() override;
+    void setBusy(bool busy) override;
 
 private:
     QPointer<QWidget> m_window;
+    bool m_busy = false;
 };
 
 } // namespace korvex

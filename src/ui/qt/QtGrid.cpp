@@ -136,22 +136,18 @@ public:
             if (event->type() == QEvent::KeyPress && !code->closed) {
                 const int key = static_cast<QKeyEvent*>(event)->key();
                 if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                    // Committed and closed now, not queued as the delegate does it: digits
-                    // and Enter that follow at once (a scanner) belong to the next row, and
-                    // a second queued commit would find an editor the view has let go.
-                    const QPointer<CodeEditor> alive(code);
-                    code->committing = true;
-                    emit commitData(code);
-                    if (!alive)
-                        return true; // the check's message box let the view drop it
-                    code->committing = false;
-                    if (!code->closed)
-                        emit closeEditor(code, QAbstractItemDelegate::SubmitModelCache);
+                    commitNow(code);
                     return true;
                 }
             }
             // A hidden editor is one the view has let go (a reset, its row removed): the
-            // focus leaves it because it was hidden, and nothing is to be committed.
+            // focus leaves it because it was hidden, and nothing is to be committed. So is
+            // one the view has committed and closed itself (the cursor moved to another
+            // row): the view no longer holds it for its cell when it takes the focus back.
+            const auto* view = qobject_cast<const QAbstractItemView*>(parent());
+            if (event->type() == QEvent::FocusOut && view
+                && view->indexWidget(view->indexAt(code->geometry().center())) != code)
+                code->closed = true;
             if (event->type() == QEvent::FocusOut && !code->closed && !code->committing && code->isVisible()
                 && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
                 QWidget* focus = QApplication::focusWidget();
@@ -173,6 +169,21 @@ public:
             }
         }
         return QStyledItemDelegate::eventFilter(watched, event);
+    }
+
+    // Commits the editor's number and closes it now, not queued as the delegate does it:
+    // digits and Enter that follow at once (a scanner) belong to the next row, and a
+    // second queued commit would find an editor the view has let go.
+    void commitNow(CodeEditor* code)
+    {
+        const QPointer<CodeEditor> alive(code);
+        code->committing = true;
+        emit commitData(code);
+        if (!alive)
+            return; // the check's message box let the view drop it
+        code->committing = false;
+        if (!code->closed)
+            emit closeEditor(code, QAbstractItemDelegate::SubmitModelCache);
     }
 
 private:
@@ -203,7 +214,14 @@ QtGrid::QtGrid(QTableView* view, QtGridModel* model)
             showNewRowLine();
         }
     });
-    connect(model, &QtGridModel::rowAdded, this, [this] { QTimer::singleShot(0, this, [this] { editNewRowLine(); }); });
+    connect(model, &QtGridModel::rowAdded, this, [this] {
+        // A number accepted where it was typed (Enter, the search) is followed by the next
+        // one on the new-row line; an arrow key that left the cell has put the cursor on
+        // the row the user wants instead.
+        const QModelIndex current = m_view ? m_view->currentIndex() : QModelIndex();
+        if (!current.isValid() || current.row() == m_model->newRowLine())
+            QTimer::singleShot(0, this, [this] { editNewRowLine(); });
+    });
     connect(model, &QtGridModel::editRefused, this, [this](const QModelIndex& index) {
         const QPersistentModelIndex cell(index);
         QTimer::singleShot(0, this, [this, cell] {
@@ -259,10 +277,12 @@ void QtGrid::setApproxCount(double rows, qint32 knownRows)
     m_model->setApproxCount(rows, knownRows);
 }
 
-// The view's current row (rows inserted above it move it without a signal), else the
-// new-row line.
+// The row being committed; else the view's current row (rows inserted above it move it
+// without a signal), else the new-row line.
 int QtGrid::currentRow() const
 {
+    if (const int committing = m_model->committingRow(); committing >= 0)
+        return committing;
     const QModelIndex current = m_view ? m_view->currentIndex() : QModelIndex();
     const int row = current.isValid() ? current.row() : m_model->newRowLine();
     m_model->setCurrentRow(row);
@@ -296,6 +316,49 @@ bool QtGrid::deleteSelectedRows()
     return m_model->deleteRows(rows) > 0;
 }
 
+QWidget* QtGrid::openEditor() const
+{
+    if (!m_view)
+        return nullptr;
+    auto* code = dynamic_cast<CodeEditor*>(m_view->indexWidget(m_view->currentIndex()));
+    return code && !code->closed ? code : nullptr;
+}
+
+QString QtGrid::pendingCode() const
+{
+    auto* code = static_cast<CodeEditor*>(openEditor());
+    if (!code)
+        return {};
+    const QString typed = code->box->text().trimmed();
+    // An open cell that shows the row's own number holds no change.
+    return typed == m_model->value(m_view->currentIndex().row(), 0) ? QString() : typed;
+}
+
+bool QtGrid::acceptPendingCode()
+{
+    auto* code = static_cast<CodeEditor*>(openEditor());
+    if (!code || pendingCode().isEmpty())
+        return true;
+    static_cast<CodeDelegate*>(m_view->itemDelegate())->commitNow(code);
+    return !m_model->lastEditRefused();
+}
+
+int QtGrid::currentBookmark() const
+{
+    const int row = currentRow();
+    return row >= 0 && row < m_model->knownRows() ? row + 1 : 0;
+}
+
+void QtGrid::setCurrentBookmark(int bookmark)
+{
+    if (!m_view)
+        return;
+    const int row = bookmark >= 1 && bookmark <= m_model->knownRows() ? bookmark - 1 : m_model->newRowLine();
+    const QModelIndex cell = m_model->index(row, 0);
+    m_view->setCurrentIndex(cell);
+    m_view->scrollTo(cell, QAbstractItemView::PositionAtCenter);
+}
+
 void QtGrid::pressCodeButton()
 {
     if (!m_rows || !m_view || !m_view->isEnabled())
@@ -318,7 +381,7 @@ void QtGrid::editNewRowLine()
     if (focus && focus != m_view.data() && m_view->isAncestorOf(focus))
         return; // keys typed at once have opened the line already
     m_view->setCurrentIndex(cell);
-    m_view->scrollTo(cell);
+    m_view->scrollTo(cell, QAbstractItemView::PositionAtCenter);
     if (m_view->hasFocus())
         m_view->edit(cell);
 }
@@ -343,7 +406,7 @@ void QtGrid::showNewRowLine()
         return;
     const QModelIndex cell = m_model->index(m_model->newRowLine(), 0);
     m_view->setCurrentIndex(cell);
-    m_view->scrollTo(cell);
+    m_view->scrollTo(cell, QAbstractItemView::PositionAtCenter);
 }
 
 bool QtGrid::eventFilter(QObject* watched, QEvent* event)

@@ -34,6 +34,10 @@ public:
     void setColumnValue(int column, const QString& value) override;
     void commitCurrentRow() override;
     bool deleteSelectedRows() override;
+    QString pendingCode() const override;
+    bool acceptPendingCode() override;
+    int currentBookmark() const override;
+    void setCurrentBookmark(int bookmark) override;
 
     // Raises CodeButton for the current cell's column (the cell button and F4).
     void pressCodeButton();
@@ -47,6 +51,8 @@ protected:
 
 private:
     int currentRow() const;
+    // The open "Code" editor of the current cell, if any.
+    QWidget* openEditor() const;
     void editNewRowLine();
     void goToEnd();
     void showNewRowLine();

@@ -1,6 +1,7 @@
 #include "QtGridModel.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -326,6 +327,7 @@ bool QtGridModel::setData(const QModelIndex& index, const QVariant& value, int r
         return false;
     const int row = index.row();
     const int column = index.column();
+    m_refused = false;
     const QString old = rowValues(row).value(column);
     const QString typed = value.toString().trimmed();
     if (typed.isEmpty() && row == m_shown)
@@ -334,12 +336,15 @@ bool QtGridModel::setData(const QModelIndex& index, const QVariant& value, int r
         return true; // left unchanged
 
     setCurrentRow(row);
+    const auto restore = qScopeGuard([this, outer = m_committing] { m_committing = outer; });
+    m_committing = row;
     setValue(row, column, typed);
     bool cancel = false;
     ++m_busy;
     m_rows->CheckCode(column, old, cancel);
     --m_busy;
     if (cancel || typed.isEmpty()) {
+        m_refused = cancel;
         m_editRow = -1;
         m_edit.clear();
         emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));

@@ -36,6 +36,12 @@ public:
     void setApproxCount(double rows, qint32 knownRows);
     void setCurrentRow(int row);
     int currentRow() const { return m_current; }
+    // The row whose cell value is being committed (checked, then added or written), or
+    // -1. The view moves its current index before it commits the open editor (an arrow
+    // key out of a cell), so during the commit this row, not the view's, is current.
+    int committingRow() const { return m_committing; }
+    // Whether the last edit handed to setData was refused.
+    bool lastEditRefused() const { return m_refused; }
     QString value(int row, int column);
     void setValue(int row, int column, const QString& value);
     // AddRow for the new-row line, WriteRow for a row the window holds. False when the
@@ -94,6 +100,8 @@ private:
     double m_pendingEstimate = 0;
     qint32 m_pendingKnown = 0;
     int m_current = -1;
+    int m_committing = -1;
+    bool m_refused = false;
     int m_editRow = -1;      // the row whose values m_edit holds while it is being changed
     QStringList m_edit;
     mutable Block m_block;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace korvex {
 
@@ -48,6 +49,22 @@ MsgAnswer QtMessageBox::show(const QString& text, const QString& title, MsgButto
             return MsgAnswer::Cancel;
         return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Ok;
     }
+}
+
+int QtMessageBox::choose(const QString& text, const QString& title, const QStringList& buttons, MsgIcon icon)
+{
+    QMessageBox box(qtIcon(icon), title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QList<QPushButton*> added;
+    for (const QString& caption : buttons)
+        added.append(box.addButton(caption, QMessageBox::ActionRole));
+    if (added.isEmpty())
+        return -1;
+    // The last one changes nothing: Enter, Escape and the close box answer it.
+    box.setDefaultButton(added.constLast());
+    box.setEscapeButton(added.constLast());
+    box.exec();
+    const auto chosen = added.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
+    return chosen < 0 ? int(added.size()) - 1 : int(chosen);
 }
 
 } // namespace korvex

@@ -9,6 +9,7 @@ namespace korvex {
 class QtMessageBox final : public MessageBox {
 public:
     MsgAnswer show(const QString& text, const QString& title, MsgButtons buttons, MsgIcon icon) override;
+    int choose(const QString& text, const QString& title, const QStringList& buttons, MsgIcon icon) override;
 };
 
 } // namespace korvex

@@ -260,6 +260,51 @@ private slots:
         QCOMPARE(grid.DeleteTab(1), QVariant(QStringLiteral("P19999\n19999")));
     }
 
+    // A removal taken back: every row comes back where it was with its text, flag and key,
+    // and the deletion count set back forgets the key.
+    void removedRowsPutBackAreAsBefore()
+    {
+        dbgrid grid = threeRows();
+        grid.DatenTabAdd(QStringLiteral("4\nVier\nP4\n"), false, QStringLiteral("P4\n4"));
+        const auto rows = [&grid] {
+            QStringList all;
+            for (int row = 1; row <= grid.rowCount; ++row)
+                all.append(grid.DatenTabRow(row) + grid.InfoTabUid(row).toString() + u'|'
+                           + QString::number(grid.InfoTabSw(row)));
+            return all;
+        };
+        const QStringList before = rows();
+        QCOMPARE(grid.DatenTabRow(2), QStringLiteral("2\nZwei\n"));
+
+        struct Removed {
+            int row;
+            QString text;
+            bool sw;
+            QVariant uid;
+        };
+        QList<Removed> removed;
+        for (const int row : {4, 2, 1}) {
+            removed.append({row, grid.DatenTabRow(row), grid.InfoTabSw(row), grid.InfoTabUid(row)});
+            grid.DeleteTabAdd(row);
+        }
+        QCOMPARE(grid.rowCount, 1);
+        QCOMPARE(grid.deletedCount, 2);
+        QCOMPARE(grid.unsavedRows(), 0);
+        QVERIFY(!grid.holdsCode(QStringLiteral("4")));
+        for (auto it = removed.crbegin(); it != removed.crend(); ++it)
+            grid.DatenTabInsert(it->row, it->text, it->sw, it->uid);
+        grid.deletedCount = 0;
+
+        QCOMPARE(rows(), before);
+        QVERIFY(grid.holdsCode(QStringLiteral("4")));
+        QCOMPARE(grid.unsavedRows(), 1);
+        QVERIFY(grid.hasChanges());
+        QVERIFY(!grid.DeleteTab(1).isValid());
+        // Inserting past the end appends.
+        grid.DatenTabInsert(99, QStringLiteral("5\nFünf\n"), true, QVariant());
+        QCOMPARE(grid.DatenTab(grid.rowCount, 0), QStringLiteral("5"));
+    }
+
     void growsPastThousandsOfRows()
     {
         constexpr int Rows = 40000;

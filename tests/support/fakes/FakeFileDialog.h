@@ -6,7 +6,8 @@
 
 namespace korvex::test {
 
-// Answers every save dialog with `answer` (empty: cancelled) and keeps the requests.
+// Answers every save dialog with `answer` and every open dialog with `openAnswer` (empty:
+// cancelled), and keeps the requests.
 class FakeFileDialog final : public FileDialog {
 public:
     QString saveFileName(const SaveFileRequest& request) override
@@ -15,8 +16,16 @@ public:
         return answer;
     }
 
+    QString openFileName(const OpenFileRequest& request) override
+    {
+        openRequests.append(request);
+        return openAnswer;
+    }
+
     QString answer;
     QList<SaveFileRequest> requests;
+    QString openAnswer;
+    QList<OpenFileRequest> openRequests;
 };
 
 } // namespace korvex::test

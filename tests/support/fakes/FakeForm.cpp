@@ -22,4 +22,9 @@ void FakeForm::unload()
     ++unloadCount;
 }
 
+void FakeForm::setBusy(bool value)
+{
+    busy = value;
+}
+
 } // namespace korvex::test

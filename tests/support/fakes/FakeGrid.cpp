@@ -61,4 +61,28 @@ bool FakeGrid::deleteSelectedRows()
     return onDelete ? onDelete() : false;
 }
 
+QString FakeGrid::pendingCode() const
+{
+    return pending;
+}
+
+bool FakeGrid::acceptPendingCode()
+{
+    if (pending.isEmpty())
+        return true;
+    const QString typed = pending;
+    pending.clear();
+    return onAcceptPending ? onAcceptPending(typed) : true;
+}
+
+int FakeGrid::currentBookmark() const
+{
+    return bookmark;
+}
+
+void FakeGrid::setCurrentBookmark(int value)
+{
+    bookmark = value;
+}
+
 } // namespace korvex::test

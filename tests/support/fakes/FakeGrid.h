@@ -10,7 +10,8 @@ namespace korvex::test {
 
 // A grid that records what the logic asked of it, in order, and holds one current row.
 // commitCurrentRow and deleteSelectedRows run onCommit / onDelete when set (a test lets
-// them raise the window's AddRow or DeleteRow as the real grid does).
+// them raise the window's AddRow or DeleteRow as the real grid does); an open cell's
+// number (`pending`) is accepted through onAcceptPending.
 class FakeGrid final : public Grid {
 public:
     bool isEnabled() const override;
@@ -23,6 +24,10 @@ public:
     void setColumnValue(int column, const QString& value) override;
     void commitCurrentRow() override;
     bool deleteSelectedRows() override;
+    QString pendingCode() const override;
+    bool acceptPendingCode() override;
+    int currentBookmark() const override;
+    void setCurrentBookmark(int bookmark) override;
 
     bool enabled = false;
     bool focusFails = false; // setFocus answers false, as when the window is not shown
@@ -32,6 +37,9 @@ public:
     qint32 knownRows = -1;
     std::function<void()> onCommit;
     std::function<bool()> onDelete;
+    QString pending;  // a number typed into the open "Code" cell
+    std::function<bool(const QString&)> onAcceptPending; // accepts it as the grid would
+    int bookmark = 0; // the current row; 0 is the new-row line
 };
 
 } // namespace korvex::test

@@ -10,7 +10,8 @@
 namespace korvex::test {
 
 // Records every box shown and answers from a queue. With the queue empty it answers
-// Ok to an OK box and No to a Yes/No box. onShow runs while the box is "open".
+// Ok to an OK box and No to a Yes/No box. onShow runs while the box is "open". A question
+// with the caller's buttons answers from `choices`, else with its last button.
 class FakeMessageBox final : public MessageBox {
 public:
     struct Shown {
@@ -18,16 +19,27 @@ public:
         QString title;
         MsgButtons buttons;
         MsgIcon icon;
+        QStringList choices; // the buttons of a question with the caller's buttons
     };
 
     MsgAnswer show(const QString& text, const QString& title, MsgButtons buttons, MsgIcon icon) override
     {
-        shown.append({text, title, buttons, icon});
+        shown.append({text, title, buttons, icon, {}});
         if (onShow)
             onShow(shown.constLast());
         if (!answers.isEmpty())
             return answers.takeFirst();
         return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::No;
+    }
+
+    int choose(const QString& text, const QString& title, const QStringList& buttons, MsgIcon icon) override
+    {
+        shown.append({text, title, MsgButtons::Ok, icon, buttons});
+        if (onShow)
+            onShow(shown.constLast());
+        if (!choices.isEmpty())
+            return choices.takeFirst();
+        return int(buttons.size()) - 1;
     }
 
     QStringList texts() const
@@ -40,6 +52,7 @@ public:
 
     QList<Shown> shown;
     QList<MsgAnswer> answers;
+    QList<int> choices;
     std::function<void(const Shown&)> onShow;
 };
 

@@ -20,17 +20,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace korvexd {
 namespace {
 
-QString readMethodType(const QString& method)
-{
-    if (method == u"ArtPosLesen"_s)
-        return u"A"_s;
-    if (method == u"KundPosLesen"_s)
-        return u"K"_s;
-    if (method == u"LiefPosLesen"_s)
-        return u"L"_s;
-    return QString();
-}
-
 FilterPosition readPosition(const QString& method, const QString& typ, const QVariantList& args)
 {
     args::expectCount(args, 3, method);

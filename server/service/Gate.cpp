@@ -81,11 +81,6 @@ void GatedObject::save()
     admitted(DeclaredObject::Operation::Save, QString(), {}).save();
 }
 
-std::optional<QVariant> GatedObject::callAtOnce(const QString& method, const QVariantList& args)
-{
-    return admitted(DeclaredObject::Operation::Call, method, args).callAtOnce(method, args);
-}
-
 qint64 GatedObject::heldBytes() const
 {
     return isOpen() ? m_object->heldBytes() : 0;

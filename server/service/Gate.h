@@ -23,7 +23,6 @@ public:
     void setProperty(const QString& name, const QVariant& value) override;
     QVariant call(const QString& method, const QVariantList& args) override;
     void save() override;
-    std::optional<QVariant> callAtOnce(const QString& method, const QVariantList& args) override;
     qint64 heldBytes() const override;
     bool isOpen() const override;
 

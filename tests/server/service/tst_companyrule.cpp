@@ -233,8 +233,7 @@ private slots:
         QVERIFY(!list->isOpen());
         QCOMPARE(filter->heldBytes(), 0);
         QCOMPARE(errorNumber([&] { filter->call(u"ArtPosLesen"_s, {u"1"_s, u"1"_s, u""_s}); }), int(UnknownHandle));
-        QCOMPARE(errorNumber([&] { filter->callAtOnce(u"ArtPosLesen"_s, {u"1"_s, u"1"_s, u"1"_s}); }),
-                 int(UnknownHandle));
+        QCOMPARE(errorNumber([&] { filter->call(u"ArtPosLesen"_s, {u"1"_s, u"1"_s, u"1"_s}); }), int(UnknownHandle));
         QCOMPARE(errorNumber([&] { person->property(u"PNAME"_s); }), int(UnknownHandle));
         QCOMPARE(errorNumber([&] { windows->call(u"Xecute"_s, {u"d HGRP^KXCLSU"_s}); }), int(UnknownHandle));
         QCOMPARE(errorNumber([&] { list->next(); }), int(UnknownHandle));

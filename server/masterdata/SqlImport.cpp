@@ -1,8 +1,9 @@
 #include "masterdata/SqlImport.h"
 
-#include "store/StoreError.h"
+#include "masterdata/StagingTable.h"
 #include "store/SqlConnection.h"
 #include "store/SqlDialect.h"
+#include "store/StoreError.h"
 #include "store/TextForm.h"
 
 #include <QSqlQuery>
@@ -19,62 +20,27 @@ const QString kFirma = u"(SELECT firma FROM import_firma)"_s;
 const QString kIntParameter = u"CAST(? AS INTEGER)"_s;
 const QString kTextParameter = u"CAST(? AS TEXT)"_s;
 const QString kErrorColumns = u"INSERT INTO import_fehler (zeile, folge, spalte, vorlage, wert1, wert2) "_s;
-constexpr int kBatchRows = 100;
 // From this many new rows on, the target's indexes are made anew rather than grown.
 constexpr qint64 kRebuildIndexesFrom = 50000;
 
 // Thrown inside the write transaction to roll it back: the file had errors.
 struct RollBack {};
 
-QString text(const QString& expression)
-{
+QString text(const QString& expression) {
     return u"CAST(%1 AS TEXT)"_s.arg(expression);
 }
 
-bool isNumber(const Field& field)
-{
+bool isNumber(const Field& field) {
     return field.type == FieldType::Number || field.type == FieldType::Integer;
 }
 
 } // namespace
 
-// Rows that wait to go into a temporary table, many to a statement.
-struct SqlImport::Batch {
-    SqlConnection& db;
-    QString head;
-    QString row;
-    QVariantList values;
-    int rows = 0;
-
-    Batch(SqlConnection& connection, const QString& table, const QStringList& columns)
-        : db(connection)
-        , head(u"INSERT INTO %1 (%2) VALUES "_s.arg(table, columns.join(u", "_s)))
-        , row(u"("_s + QStringList(columns.size(), u"?"_s).join(u", "_s) + u")"_s)
-    {
-    }
-    void add(const QVariantList& rowValues)
-    {
-        values += rowValues;
-        if (++rows == kBatchRows)
-            flush();
-    }
-    void flush()
-    {
-        if (rows == 0)
-            return;
-        const QString sql = head + QStringList(rows, row).join(u", "_s);
-        db.run(db.prepared(sql), values);
-        values.clear();
-        rows = 0;
-    }
-};
-
 SqlImport::SqlImport(SqlConnection& db, const Kind& kind, const QString& firma, const QList<bool>& present)
     : m_db(db)
     , m_kind(kind)
     , m_firma(firma)
-    , m_present(present)
-{
+    , m_present(present) {
     for (const Field& field : kind.fields)
         m_columns.append(field.column);
     for (const Derived& derived : kind.derived)
@@ -82,14 +48,15 @@ SqlImport::SqlImport(SqlConnection& db, const Kind& kind, const QString& firma, 
     for (const QString& statement : m_db.dialect().bulkSessionStatements())
         m_db.runOnce(statement);
     createTables();
-    m_rows = std::make_unique<Batch>(m_db, u"import_rows"_s, QStringList{u"zeile"_s} + m_columns);
-    m_errors = std::make_unique<Batch>(
+    m_rows = std::make_unique<StagingTable>(m_db, u"import_rows"_s, QStringList{u"zeile"_s} + m_columns);
+    m_errors = std::make_unique<StagingTable>(
         m_db, u"import_fehler"_s,
         QStringList{u"zeile"_s, u"folge"_s, u"spalte"_s, u"vorlage"_s, u"wert1"_s, u"wert2"_s});
 }
 
-SqlImport::~SqlImport()
-{
+SqlImport::~SqlImport() {
+    m_rows.reset(); // their statements go before their tables
+    m_errors.reset();
     try {
         dropTables();
     } catch (const StoreError&) {
@@ -97,8 +64,7 @@ SqlImport::~SqlImport()
     }
 }
 
-void SqlImport::createTables()
-{
+void SqlImport::createTables() {
     dropTables();
     const QString textType = m_db.dialect().textType();
     QStringList columns{u"zeile BIGINT"_s};
@@ -114,15 +80,13 @@ void SqlImport::createTables()
     m_db.run(m_db.prepared(u"INSERT INTO import_firma (firma) VALUES (?)"_s), {m_firma});
 }
 
-void SqlImport::dropTables()
-{
+void SqlImport::dropTables() {
     for (const QString& table : {u"import_rows"_s, u"import_fehler"_s, u"import_firma"_s})
         m_db.runOnce(u"DROP TABLE IF EXISTS "_s + table);
     m_db.clearCache();
 }
 
-void SqlImport::stage(qint64 line, const QVariantList& values)
-{
+void SqlImport::stage(qint64 line, const QVariantList& values) {
     QVariantList row;
     row.reserve(1 + m_columns.size());
     row.append(line);
@@ -137,28 +101,24 @@ void SqlImport::stage(qint64 line, const QVariantList& values)
     ++m_staged;
 }
 
-void SqlImport::fieldError(qint64 line, int field, const QString& text)
-{
+void SqlImport::fieldError(qint64 line, int field, const QString& text) {
     const QString header = field >= 0 ? m_kind.fields.at(field).header : QString();
     m_errors->add({line, field, header, QString(QLatin1StringView("")), text,
                    QString()}); // no template: the text whole
 }
 
-void SqlImport::flush()
-{
+void SqlImport::flush() {
     m_rows->flush();
     m_errors->flush();
 }
 
-qint64 SqlImport::scalar(const QString& sql, const QVariantList& values)
-{
+qint64 SqlImport::scalar(const QString& sql, const QVariantList& values) {
     qint64 value = 0;
     m_db.rows(sql, values, [&](const QSqlQuery& r) { value = r.value(0).toLongLong(); });
     return value;
 }
 
-QString SqlImport::scope(const QString& alias) const
-{
+QString SqlImport::scope(const QString& alias) const {
     QStringList conditions;
     if (m_kind.perCompany)
         conditions.append(u"%1.firma = %2"_s.arg(alias, kFirma));
@@ -167,8 +127,7 @@ QString SqlImport::scope(const QString& alias) const
     return conditions.isEmpty() ? u"1 = 1"_s : conditions.join(u" AND "_s);
 }
 
-QString SqlImport::keyMatch(const QString& target, const QString& staged) const
-{
+QString SqlImport::keyMatch(const QString& target, const QString& staged) const {
     QStringList conditions;
     for (const Field& field : m_kind.fields) {
         if (field.key)
@@ -179,8 +138,7 @@ QString SqlImport::keyMatch(const QString& target, const QString& staged) const
 
 // A row of the target (t) that the staged row (s) would change: one of the columns the
 // file has differs.
-QString SqlImport::changedCondition() const
-{
+QString SqlImport::changedCondition() const {
     QStringList differs;
     for (qsizetype i = 0; i < m_kind.fields.size(); ++i) {
         const Field& field = m_kind.fields.at(i);
@@ -191,8 +149,7 @@ QString SqlImport::changedCondition() const
 }
 
 ImportCounts SqlImport::finish(bool dryRun, bool replace,
-                               const std::function<void(const ImportError&)>& onError, qint64* errors)
-{
+                               const std::function<void(const ImportError&)>& onError, qint64* errors) {
     flush();
     QStringList keys;
     for (const Field& field : m_kind.fields) {
@@ -224,8 +181,7 @@ ImportCounts SqlImport::finish(bool dryRun, bool replace,
     return counts;
 }
 
-void SqlImport::report(const std::function<void(const ImportError&)>& onError)
-{
+void SqlImport::report(const std::function<void(const ImportError&)>& onError) {
     m_db.rows(u"SELECT zeile, spalte, vorlage, wert1, wert2 FROM import_fehler ORDER BY zeile, folge"_s, {},
               [&](const QSqlQuery& r) {
                   const QString pattern = r.value(2).toString();
@@ -239,8 +195,7 @@ void SqlImport::report(const std::function<void(const ImportError&)>& onError)
               });
 }
 
-void SqlImport::check(bool replace)
-{
+void SqlImport::check(bool replace) {
     const auto run = [this](const QString& sql, const QVariantList& values) {
         m_db.run(m_db.prepared(sql), values);
     };
@@ -363,8 +318,7 @@ void SqlImport::check(bool replace)
     }
 }
 
-ImportCounts SqlImport::count(bool replace)
-{
+ImportCounts SqlImport::count(bool replace) {
     ImportCounts counts;
     if (m_kind.special == Special::Heading) {
         QString value;
@@ -417,8 +371,7 @@ ImportCounts SqlImport::count(bool replace)
     return counts;
 }
 
-void SqlImport::merge(bool replace, const ImportCounts& counts)
-{
+void SqlImport::merge(bool replace, const ImportCounts& counts) {
     if (m_kind.special == Special::Heading) {
         if (counts.added + counts.changed > 0) {
             m_db.runOnce(
@@ -492,8 +445,7 @@ void SqlImport::merge(bool replace, const ImportCounts& counts)
 
 // A user's fax and e-mail live in persbasis, by personnel number; every user has a row
 // there (the sign-on reads it).
-void SqlImport::mergePersBasis(bool usersRemoved)
-{
+void SqlImport::mergePersBasis(bool usersRemoved) {
     QStringList assignments;
     for (const QString& column : {u"fax"_s, u"email"_s}) {
         if (m_present.at(m_columns.indexOf(column)))
@@ -512,8 +464,7 @@ void SqlImport::mergePersBasis(bool usersRemoved)
 // New entries go to the end of their filter in file order, with the keys after the
 // highest the filter ever handed out, taken as a save takes its key (the filter's row
 // is locked for it).
-void SqlImport::mergeFilterEntries(bool replace)
-{
+void SqlImport::mergeFilterEntries(bool replace) {
     struct Growth {
         QString typ, nr;
         qint64 count = 0;

@@ -19,6 +19,8 @@ class SqlConnection;
 // statements that update, insert and remove, whatever the number of rows.
 namespace korvexd::masterdata {
 
+class StagingTable;
+
 struct ImportCounts {
     qint64 added = 0;
     qint64 changed = 0;
@@ -51,8 +53,6 @@ public:
     ImportCounts finish(bool dryRun, bool replace, const std::function<void(const ImportError&)>& onError,
                         qint64* errors);
 
-    struct Batch;
-
 private:
     void createTables();
     void dropTables();
@@ -75,8 +75,8 @@ private:
     QString m_firma;
     QList<bool> m_present;
     QStringList m_columns; // staging columns after "zeile": the fields', then the derived
-    std::unique_ptr<Batch> m_rows;
-    std::unique_ptr<Batch> m_errors;
+    std::unique_ptr<StagingTable> m_rows;
+    std::unique_ptr<StagingTable> m_errors;
     qint64 m_staged = 0;
     bool m_stagingOpen = false;
 };

@@ -24,6 +24,9 @@ enum ErrorNumber : int {
     SignOnRefused = 5015,   // unknown user or wrong password: one answer for both
     NotSignedOn = 5016,     // the request needs a signed-on session
     TooManyAttempts = 5017, // sign-on or password look-up refused for a while after failures
+    FilterExists = 5020,    // a new filter's number is taken
+    UnknownFilter = 5021,   // no filter of that company, type and number
+    FilterChanged = 5022,   // a save expected another change count: someone else saved since
     PublishFailed = 5023,   // the tills' file of an article filter could not be written
     // The server's own limits and faults count down from the end of the range.
     MemoryExhausted = 5097, // the session's share of the server's memory budget is used up

@@ -4,11 +4,18 @@
 
 #include <QStringList>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace korvexd::answers {
 
 QString displayPiece(const QString& sevenBit)
 {
     return textform::withoutSeparators(textform::toDisplay(sevenBit), QString(kEntrySeparator) + kFieldSeparator);
+}
+
+QString displayField(const QString& sevenBit)
+{
+    return textform::withoutSeparators(textform::toDisplay(sevenBit), u"|"_s);
 }
 
 QString codeList(const QList<CodeText>& list)

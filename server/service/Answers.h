@@ -18,6 +18,9 @@ namespace answers {
 // A stored 7-bit text in display form, safe inside an entry of a "`" / char-255 list.
 QString displayPiece(const QString& sevenBit);
 
+// A stored 7-bit text in display form, safe between the "|" of a filter answer.
+QString displayField(const QString& sevenBit);
+
 // "code`description" entries joined by char 255, descriptions in display form.
 QString codeList(const QList<CodeText>& list);
 

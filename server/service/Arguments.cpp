@@ -1,6 +1,7 @@
 #include "service/Arguments.h"
 
 #include "service/Service.h"
+#include "store/StoreValues.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -42,14 +43,7 @@ QString text(const QVariantList& values, qsizetype i, const QString& what)
 
 std::optional<qint64> numberIn(const QString& text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || trimmed.size() > 18)
-        return std::nullopt;
-    for (const QChar c : trimmed) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-    }
-    return trimmed.toLongLong();
+    return numberOfDigits(text);
 }
 
 qint64 integer(const QVariant& value, const QString& what)

@@ -111,7 +111,7 @@ Authenticator::Outcome Authenticator::signOn(const QString& company, const QStri
     Outcome outcome;
     outcome.identity = identityOf(firma, *person);
     if (outcome.identity.value(u"active"_s).toBool())
-        outcome.user = SignedOnUser{firma, code};
+        outcome.user = SignedOnUser{firma, code, person->pname};
     return outcome;
 }
 

@@ -20,6 +20,7 @@ class Store;
 struct SignedOnUser {
     QString firma;
     QString code; // 7-bit form, as stored
+    QString name; // 7-bit form, as stored at sign-on (recorded with the user's changes)
 };
 
 // The password check of korvexd, shared by all sessions: compares against the stored

@@ -1,7 +1,10 @@
 #include "service/FilterObject.h"
 
+#include "service/Answers.h"
 #include "service/Arguments.h"
+#include "service/FilterArguments.h"
 #include "service/ObjectErrors.h"
+#include "service/SessionContext.h"
 #include "service/StoreCall.h"
 #include "service/TillPublisher.h"
 #include "store/Store.h"
@@ -16,28 +19,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace korvexd {
 namespace {
-
-constexpr qsizetype kMaxFilterNumber = 20;
-
-QString company(const QVariantList& args, const QString& method)
-{
-    return args::storableText(args::text(args, 0, method).trimmed(), kMaxFilterNumber, u"Firma"_s);
-}
-
-// The filter number as typed in the client's combo; blanks around do not count.
-QString filterNumber(const QVariantList& args, qsizetype i, const QString& method, bool required)
-{
-    const QString nr = args::storableText(args::text(args, i, method).trimmed(), kMaxFilterNumber, u"Filternummer"_s);
-    if (required && nr.isEmpty())
-        throw ServiceError(BadArguments, u"%1: Filternummer fehlt"_s.arg(method));
-    return nr;
-}
-
-// A row of a filter answer travels between "|" and line feeds.
-QString rowText(const QString& sevenBit)
-{
-    return textform::withoutSeparators(textform::toDisplay(sevenBit), u"|"_s);
-}
 
 QString readMethodType(const QString& method)
 {
@@ -54,7 +35,7 @@ FilterPosition readPosition(const QString& method, const QString& typ, const QVa
 {
     args::expectCount(args, 3, method);
     const QString cursor = args::text(args, 2, method).trimmed();
-    return {company(args, method), typ, filterNumber(args, 1, method, false),
+    return {filterargs::company(args, method), typ, filterargs::filterNumber(args, 1, method, false),
         cursor.isEmpty() ? 0 : args::integer(QVariant(cursor), u"Cursor"_s)};
 }
 
@@ -112,11 +93,13 @@ QString blockAnswer(const QList<FilterEntry>& entries, bool endsTheFilter)
 
 } // namespace
 
-FilterObject::FilterObject(std::shared_ptr<Store> store, std::shared_ptr<const TillPublisher> tills)
+FilterObject::FilterObject(std::shared_ptr<SessionContext> session, std::shared_ptr<const TillPublisher> tills)
     : MethodObject(u"Filter.Auswahl"_s)
-    , m_store(std::move(store))
+    , m_session(std::move(session))
+    , m_store(m_session->store)
     , m_tills(std::move(tills))
     , m_readAhead(m_store, entryAnswer)
+    , m_editor(m_session)
 {
 }
 
@@ -128,6 +111,8 @@ QVariant FilterObject::call(const QString& method, const QVariantList& args)
         return readBlock(args);
     if (method == u"GetBezeich"_s)
         return describe(args);
+    if (auto answer = m_editor.call(method, args))
+        return *answer;
     if (method == u"speichern"_s)
         addEntry(args);
     else if (method == u"loeschen"_s)
@@ -156,13 +141,15 @@ QString FilterObject::readBlock(const QVariantList& args)
     args::expectCount(args, 5, method);
     const QString typ = args::filterType(args::text(args, 2, method));
     const QString cursor = args::text(args, 3, method).trimmed();
-    const FilterPosition at{company(args, method), typ, filterNumber(args, 1, method, false),
+    const FilterPosition at{filterargs::company(args, method), typ,
+        filterargs::filterNumber(args, 1, method, false),
         cursor.isEmpty() ? 0 : args::integer(QVariant(cursor), u"Cursor"_s)};
     const qint64 asked = args::integer(args, 4, u"Anzahl"_s);
     if (asked < 1)
         throw ServiceError(BadArguments, u"%1: Anzahl %2 ungültig (ab 1)"_s.arg(method).arg(asked));
     const int count = int(std::min<qint64>(asked, kMostPerBlock));
-    const QList<FilterEntry> entries = m_store->filterEntriesAfter(at.firma, at.typ, at.filter, at.after, count);
+    const QList<FilterEntry> entries =
+        callStore([&] { return m_store->filterEntriesAfter(at.firma, at.typ, at.filter, at.after, count); });
     return blockAnswer(entries, entries.size() < count);
 }
 
@@ -170,23 +157,21 @@ QString FilterObject::describe(const QVariantList& args)
 {
     const QString method = u"GetBezeich"_s;
     args::expectCount(args, 3, method);
-    const QString firma = company(args, method);
+    const QString firma = filterargs::company(args, method);
     const QString typ = args::filterType(args::text(args, 1, method));
     const auto nr = args::numberIn(args::text(args, 2, method));
     if (!nr)
         return QString();
-    return rowText(callStore([&] { return m_store->description(firma, typ, *nr); }).value_or(QString()));
+    return answers::displayField(callStore([&] { return m_store->description(firma, typ, *nr); }).value_or(QString()));
 }
 
 void FilterObject::addEntry(const QVariantList& args)
 {
     const QString method = u"speichern"_s;
     args::expectCount(args, 4, method);
-    const QString firma = company(args, method);
-    const QString filter = filterNumber(args, 1, method, true);
+    const QString firma = filterargs::company(args, method);
     // Saving may create the filter, so only a number may name it: digits, nothing else.
-    if (!args::numberIn(filter))
-        throw ServiceError(BadArguments, u"speichern: Filternummer \"%1\" ist keine Zahl"_s.arg(filter));
+    const QString filter = filterargs::newFilterNumber(args, 1, method);
     const QString typ = args::filterType(args::text(args, 2, method));
     const QString number = args::text(args, 3, method);
     if (number.trimmed().isEmpty())
@@ -194,19 +179,19 @@ void FilterObject::addEntry(const QVariantList& args)
     const qint64 nr = args::integer(QVariant(number), u"Nummer"_s);
     if (!callStore([&] { return m_store->description(firma, typ, nr); }))
         throw ServiceError(BadArguments, u"speichern: Nummer %1 (Typ %2) ist nicht vorhanden"_s.arg(nr).arg(typ));
-    callStore([&] { m_store->addFilterEntry(firma, typ, filter, nr); });
+    callStore([&] { m_store->addFilterEntry({firma, typ, filter}, nr, m_session->changeAuthor()); });
 }
 
 void FilterObject::removeEntry(const QVariantList& args)
 {
     const QString method = u"loeschen"_s;
     args::expectCount(args, 5, method);
-    const QString firma = company(args, method);
-    const QString filter = filterNumber(args, 1, method, true);
+    const QString firma = filterargs::company(args, method);
+    const QString filter = filterargs::filterNumber(args, 1, method, true);
     const QString typ = args::filterType(args::text(args, 2, method));
     const qint64 pos = args::integer(args, 3, u"Positionsschlüssel"_s);
     const qint64 nr = args::integer(args, 4, u"Nummer"_s);
-    callStore([&] { m_store->removeFilterEntry(firma, typ, filter, pos, nr); });
+    callStore([&] { m_store->removeFilterEntry({firma, typ, filter}, pos, nr, m_session->changeAuthor()); });
 }
 
 // Answers the number of entries published to the tills' folder, or null when korvexd
@@ -215,8 +200,8 @@ QVariant FilterObject::handOverToTills(const QVariantList& args)
 {
     const QString method = u"SortimentKassa"_s;
     args::expectCount(args, 2, method);
-    const QString firma = company(args, method);
-    const QString filter = filterNumber(args, 1, method, true);
+    const QString firma = filterargs::company(args, method);
+    const QString filter = filterargs::filterNumber(args, 1, method, true);
     if (!m_tills) {
         callStore([&] { m_store->recordTillHandover(firma, filter, QDateTime::currentDateTimeUtc(), std::nullopt); });
         return QVariant();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/EntryReadAhead.h"
+#include "service/FilterEditor.h"
 #include "service/MethodObject.h"
 
 #include <memory>
@@ -9,15 +10,17 @@ namespace korvexd {
 
 class Store;
 class TillPublisher;
+struct SessionContext;
 
-// Filter.Auswahl: reads, checks and changes the entries of the filters.
+// Filter.Auswahl: reads, checks and changes the entries of the filters; the methods that
+// manage whole filters and their changes are the FilterEditor's.
 class FilterObject final : public MethodObject {
 public:
     // A block read answers at most this many entries, whatever it asks for.
     static constexpr int kMostPerBlock = 10000;
 
     // tills: where "SortimentKassa" publishes the article filter; null: nowhere.
-    FilterObject(std::shared_ptr<Store> store, std::shared_ptr<const TillPublisher> tills = {});
+    FilterObject(std::shared_ptr<SessionContext> session, std::shared_ptr<const TillPublisher> tills = {});
 
     QVariant call(const QString& method, const QVariantList& args) override;
     // Entry reads that continue through a filter are answered from the entries read ahead.
@@ -31,9 +34,11 @@ private:
     void removeEntry(const QVariantList& args);
     QVariant handOverToTills(const QVariantList& args);
 
+    std::shared_ptr<SessionContext> m_session;
     std::shared_ptr<Store> m_store;
     std::shared_ptr<const TillPublisher> m_tills;
     EntryReadAhead m_readAhead;
+    FilterEditor m_editor;
 };
 
 } // namespace korvexd

@@ -59,7 +59,7 @@ std::unique_ptr<ServiceObject> KorvexSession::newObject(const QString& className
         return std::make_unique<WindowsObject>(m_context);
     if (className == u"Filter.Auswahl"_s) {
         m_context->requireSignedOn();
-        return std::make_unique<FilterObject>(m_context->store, m_tills);
+        return std::make_unique<FilterObject>(m_context, m_tills);
     }
     throw ServiceError(UnknownClass, u"Von %1 werden keine neuen Objekte angelegt"_s.arg(className));
 }

@@ -1,6 +1,7 @@
 #include "service/QueryCatalog.h"
 
 #include "service/Arguments.h"
+#include "service/FilterArguments.h"
 #include "service/SessionContext.h"
 #include "store/Store.h"
 #include "store/TextForm.h"
@@ -55,6 +56,26 @@ PageRunner filterList(const StorePtr& store, const QString& typ, const QString& 
         return pageOf(store->filters(firma, typ, textKey(after), limit), limit,
             [&](const FilterHeader& f) { return QVariantList{firma, f.nr, f.bezeichnung}; },
             [](const FilterHeader& f) { return QVariant(f.nr); });
+    };
+}
+
+// Filter.Auswahl Verlauf (company, filter, type, number "" = all): time, user code, user
+// name, action, number, description, copied from; newest first.
+PageRunner filterHistory(const StorePtr& store)
+{
+    return [store](const QVariantList& p, const QVariant& after, int limit) {
+        const QString name = u"Verlauf"_s;
+        const FilterRef filter = filterargs::filter(p, name);
+        std::optional<qint64> nr;
+        if (!args::text(p, 3, name).trimmed().isEmpty())
+            nr = args::integer(p, 3, u"%1: Nummer"_s.arg(name));
+        const std::optional<qint64> beforeId = after.isNull() ? std::nullopt : std::optional(after.toLongLong());
+        return pageOf(store->filterHistory(filter, nr, beforeId, limit), limit,
+            [](const FilterHistoryRow& h) {
+                return QVariantList{h.zeit, textform::toDisplay(h.code), textform::toDisplay(h.name), h.aktion,
+                    h.nr ? QString::number(*h.nr) : QString(), textform::toDisplay(h.bezeichnung), h.quelle};
+            },
+            [](const FilterHistoryRow& h) { return QVariant(h.id); });
     };
 }
 
@@ -137,6 +158,8 @@ std::optional<QueryDef> findQuery(const StorePtr& store, const QString& classNam
         return QueryDef{1, filterList(store, u"K"_s, queryName)};
     if (is(u"Filter.Auswahl", u"LiefBezeich"))
         return QueryDef{1, filterList(store, u"L"_s, queryName)};
+    if (is(u"Filter.Auswahl", u"Verlauf"))
+        return QueryDef{4, filterHistory(store)};
     if (is(u"KX.KassaSW", u"ConnStrg"))
         return QueryDef{2, connectionList(store)};
     if (is(u"KX.ParKundenGruppen", u"Gruppen"))

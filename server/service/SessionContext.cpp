@@ -19,4 +19,10 @@ void SessionContext::requireSignedOn() const
         throw ServiceError(NotSignedOn, u"nicht angemeldet"_s);
 }
 
+ChangeAuthor SessionContext::changeAuthor() const
+{
+    requireSignedOn();
+    return {signedOn->code, signedOn->name, QDateTime::currentDateTimeUtc()};
+}
+
 } // namespace korvexd

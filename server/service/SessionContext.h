@@ -2,6 +2,7 @@
 
 #include "service/ArticleSearch.h"
 #include "service/Authenticator.h"
+#include "store/StoreRecords.h"
 
 #include <QString>
 
@@ -27,6 +28,8 @@ struct SessionContext {
     const QString& requireFirma() const;
     // Throws NotSignedOn ("nicht angemeldet") for an anonymous session.
     void requireSignedOn() const;
+    // The signed-on user, now: recorded with a change. Throws NotSignedOn.
+    ChangeAuthor changeAuthor() const;
 };
 
 } // namespace korvexd

@@ -66,9 +66,10 @@ ConnectionEntry connectionOf(const QSqlQuery& r)
 }
 
 // Children before parents, so that foreign keys hold while emptying.
-const QStringList kTablesToEmpty = {u"sortiment_kassa"_s, u"filter_eintrag"_s, u"filter"_s, u"artikel"_s,
-    u"partner"_s, u"kontokreis"_s, u"kundengruppe"_s, u"untergruppe"_s, u"hauptgruppe"_s, u"kassasw"_s,
-    u"persbasis"_s, u"personal"_s, u"abteilung"_s, u"filiale"_s, u"firma"_s, u"einstellung"_s};
+const QStringList kTablesToEmpty = {u"filter_verlauf"_s, u"filter_stand"_s, u"sortiment_kassa"_s,
+    u"filter_eintrag"_s, u"filter"_s, u"artikel"_s, u"partner"_s, u"kontokreis"_s, u"kundengruppe"_s,
+    u"untergruppe"_s, u"hauptgruppe"_s, u"kassasw"_s, u"persbasis"_s, u"personal"_s, u"abteilung"_s,
+    u"filiale"_s, u"firma"_s, u"einstellung"_s};
 
 // What 003_position_keys.sql does for the rows it finds: letzte_pos of every filter
 // becomes its highest key.
@@ -349,46 +350,6 @@ QList<FilterEntry> SqlStore::filterEntriesAfter(const QString& firma, const QStr
         entries.append(FilterEntry{r.value(0).toLongLong(), r.value(1).toLongLong(), r.value(2).toString()});
     });
     return entries;
-}
-
-void SqlStore::addFilterEntry(const QString& firma, const QString& typ, const QString& filterNr, qint64 nr)
-{
-    SqlConnection& connection = db();
-    write([&] {
-        // Taking the filter's next key first locks its row (PostgreSQL; SQLite holds the
-        // whole file since BEGIN IMMEDIATE), so concurrent adds to one filter, also from
-        // another korvexd on the same database, take their keys one after the other.
-        const QString nextKey = u"UPDATE filter SET letzte_pos = letzte_pos + 1 WHERE firma = ? AND typ = ? AND nr = ?"
-                                " RETURNING id, letzte_pos"_s;
-        std::optional<std::pair<qint64, qint64>> key;
-        const auto take = [&](const QSqlQuery& r) { key = {r.value(0).toLongLong(), r.value(1).toLongLong()}; };
-        connection.rows(nextKey, {firma, typ, filterNr}, take);
-        if (!key) { // an unknown filter is made (by another session meanwhile, perhaps)
-            connection.run(connection.prepared(u"INSERT INTO filter (firma, typ, nr, bezeichnung) VALUES (?, ?, ?, '')"
-                                               " ON CONFLICT (firma, typ, nr) DO NOTHING"_s),
-                {firma, typ, filterNr});
-            connection.rows(nextKey, {firma, typ, filterNr}, take);
-        }
-        if (!key)
-            throw StoreError(u"Datenbankfehler: Filter %1 nicht anzulegen"_s.arg(filterNr));
-        // A new entry takes the key after the highest the filter ever handed out, so a
-        // key is never reused (a resent deletion of an old key cannot hit a new entry).
-        QSqlQuery& insert = connection.prepared(u"INSERT INTO filter_eintrag (filter_id, pos, nr) VALUES (?, ?, ?)"
-                                                " ON CONFLICT (filter_id, nr) DO NOTHING"_s);
-        connection.run(insert, {key->first, key->second, nr});
-        if (insert.numRowsAffected() == 0) // already there: the key stays unused
-            connection.run(connection.prepared(u"UPDATE filter SET letzte_pos = letzte_pos - 1 WHERE id = ?"_s), {key->first});
-    });
-}
-
-void SqlStore::removeFilterEntry(const QString& firma, const QString& typ, const QString& filterNr,
-    qint64 pos, qint64 nr)
-{
-    write([&] {
-        db().run(db().prepared(u"DELETE FROM filter_eintrag WHERE filter_id ="
-                                 " (SELECT id FROM filter WHERE firma = ? AND typ = ? AND nr = ?) AND pos = ? AND nr = ?"_s),
-            {firma, typ, filterNr, pos, nr});
-    });
 }
 
 qint64 SqlStore::readFilter(const QString& firma, const QString& typ, const QString& filterNr,

@@ -12,6 +12,7 @@
 
 namespace korvexd {
 
+class FilterJournal;
 class SqlConnection;
 
 // The store on an SQL database: an SQLite file (the embedded default) or a PostgreSQL
@@ -60,9 +61,21 @@ public:
         int limit) override;
     QList<FilterEntry> filterEntriesAfter(const QString& firma, const QString& typ,
         const QString& filterNr, qint64 afterPos, int limit) override;
-    void addFilterEntry(const QString& firma, const QString& typ, const QString& filterNr, qint64 nr) override;
-    void removeFilterEntry(const QString& firma, const QString& typ, const QString& filterNr,
-        qint64 pos, qint64 nr) override;
+    // The filter writes are in SqlFilterWrites.cpp.
+    void addFilterEntry(const FilterRef& filter, qint64 nr, const ChangeAuthor& author) override;
+    void removeFilterEntry(const FilterRef& filter, qint64 pos, qint64 nr, const ChangeAuthor& author) override;
+    FilterStand filterStand(const FilterRef& filter) override;
+    FilterStand createFilter(const FilterRef& filter, const QString& bezeichnung, const ChangeAuthor& author) override;
+    FilterStand renameFilter(const FilterRef& filter, const QString& bezeichnung, const ChangeAuthor& author) override;
+    FilterStand copyFilter(const FilterRef& filter, const QString& newNr, const QString& bezeichnung,
+        const ChangeAuthor& author) override;
+    FilterStand deleteFilter(const FilterRef& filter, const ChangeAuthor& author) override;
+    FilterChangesSaved saveFilterChanges(const FilterRef& filter, const FilterChanges& changes,
+        const ChangeAuthor& author) override;
+    QList<qint64> heldNumbers(const FilterRef& filter, const QList<qint64>& numbers) override;
+    QStringList filterNumbersInUse(const QString& firma, const QString& typ) override;
+    QList<FilterHistoryRow> filterHistory(const FilterRef& filter, std::optional<qint64> nr,
+        std::optional<qint64> beforeId, int limit) override;
     qint64 readFilter(const QString& firma, const QString& typ, const QString& filterNr,
         const std::function<void(const FilterEntry&)>& onEntry) override;
     void recordTillHandover(const QString& firma, const QString& filterNr, const QDateTime& when,
@@ -80,6 +93,13 @@ private:
     QList<CodeText> codePage(QString sql, QVariantList values, const std::optional<QString>& afterCode, int limit);
     // Runs work as one transaction on this thread's connection and counts it as ended.
     void write(const std::function<void()>& work);
+    // Runs change as one write with the filter number's journal (see FilterJournal); the
+    // Stand after it.
+    FilterStand changeFilter(const FilterRef& filter, const ChangeAuthor& author,
+        const std::function<void(FilterJournal&)>& change);
+    // Adds nr to the filter with that id under the next position key, unless the filter
+    // holds it; false when it held it.
+    bool insertEntry(qint64 filterId, qint64 nr);
 
     ThreadConnections m_connections;
     const PasswordCost m_cost;

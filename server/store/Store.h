@@ -4,15 +4,17 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
 
 // Everything korvexd reads from or writes to its database. The session code knows only
 // this interface; SqlStore implements it on SQLite and PostgreSQL. Failures throw
-// StoreError (store/StoreError.h); each write method is one transaction. Lists that may grow
-// with the business are read in pages: up to limit rows after the key of the last row
-// of the page before (none: from the start), so no caller holds a whole list at once.
+// StoreError, refusals StoreRefusal (store/StoreError.h); each write method is one
+// transaction. Lists that may grow with the business are read in pages: up to limit rows
+// after the key of the last row of the page before (none: from the start), so no caller
+// holds a whole list at once.
 namespace korvexd {
 
 class StoreWriter;
@@ -70,10 +72,37 @@ public:
     virtual QList<FilterEntry> filterEntriesAfter(const QString& firma, const QString& typ,
         const QString& filterNr, qint64 afterPos, int limit) = 0;
     // Adds nr unless the filter holds it already; creates an unknown filter (no description).
-    virtual void addFilterEntry(const QString& firma, const QString& typ, const QString& filterNr, qint64 nr) = 0;
+    virtual void addFilterEntry(const FilterRef& filter, qint64 nr, const ChangeAuthor& author) = 0;
     // Removes the entry with that position key and number; nothing when there is none.
-    virtual void removeFilterEntry(const QString& firma, const QString& typ, const QString& filterNr,
-        qint64 pos, qint64 nr) = 0;
+    virtual void removeFilterEntry(const FilterRef& filter, qint64 pos, qint64 nr, const ChangeAuthor& author) = 0;
+
+    // Managing whole filters. Every write below, and the two above, is one transaction
+    // with the filter number's change count and history: it raises the count by one and
+    // records its rows when it changed anything, and leaves both as they were when it
+    // changed nothing or threw. Writes to one filter number run one after the other.
+    // Refusals throw StoreRefusal: FilterExists, UnknownFilter, FilterChanged, and
+    // BadValue for additions that name no article / customer / supplier.
+    virtual FilterStand filterStand(const FilterRef& filter) = 0;
+    virtual FilterStand createFilter(const FilterRef& filter, const QString& bezeichnung,
+        const ChangeAuthor& author) = 0;
+    virtual FilterStand renameFilter(const FilterRef& filter, const QString& bezeichnung,
+        const ChangeAuthor& author) = 0;
+    // The copy (its Stand) gets the entries of filter with their position keys.
+    virtual FilterStand copyFilter(const FilterRef& filter, const QString& newNr, const QString& bezeichnung,
+        const ChangeAuthor& author) = 0;
+    virtual FilterStand deleteFilter(const FilterRef& filter, const ChangeAuthor& author) = 0;
+    // Removals first, then additions (in their order; each number at most once in each
+    // list); an unknown filter is made when there is something to add.
+    virtual FilterChangesSaved saveFilterChanges(const FilterRef& filter, const FilterChanges& changes,
+        const ChangeAuthor& author) = 0;
+    // Those of numbers the filter holds, in their order.
+    virtual QList<qint64> heldNumbers(const FilterRef& filter, const QList<qint64>& numbers) = 0;
+    // The numbers of the company's filters of type, and those that had filters (a count).
+    virtual QStringList filterNumbersInUse(const QString& firma, const QString& typ) = 0;
+    // Up to limit rows of the filter number's history before the row with id beforeId
+    // (none: from the newest), newest first; nr set: only that entry's rows.
+    virtual QList<FilterHistoryRow> filterHistory(const FilterRef& filter, std::optional<qint64> nr,
+        std::optional<qint64> beforeId, int limit) = 0;
     // Every entry of the filter with its description, in position order, all from one
     // snapshot of the database (a save that commits meanwhile is wholly in or wholly out);
     // the number of entries.

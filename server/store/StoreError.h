@@ -25,4 +25,26 @@ private:
     QByteArray m_what;
 };
 
+// What the store throws when a write finds that it must not be made (nothing was
+// written): a reason and a description in German for the user. The service answers each
+// reason with its error number.
+class StoreRefusal : public StoreError {
+public:
+    enum class Reason {
+        FilterExists,  // a new filter's number is taken
+        UnknownFilter, // no such filter
+        FilterChanged, // the filter's change count is not the one expected
+        BadValue,      // a value the write cannot take (an unknown number, say)
+    };
+    StoreRefusal(Reason reason, QString description)
+        : StoreError(std::move(description))
+        , m_reason(reason)
+    {
+    }
+    Reason reason() const { return m_reason; }
+
+private:
+    Reason m_reason;
+};
+
 } // namespace korvexd

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -60,6 +62,54 @@ struct FilterEntry {
     qint64 pos = 0;
     qint64 nr = 0;
     QString bezeichnung; // of the article, customer or supplier; "" when it is gone
+};
+
+// A filter named by company, type ("A", "K", "L") and number (as stored).
+struct FilterRef {
+    QString firma;
+    QString typ;
+    QString nr;
+};
+
+// Who changes a filter and when: recorded with the change.
+struct ChangeAuthor {
+    QString code;
+    QString name;
+    QDateTime when; // UTC
+};
+
+// A filter number's change count and its last change (code, name and zeit empty while
+// the count is 0).
+struct FilterStand {
+    qint64 count = 0;
+    QString code;
+    QString name;
+    QString zeit; // UTC, ISO 8601 with milliseconds
+};
+
+// A client's changes to one filter, applied to what the store holds.
+struct FilterChanges {
+    std::optional<qint64> expectedCount; // none: no check
+    QList<qint64> removals;
+    QList<qint64> additions;
+};
+
+struct FilterChangesSaved {
+    FilterStand stand;         // after the save
+    QList<qint64> alreadyHeld; // additions skipped: the filter held them
+    QList<qint64> notHeld;     // removals skipped: the filter did not hold them
+};
+
+// One row of a filter number's history.
+struct FilterHistoryRow {
+    qint64 id = 0; // rises in the order written
+    QString zeit;
+    QString code;
+    QString name;
+    QString aktion;           // "hinzugefügt", "entfernt", "angelegt", "umbenannt", "kopiert", "gelöscht"
+    std::optional<qint64> nr; // the entry's number for "hinzugefügt" / "entfernt"
+    QString bezeichnung;      // the filter's new description for "angelegt", "umbenannt", "kopiert"
+    QString quelle;           // the filter copied from, for "kopiert"
 };
 
 struct PartnerRecord {

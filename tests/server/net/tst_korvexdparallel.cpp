@@ -1,12 +1,14 @@
 // The real korvexd with its SQLite store under its workers: sessions saving into one
-// filter at the same moment lose nothing and store nothing twice, and a stop while
-// requests run ends cleanly with a sound database.
+// filter at the same moment lose nothing and store nothing twice, a save checked against
+// the filter's change count never passes over another, and a stop while requests run
+// ends cleanly with a sound database.
 #include "KorvexdProcess.h"
 #include "RawClient.h"
 
 #include <QtTest>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 using namespace korvex::protocol;
@@ -51,6 +53,7 @@ class TestKorvexdParallel final : public QObject {
 
 private slots:
     void concurrentSaversOnOneFilter();
+    void savesCheckedAgainstTheCountTakeTurns();
     void stopWithRequestsRunning();
 };
 
@@ -95,6 +98,53 @@ void TestKorvexdParallel::concurrentSaversOnOneFilter()
         QVERIFY2(it.value() == 1, qPrintable(u"entry %1 stored %2 times"_s.arg(it.key()).arg(it.value())));
     QVERIFY2(server.stop(), qPrintable(server.log()));
     QVERIFY2(!server.log().contains(u"error"_s), qPrintable(server.log()));
+}
+
+// Sessions that each read the filter's Stand and save one number of their own against
+// it, over and over, all at once: every save either moved the count by one from what its
+// session read, or answered 5022 and saved nothing, so the filter holds exactly the
+// numbers of the saves acknowledged.
+void TestKorvexdParallel::savesCheckedAgainstTheCountTakeTurns()
+{
+    KorvexdProcess server;
+    QVERIFY2(server.isRunning(), qPrintable(server.errorText()));
+    std::mutex mutex;
+    QSet<qint64> saved;
+    QStringList unexpected;
+    std::atomic<int> refused = 0;
+    std::vector<std::thread> savers;
+    for (int s = 0; s < kSavers; ++s) {
+        savers.emplace_back([&, s, port = server.port()] {
+            RawClient client(port);
+            if (!client.hello() || !client.signOn()) {
+                const std::lock_guard lock(mutex);
+                unexpected.append(u"no session"_s);
+                return;
+            }
+            const qint64 filter = client.newObject(u"Filter.Auswahl"_s);
+            for (int i = 0; i < 20; ++i) {
+                const QString stand = client.call(filter, u"Stand"_s, {u"1"_s, kFilter, u"A"_s}).toString();
+                const qint64 count = stand.section(u'|', 0, 0).toLongLong();
+                const qint64 nr = kFirstArticle + 100 + s * kPerSaver + i;
+                const auto answer = client.request(Request::call(filter, u"aendern"_s,
+                    {u"1"_s, kFilter, u"A"_s, count, u""_s, QString::number(nr)}));
+                const std::lock_guard lock(mutex);
+                if (answer && answer->ok() && answer->value.toString().section(u'|', 0, 0).toLongLong() == count + 1)
+                    saved.insert(nr);
+                else if (answer && answer->errorNumber == 5022 && answer->description.contains(u"Weiß"_s))
+                    ++refused;
+                else
+                    unexpected.append(answer ? answer->description + answer->value.toString() : u"no answer"_s);
+            }
+        });
+    }
+    for (std::thread& saver : savers)
+        saver.join();
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'\n')));
+    QCOMPARE(int(saved.size()) + refused.load(), kSavers * 20);
+    qInfo("%d saves, %d refused", int(saved.size()), refused.load());
+    const QHash<qint64, int> counts = filterEntries(server.port());
+    QCOMPARE(QSet<qint64>(counts.keyBegin(), counts.keyEnd()), saved);
 }
 
 // SIGTERM while four sessions have hundreds of saves each sent and running: korvexd ends

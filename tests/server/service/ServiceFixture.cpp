@@ -106,6 +106,11 @@ void writeFixture(StoreWriter& w)
     w.addFilterEntry(w.addFilter(u"1"_s, u"L"_s, u"1"_s, u"HAUPTLIEFERANTEN"_s), 70002);
 }
 
+ChangeAuthor fixtureAuthor()
+{
+    return {u"DEM"_s, seven(u"Jürgen Weiß"_s), QDateTime::currentDateTimeUtc()};
+}
+
 ServiceFixture::ServiceFixture()
 {
     m_database = newDatabase(m_dir, u"korvexd"_s);

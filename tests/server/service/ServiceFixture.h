@@ -3,6 +3,7 @@
 #include "StoreUnderTest.h"
 
 #include "service/Service.h"
+#include "store/StoreRecords.h"
 
 #include <QTemporaryDir>
 
@@ -55,5 +56,8 @@ int errorNumber(const std::function<void()>& work);
 
 // Fills the fixture company into a store.
 void writeFixture(StoreWriter& writer);
+
+// DEM of the fixture, now: who the store tests' writes are recorded for.
+ChangeAuthor fixtureAuthor();
 
 } // namespace korvexd::test

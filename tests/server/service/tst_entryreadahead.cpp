@@ -70,7 +70,7 @@ private slots:
         m_store = std::make_shared<SqlStore>(m_database, PasswordCost::minimum());
         m_store->replaceAll(test::writeFixture);
         for (qint64 nr = 100001; nr <= 100011; ++nr)
-            m_store->addFilterEntry(u"1"_s, u"A"_s, u"10"_s, nr);
+            m_store->addFilterEntry({u"1"_s, u"A"_s, u"10"_s}, nr, test::fixtureAuthor());
     }
 
     void cleanup() { m_store.reset(); }
@@ -121,7 +121,7 @@ private slots:
     {
         EntryReadAhead reader = readAhead(16);
         QCOMPARE(nrOf(reader.take(at(0))), qint64(100001));
-        m_store->removeFilterEntry(u"1"_s, u"A"_s, u"10"_s, 2, 100002);
+        m_store->removeFilterEntry({u"1"_s, u"A"_s, u"10"_s}, 2, 100002, test::fixtureAuthor());
         QVERIFY(!reader.takeHeld(at(1)));
         QCOMPARE(nrOf(reader.take(at(1))), qint64(100003));
 
@@ -129,8 +129,8 @@ private slots:
         qint64 after = 3;
         heldCount(reader, &after);
         QCOMPARE(after, qint64(11));
-        m_store->removeFilterEntry(u"1"_s, u"A"_s, u"10"_s, 11, 100011);
-        m_store->addFilterEntry(u"1"_s, u"A"_s, u"10"_s, 100011);
+        m_store->removeFilterEntry({u"1"_s, u"A"_s, u"10"_s}, 11, 100011, test::fixtureAuthor());
+        m_store->addFilterEntry({u"1"_s, u"A"_s, u"10"_s}, 100011, test::fixtureAuthor());
         QVERIFY(!reader.takeHeld(at(after)));
         QCOMPARE(posOf(reader.take(at(after))), qint64(12));
     }
@@ -142,7 +142,7 @@ private slots:
         bool written = false;
         const auto writingAnswer = [&](const std::optional<FilterEntry>& entry) {
             if (!std::exchange(written, true))
-                m_store->removeFilterEntry(u"1"_s, u"A"_s, u"10"_s, 5, 100005);
+                m_store->removeFilterEntry({u"1"_s, u"A"_s, u"10"_s}, 5, 100005, test::fixtureAuthor());
             return answer(entry);
         };
         EntryReadAhead reader(m_store, writingAnswer, 16);
@@ -163,7 +163,7 @@ private slots:
         SqlStore other(m_database, PasswordCost::minimum());
         EntryReadAhead reader = readAhead(16);
         QCOMPARE(nrOf(reader.take(at(0))), qint64(100001));
-        other.removeFilterEntry(u"1"_s, u"A"_s, u"10"_s, 2, 100002);
+        other.removeFilterEntry({u"1"_s, u"A"_s, u"10"_s}, 2, 100002, test::fixtureAuthor());
         QThread::msleep(EntryReadAhead::kFreshMs + 50);
         QVERIFY(!reader.takeHeld(at(1)));
         QCOMPARE(nrOf(reader.take(at(1))), qint64(100003));

@@ -209,8 +209,9 @@ private slots:
     {
         if (test::onPostgres())
             QSKIP("SQLite files only: a PostgreSQL database starts at schema version 4");
-        test::runSql(m_fx->database(), {u"UPDATE filter SET letzte_pos = 0"_s,
-                                           u"ALTER TABLE sortiment_kassa DROP COLUMN anzahl"_s}); // added by a later version
+        // Such a database has none of the tables and columns of later versions either.
+        test::runSql(m_fx->database(), {u"UPDATE filter SET letzte_pos = 0"_s, u"DROP TABLE filter_stand"_s,
+                                           u"DROP TABLE filter_verlauf"_s, u"ALTER TABLE sortiment_kassa DROP COLUMN anzahl"_s});
         test::setSchemaVersion(m_fx->database(), 3);
         openStoreService(m_fx->database(), {PasswordCost::minimum(), {}}); // migrates
         call(u"speichern"_s, {u"1"_s, u"1"_s, u"A"_s, u"100004"_s});

@@ -250,6 +250,7 @@ private slots:
         const QString path = fx.database();
         runSql(path, {u"ALTER TABLE filter DROP COLUMN letzte_pos"_s, // added by later versions
                       u"ALTER TABLE sortiment_kassa DROP COLUMN anzahl"_s,
+                      u"DROP TABLE filter_stand"_s, u"DROP TABLE filter_verlauf"_s,
                       u"ALTER TABLE personal RENAME COLUMN passwort_hash TO passwort"_s,
                       u"UPDATE personal SET passwort = 'demo' WHERE code = 'DEM'"_s,
                       u"UPDATE personal SET passwort = 'kasse' WHERE code = 'M]L'"_s,

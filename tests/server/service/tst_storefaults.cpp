@@ -73,6 +73,14 @@ private slots:
         });
         QCOMPARE(writeNumber, int(StoreFailure));
         QVERIFY2(writeText.startsWith(u"Datenbankfehler: "_s), qPrintable(writeText));
+        // The block read, the change count and a checked save answer the same.
+        const QList<std::pair<QString, QVariantList>> others{
+            {u"PosLesenBlock"_s, {u"1"_s, u"1"_s, u"A"_s, u""_s, 100}},
+            {u"Stand"_s, {u"1"_s, u"1"_s, u"A"_s}},
+            {u"aendern"_s, {u"1"_s, u"1"_s, u"A"_s, 0, u""_s, u"100002"_s}},
+        };
+        for (const auto& [method, args] : others)
+            QCOMPARE(failureOf([&] { m_fx->callFilter(method, args); }).first, int(StoreFailure));
 
         QVERIFY(test::startPostgres());
         QCOMPARE(numbers(), before); // the first call after: reconnected, the failed save absent

@@ -71,9 +71,9 @@ private slots:
                 for (int i = 0; i < perWriter; ++i) {
                     const qint64 nr = 500000 + w * 1000 + i;
                     try {
-                        m_store->addFilterEntry(u"1"_s, u"A"_s, u"T"_s, nr);
+                        m_store->addFilterEntry({u"1"_s, u"A"_s, u"T"_s}, nr, test::fixtureAuthor());
                         // Every write a second time: an entry already there stays one entry.
-                        m_store->addFilterEntry(u"1"_s, u"A"_s, u"T"_s, nr);
+                        m_store->addFilterEntry({u"1"_s, u"A"_s, u"T"_s}, nr, test::fixtureAuthor());
                         acknowledged[size_t(w)].append(nr);
                     } catch (const StoreError&) {
                         ++failures;

@@ -26,11 +26,13 @@ constexpr qint64 kRebuildIndexesFrom = 50000;
 // Thrown inside the write transaction to roll it back: the file had errors.
 struct RollBack {};
 
-QString text(const QString& expression) {
+QString text(const QString& expression)
+{
     return u"CAST(%1 AS TEXT)"_s.arg(expression);
 }
 
-bool isNumber(const Field& field) {
+bool isNumber(const Field& field)
+{
     return field.type == FieldType::Number || field.type == FieldType::Integer;
 }
 
@@ -40,7 +42,8 @@ SqlImport::SqlImport(SqlConnection& db, const Kind& kind, const QString& firma, 
     : m_db(db)
     , m_kind(kind)
     , m_firma(firma)
-    , m_present(present) {
+    , m_present(present)
+{
     for (const Field& field : kind.fields)
         m_columns.append(field.column);
     for (const Derived& derived : kind.derived)
@@ -54,7 +57,8 @@ SqlImport::SqlImport(SqlConnection& db, const Kind& kind, const QString& firma, 
         QStringList{u"zeile"_s, u"folge"_s, u"spalte"_s, u"vorlage"_s, u"wert1"_s, u"wert2"_s});
 }
 
-SqlImport::~SqlImport() {
+SqlImport::~SqlImport()
+{
     m_rows.reset(); // their statements go before their tables
     m_errors.reset();
     try {
@@ -64,7 +68,8 @@ SqlImport::~SqlImport() {
     }
 }
 
-void SqlImport::createTables() {
+void SqlImport::createTables()
+{
     dropTables();
     const QString textType = m_db.dialect().textType();
     QStringList columns{u"zeile BIGINT"_s};
@@ -80,13 +85,15 @@ void SqlImport::createTables() {
     m_db.run(m_db.prepared(u"INSERT INTO import_firma (firma) VALUES (?)"_s), {m_firma});
 }
 
-void SqlImport::dropTables() {
+void SqlImport::dropTables()
+{
     for (const QString& table : {u"import_rows"_s, u"import_fehler"_s, u"import_firma"_s})
         m_db.runOnce(u"DROP TABLE IF EXISTS "_s + table);
     m_db.clearCache();
 }
 
-void SqlImport::stage(qint64 line, const QVariantList& values) {
+void SqlImport::stage(qint64 line, const QVariantList& values)
+{
     QVariantList row;
     row.reserve(1 + m_columns.size());
     row.append(line);
@@ -101,24 +108,28 @@ void SqlImport::stage(qint64 line, const QVariantList& values) {
     ++m_staged;
 }
 
-void SqlImport::fieldError(qint64 line, int field, const QString& text) {
+void SqlImport::fieldError(qint64 line, int field, const QString& text)
+{
     const QString header = field >= 0 ? m_kind.fields.at(field).header : QString();
     m_errors->add({line, field, header, QString(QLatin1StringView("")), text,
                    QString()}); // no template: the text whole
 }
 
-void SqlImport::flush() {
+void SqlImport::flush()
+{
     m_rows->flush();
     m_errors->flush();
 }
 
-qint64 SqlImport::scalar(const QString& sql, const QVariantList& values) {
+qint64 SqlImport::scalar(const QString& sql, const QVariantList& values)
+{
     qint64 value = 0;
     m_db.rows(sql, values, [&](const QSqlQuery& r) { value = r.value(0).toLongLong(); });
     return value;
 }
 
-QString SqlImport::scope(const QString& alias) const {
+QString SqlImport::scope(const QString& alias) const
+{
     QStringList conditions;
     if (m_kind.perCompany)
         conditions.append(u"%1.firma = %2"_s.arg(alias, kFirma));
@@ -127,7 +138,8 @@ QString SqlImport::scope(const QString& alias) const {
     return conditions.isEmpty() ? u"1 = 1"_s : conditions.join(u" AND "_s);
 }
 
-QString SqlImport::keyMatch(const QString& target, const QString& staged) const {
+QString SqlImport::keyMatch(const QString& target, const QString& staged) const
+{
     QStringList conditions;
     for (const Field& field : m_kind.fields) {
         if (field.key)
@@ -138,7 +150,8 @@ QString SqlImport::keyMatch(const QString& target, const QString& staged) const 
 
 // A row of the target (t) that the staged row (s) would change: one of the columns the
 // file has differs.
-QString SqlImport::changedCondition() const {
+QString SqlImport::changedCondition() const
+{
     QStringList differs;
     for (qsizetype i = 0; i < m_kind.fields.size(); ++i) {
         const Field& field = m_kind.fields.at(i);
@@ -149,7 +162,8 @@ QString SqlImport::changedCondition() const {
 }
 
 ImportCounts SqlImport::finish(bool dryRun, bool replace,
-                               const std::function<void(const ImportError&)>& onError, qint64* errors) {
+                               const std::function<void(const ImportError&)>& onError, qint64* errors)
+{
     flush();
     QStringList keys;
     for (const Field& field : m_kind.fields) {
@@ -181,7 +195,8 @@ ImportCounts SqlImport::finish(bool dryRun, bool replace,
     return counts;
 }
 
-void SqlImport::report(const std::function<void(const ImportError&)>& onError) {
+void SqlImport::report(const std::function<void(const ImportError&)>& onError)
+{
     m_db.rows(u"SELECT zeile, spalte, vorlage, wert1, wert2 FROM import_fehler ORDER BY zeile, folge"_s, {},
               [&](const QSqlQuery& r) {
                   const QString pattern = r.value(2).toString();
@@ -195,7 +210,8 @@ void SqlImport::report(const std::function<void(const ImportError&)>& onError) {
               });
 }
 
-void SqlImport::check(bool replace) {
+void SqlImport::check(bool replace)
+{
     const auto run = [this](const QString& sql, const QVariantList& values) {
         m_db.run(m_db.prepared(sql), values);
     };
@@ -318,7 +334,8 @@ void SqlImport::check(bool replace) {
     }
 }
 
-ImportCounts SqlImport::count(bool replace) {
+ImportCounts SqlImport::count(bool replace)
+{
     ImportCounts counts;
     if (m_kind.special == Special::Heading) {
         QString value;
@@ -371,7 +388,8 @@ ImportCounts SqlImport::count(bool replace) {
     return counts;
 }
 
-void SqlImport::merge(bool replace, const ImportCounts& counts) {
+void SqlImport::merge(bool replace, const ImportCounts& counts)
+{
     if (m_kind.special == Special::Heading) {
         if (counts.added + counts.changed > 0) {
             m_db.runOnce(
@@ -445,7 +463,8 @@ void SqlImport::merge(bool replace, const ImportCounts& counts) {
 
 // A user's fax and e-mail live in persbasis, by personnel number; every user has a row
 // there (the sign-on reads it).
-void SqlImport::mergePersBasis(bool usersRemoved) {
+void SqlImport::mergePersBasis(bool usersRemoved)
+{
     QStringList assignments;
     for (const QString& column : {u"fax"_s, u"email"_s}) {
         if (m_present.at(m_columns.indexOf(column)))
@@ -464,7 +483,8 @@ void SqlImport::mergePersBasis(bool usersRemoved) {
 // New entries go to the end of their filter in file order, with the keys after the
 // highest the filter ever handed out, taken as a save takes its key (the filter's row
 // is locked for it).
-void SqlImport::mergeFilterEntries(bool replace) {
+void SqlImport::mergeFilterEntries(bool replace)
+{
     struct Growth {
         QString typ, nr;
         qint64 count = 0;

@@ -14,16 +14,19 @@ namespace {
 
 constexpr int kBatchRows = 100;
 
-QString insertHead(const QString& table, const QStringList& columns) {
+QString insertHead(const QString& table, const QStringList& columns)
+{
     return u"INSERT INTO %1 (%2) VALUES "_s.arg(table, columns.join(u", "_s));
 }
 
-QString placeholders(qsizetype count) {
+QString placeholders(qsizetype count)
+{
     return u"("_s + QStringList(count, u"?"_s).join(u", "_s) + u")"_s;
 }
 
 // The connection's own SQLite handle, or nullptr when it is not SQLite.
-sqlite3* sqliteHandle(SqlConnection& db) {
+sqlite3* sqliteHandle(SqlConnection& db)
+{
     const QSqlDriver* driver = db.prepared(u"SELECT 1"_s).driver();
     if (driver == nullptr || driver->dbmsType() != QSqlDriver::SQLite)
         return nullptr;
@@ -41,11 +44,13 @@ struct StagingTable::Native {
 
     ~Native() { sqlite3_finalize(statement); }
 
-    [[noreturn]] void fail() const {
+    [[noreturn]] void fail() const
+    {
         throw StoreError(u"Datenbankfehler: "_s + QString::fromUtf8(sqlite3_errmsg(db)));
     }
 
-    void prepare(const QString& sql) {
+    void prepare(const QString& sql)
+    {
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v3(db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement,
                                nullptr) != SQLITE_OK)
@@ -54,7 +59,8 @@ struct StagingTable::Native {
 
     // As the connection binds: a text as text (a null one as ""), numbers as integers,
     // anything without a value as NULL. The texts stay alive until the row is written.
-    int bind(int index, const QVariant& value) {
+    int bind(int index, const QVariant& value)
+    {
         static constexpr char16_t empty[] = u"";
         switch (value.typeId()) {
         case QMetaType::QString: {
@@ -72,7 +78,8 @@ struct StagingTable::Native {
         }
     }
 
-    void add(const QVariantList& values) {
+    void add(const QVariantList& values)
+    {
         for (qsizetype i = 0; i < values.size(); ++i) {
             if (bind(int(i) + 1, values.at(i)) != SQLITE_OK)
                 fail();
@@ -92,12 +99,14 @@ struct StagingTable::Batch {
     QVariantList values;
     int rows = 0;
 
-    void add(const QVariantList& rowValues) {
+    void add(const QVariantList& rowValues)
+    {
         values += rowValues;
         if (++rows == kBatchRows)
             flush();
     }
-    void flush() {
+    void flush()
+    {
         if (rows == 0)
             return;
         db.run(db.prepared(head + QStringList(rows, row).join(u", "_s)), values);
@@ -106,7 +115,8 @@ struct StagingTable::Batch {
     }
 };
 
-StagingTable::StagingTable(SqlConnection& db, const QString& table, const QStringList& columns) {
+StagingTable::StagingTable(SqlConnection& db, const QString& table, const QStringList& columns)
+{
     if (sqlite3* handle = sqliteHandle(db)) {
         m_native = std::make_unique<Native>();
         m_native->db = handle;
@@ -119,14 +129,16 @@ StagingTable::StagingTable(SqlConnection& db, const QString& table, const QStrin
 
 StagingTable::~StagingTable() = default;
 
-void StagingTable::add(const QVariantList& values) {
+void StagingTable::add(const QVariantList& values)
+{
     if (m_native)
         m_native->add(values);
     else
         m_batch->add(values);
 }
 
-void StagingTable::flush() {
+void StagingTable::flush()
+{
     if (m_batch)
         m_batch->flush();
 }

@@ -1,5 +1,6 @@
 #include "masterdata/SqlImport.h"
 
+#include "masterdata/DistinctValues.h"
 #include "masterdata/StagingTable.h"
 #include "store/SqlConnection.h"
 #include "store/SqlDialect.h"
@@ -48,6 +49,19 @@ SqlImport::SqlImport(SqlConnection& db, const Kind& kind, const QString& firma, 
         m_columns.append(field.column);
     for (const Derived& derived : kind.derived)
         m_columns.append(derived.column);
+    QList<int> keys;
+    for (int i = 0; i < kind.fields.size(); ++i) {
+        if (kind.fields.at(i).key)
+            keys.append(i);
+    }
+    if (keys.size() == 1 && isNumber(kind.fields.at(keys.constFirst())))
+        m_numberKey = keys.constFirst();
+    for (const Reference& ref : kind.references) {
+        const int field = int(m_columns.indexOf(ref.columns.constFirst()));
+        const bool listed = ref.columns.size() == 1 && !ref.alsoInFile && m_present.at(field);
+        m_referenceFields.append(listed ? field : -1);
+    }
+    m_referenced.resize(m_referenceFields.size());
     for (const QString& statement : m_db.dialect().bulkSessionStatements())
         m_db.runOnce(statement);
     createTables();
@@ -106,6 +120,17 @@ void SqlImport::stage(qint64 line, const QVariantList& values)
     }
     m_rows->add(row);
     ++m_staged;
+    for (qsizetype r = 0; r < m_referenceFields.size(); ++r) {
+        if (m_referenceFields.at(r) >= 0)
+            m_referenced[r].add({values.at(m_referenceFields.at(r))});
+    }
+    if (m_kind.name == u"articles"_s && !values.at(3).isNull())
+        m_groupPairs.add({values.at(3), values.at(2)}, false);
+    if (m_keysAscending && m_numberKey >= 0 && !values.at(m_numberKey).isNull()) {
+        const qint64 key = values.at(m_numberKey).toLongLong();
+        m_keysAscending = m_staged == 1 || key > m_lastKey;
+        m_lastKey = key;
+    }
 }
 
 void SqlImport::fieldError(qint64 line, int field, const QString& text)
@@ -126,6 +151,19 @@ qint64 SqlImport::scalar(const QString& sql, const QVariantList& values)
     qint64 value = 0;
     m_db.rows(sql, values, [&](const QSqlQuery& r) { value = r.value(0).toLongLong(); });
     return value;
+}
+
+bool SqlImport::allFound(const QString& sql, const DistinctValues& values)
+{
+    if (values.overflowed())
+        return false;
+    for (const QVariantList& tuple : values.tuples()) {
+        bool found = false;
+        m_db.rows(sql, tuple, [&](const QSqlQuery&) { found = true; });
+        if (!found)
+            return false;
+    }
+    return true;
 }
 
 QString SqlImport::scope(const QString& alias) const
@@ -238,20 +276,30 @@ void SqlImport::check(bool replace)
     QStringList joinKeys;
     for (const QString& key : std::as_const(keys))
         joinKeys.append(u"s.%1 = d.%1"_s.arg(key));
-    run(kErrorColumns +
-            u"SELECT s.zeile, %5, %6, %6, %1, %2 FROM import_rows s JOIN (SELECT %3, MIN(zeile) AS erste"
-            " FROM import_rows GROUP BY %3 HAVING COUNT(*) > 1) d ON %4 WHERE s.zeile > d.erste"_s.arg(
-                keyTexts.join(u" || ' ' || "_s), text(u"d.erste"_s), keys.join(u", "_s),
-                joinKeys.join(u" AND "_s), kIntParameter, kTextParameter),
-        {keyField, m_kind.fields.at(keyField).header, u"%1 steht schon in Zeile %2"_s});
+    if (!(m_numberKey >= 0 && m_keysAscending)) // rising numbers hold none twice
+        run(kErrorColumns +
+                u"SELECT s.zeile, %5, %6, %6, %1, %2 FROM import_rows s JOIN (SELECT %3, MIN(zeile) AS erste"
+                " FROM import_rows GROUP BY %3 HAVING COUNT(*) > 1) d ON %4 WHERE s.zeile > d.erste"_s.arg(
+                    keyTexts.join(u" || ' ' || "_s), text(u"d.erste"_s), keys.join(u", "_s),
+                    joinKeys.join(u" AND "_s), kIntParameter, kTextParameter),
+            {keyField, m_kind.fields.at(keyField).header, u"%1 steht schon in Zeile %2"_s});
 
     // References to rows that must exist.
-    for (const Reference& ref : m_kind.references) {
+    for (qsizetype r = 0; r < m_kind.references.size(); ++r) {
+        const Reference& ref = m_kind.references.at(r);
         int field = 0;
         while (m_kind.fields.at(field).column != ref.columns.constFirst())
             ++field;
         if (!m_present.at(field))
             continue;
+        if (m_referenceFields.at(r) >= 0) {
+            QString exists = u"SELECT 1 FROM %1 r WHERE r.firma = %2 AND r.%3 = ?"_s.arg(
+                ref.table, kFirma, ref.targetColumns.constFirst());
+            if (!ref.condition.isEmpty())
+                exists += u" AND "_s + ref.condition;
+            if (allFound(exists, m_referenced.at(r)))
+                continue;
+        }
         QString sql = kErrorColumns +
                       u"SELECT s.zeile, %3, %4, %4, %1, '' FROM import_rows s WHERE s.%2 IS NOT NULL"_s.arg(
                           text(u"s."_s + ref.columns.constFirst()), ref.columns.constFirst(), kIntParameter,
@@ -269,7 +317,10 @@ void SqlImport::check(bool replace)
                 ref.targetColumns.constFirst(), ref.columns.constFirst());
         run(sql, {field, m_kind.fields.at(field).header, ref.what + u" %1 gibt es nicht"_s});
     }
-    if (m_kind.name == u"articles"_s && m_present.at(2) && m_present.at(3)) {
+    if (m_kind.name == u"articles"_s && m_present.at(2) && m_present.at(3) &&
+        !allFound(
+            u"SELECT 1 FROM untergruppe r WHERE r.firma = %1 AND r.ugrp = ? AND r.hgrp = ?"_s.arg(kFirma),
+            m_groupPairs)) {
         // A subgroup belongs to one main group: the article's.
         run(kErrorColumns +
                 u"SELECT s.zeile, 3, 'Untergruppe', CAST(? AS TEXT), %1, COALESCE(%2, 'keine')"

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QString>
 #include <QVariantList>
+#include <utility>
 
 // The distinct values (or tuples of values) that a column of an import holds, kept only
 // while they are few: a shop's articles name a few hundred groups, suppliers and
@@ -22,7 +23,8 @@ public:
     const QList<QVariantList>& tuples() const { return m_tuples; }
 
 private:
-    QSet<QString> m_seen;
+    QSet<std::pair<qint64, qint64>> m_numbers;
+    QSet<QString> m_texts;
     QList<QVariantList> m_tuples;
     bool m_overflowed = false;
 };

@@ -208,7 +208,13 @@ ImportCounts SqlImport::finish(bool dryRun, bool replace,
         if (field.key)
             keys.append(field.column);
     }
-    if (!keys.isEmpty())
+    // The staged rows are looked up by their key to find keys twice in the file, rows in
+    // the file that others refer to and rows --replace removes. A file of rising numbers
+    // holds no key twice, and the other statements need no index on their own.
+    bool lookedUp = replace || m_kind.special != Special::None || !(m_numberKey >= 0 && m_keysAscending);
+    for (const Reference& ref : m_kind.references)
+        lookedUp = lookedUp || ref.alsoInFile;
+    if (!keys.isEmpty() && lookedUp)
         m_db.runOnce(u"CREATE INDEX import_rows_key ON import_rows (%1)"_s.arg(keys.join(u", "_s)));
 
     ImportCounts counts;
@@ -496,10 +502,13 @@ void SqlImport::merge(bool replace, const ImportCounts& counts)
     if (counts.added >= kRebuildIndexesFrom)
         indexes = m_db.dialect().dropSecondaryIndexes(m_db, m_kind.table);
     if (counts.added > 0) {
-        m_db.runOnce(
-            u"INSERT INTO %1 (%2) SELECT %3 FROM import_rows s WHERE NOT EXISTS (SELECT 1 FROM %1 t WHERE %4 AND %5)"_s
-                .arg(m_kind.table, insertColumns.join(u", "_s), insertValues.join(u", "_s), scope(u"t"_s),
-                     match));
+        // When every staged row is new (as counted in this transaction), none needs looking for.
+        const QString isNew = counts.added == m_staged
+                                  ? u"1 = 1"_s
+                                  : u"NOT EXISTS (SELECT 1 FROM %1 t WHERE %2 AND %3)"_s.arg(
+                                        m_kind.table, scope(u"t"_s), match);
+        m_db.runOnce(u"INSERT INTO %1 (%2) SELECT %3 FROM import_rows s WHERE %4"_s.arg(
+            m_kind.table, insertColumns.join(u", "_s), insertValues.join(u", "_s), isNew));
     }
     for (const QString& definition : std::as_const(indexes))
         m_db.runOnce(definition);

@@ -7,11 +7,14 @@
 // imports set up first, so every row is checked as a shop's file is. The shell's .import
 // only parses and inserts (no checks, no indexes, no search keys); korvexd parses,
 // checks, stages, checks the references, writes the articles with their search keys into
-// the indexed table, all in one transaction. Figures: korvexd / sqlite3 in wall time and in
-// CPU time (the aim: at most 2; on a loaded machine the CPU times are the steadier), and
-// the peak memory of the import of the whole file beside that of half of it: memory must
-// not grow with the file (it is bounded by the page cache and the sort that builds the
-// indexes, which SQLite spills to temporary files).
+// the indexed table, all in one transaction. Figures, each as a ratio to the shell's
+// .import: korvexd in wall time and in CPU time (the aim: at most 2; on a loaded machine
+// the CPU times are the steadier); the shell itself writing the same rows from its plain
+// table into korvexd's article table (its search key, its five indexes made anew, one
+// transaction on the WAL), which is what any import into that table costs at least; and
+// the peak memory of korvexd's import of the file beside that of a file twice as long:
+// memory must not grow with the file (it is bounded by the page cache and the sort that
+// builds the indexes, which SQLite spills to temporary files).
 #include "KorvexdProcess.h"
 
 #include <QCoreApplication>
@@ -145,19 +148,22 @@ int main(int argc, char* argv[])
     }
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("artikel.csv"));
-    const QString half = dir.filePath(QStringLiteral("artikel-haelfte.csv"));
-    if (!writeArticles(file, articles) || !writeArticles(half, articles / 2)) {
+    const QString twice = dir.filePath(QStringLiteral("artikel-doppelt.csv"));
+    if (!writeArticles(file, articles) || !writeArticles(twice, articles * 2)) {
         std::fprintf(stderr, "bench_import: cannot write the files in %s\n", qPrintable(dir.path()));
         return 1;
     }
-    const QString small = dir.filePath(QStringLiteral("small.sqlite"));
-    const QString large = dir.filePath(QStringLiteral("large.sqlite"));
-    if (!prepare(korvexd, dir.path(), small) || !prepare(korvexd, dir.path(), large)) {
+    const QString one = dir.filePath(QStringLiteral("one.sqlite"));
+    const QString two = dir.filePath(QStringLiteral("two.sqlite"));
+    const QString floor = dir.filePath(QStringLiteral("floor.sqlite"));
+    if (!prepare(korvexd, dir.path(), one) || !prepare(korvexd, dir.path(), two) ||
+        !prepare(korvexd, dir.path(), floor)) {
         std::fprintf(stderr, "bench_import: cannot set up the company\n");
         return 1;
     }
 
     // The shell's plain table, created first, so that .import takes every row as data.
+    const QString plain = dir.filePath(QStringLiteral("plain.sqlite"));
     const QString script = dir.filePath(QStringLiteral("import.sql"));
     write(script, QStringLiteral(
                       "CREATE TABLE artikel (nr INTEGER, bezeichnung TEXT, hgrp INTEGER, ugrp INTEGER, "
@@ -165,28 +171,57 @@ int main(int argc, char* argv[])
                       ".import --skip 1 %1 artikel\n")
                       .arg(file)
                       .toUtf8());
-    const Measured shell = run(sqlite3, {dir.filePath(QStringLiteral("plain.sqlite"))}, script);
+    const Measured shell = run(sqlite3, {plain}, script);
+    // The same rows from the plain table into korvexd's article table, as korvexd's
+    // session would write them (upper() stands in for the search key).
+    const QString copy = dir.filePath(QStringLiteral("copy.sql"));
+    write(copy,
+          QStringLiteral("PRAGMA journal_mode = WAL;\nPRAGMA synchronous = FULL;\n"
+                         "PRAGMA cache_size = -65536;\nATTACH '%1' AS p;\nBEGIN IMMEDIATE;\n"
+                         "DROP INDEX artikel_such;\nDROP INDEX artikel_hgrp;\nDROP INDEX artikel_ugrp;\n"
+                         "DROP INDEX artikel_lnr;\nDROP INDEX artikel_abtnr;\n"
+                         "INSERT INTO artikel (firma, nr, bezeichnung, such_bez, hgrp, ugrp, lnr, abtnr, "
+                         "aktiv, gelistet) SELECT '2', nr, bezeichnung, upper(bezeichnung), hgrp, ugrp, "
+                         "lnr, abtnr, aktiv, gelistet FROM p.artikel;\n"
+                         "CREATE INDEX artikel_such ON artikel (firma, such_bez, nr);\n"
+                         "CREATE INDEX artikel_hgrp ON artikel (firma, hgrp, such_bez, nr);\n"
+                         "CREATE INDEX artikel_ugrp ON artikel (firma, ugrp, such_bez, nr);\n"
+                         "CREATE INDEX artikel_lnr ON artikel (firma, lnr, such_bez, nr);\n"
+                         "CREATE INDEX artikel_abtnr ON artikel (firma, abtnr, such_bez, nr);\n"
+                         "COMMIT;\n")
+              .arg(plain)
+              .toUtf8());
+    const Measured written = run(sqlite3, {floor}, copy);
     const QStringList import{QStringLiteral("--import"), QStringLiteral("articles"),
                              QStringLiteral("--company"), QStringLiteral("2")};
     const Measured whole =
-        run(korvexd, QStringList{QStringLiteral("--db"), large} + import + QStringList{file});
-    const Measured part =
-        run(korvexd, QStringList{QStringLiteral("--db"), small} + import + QStringList{half});
-    if (shell.exitCode != 0 || whole.exitCode != 0 || part.exitCode != 0) {
-        std::fprintf(stderr, "bench_import: a run failed (sqlite3 %d, korvexd %d and %d)\n", shell.exitCode,
-                     whole.exitCode, part.exitCode);
+        run(korvexd, QStringList{QStringLiteral("--db"), one} + import + QStringList{file});
+    const Measured doubled =
+        run(korvexd, QStringList{QStringLiteral("--db"), two} + import + QStringList{twice});
+    if (shell.exitCode != 0 || written.exitCode != 0 || whole.exitCode != 0 || doubled.exitCode != 0) {
+        std::fprintf(stderr, "bench_import: a run failed (sqlite3 %d and %d, korvexd %d and %d)\n",
+                     shell.exitCode, written.exitCode, whole.exitCode, doubled.exitCode);
         return 1;
     }
     std::printf("bench_import: %d articles, load %s\n", articles, qPrintable(load()));
-    std::printf("  sqlite3 .import into a plain table: %.2f s (CPU %.2f s)\n", shell.seconds,
-                shell.cpuSeconds);
-    std::printf("  korvexd --import articles:           %.2f s (CPU %.2f s)   ratio %.2f, in CPU %.2f (aim: "
-                "at most 2)\n",
-                whole.seconds, whole.cpuSeconds, whole.seconds / shell.seconds,
-                whole.cpuSeconds / shell.cpuSeconds);
-    std::printf("  peak memory of korvexd --import: %.1f MiB for %d articles, %.1f MiB for %d   ratio %.2f\n",
-                double(whole.peakKiB) / 1024, articles, double(part.peakKiB) / 1024, articles / 2,
-                double(whole.peakKiB) / double(part.peakKiB));
-    std::printf("  (sqlite3's peak memory: %.1f MiB)\n", double(shell.peakKiB) / 1024);
+    std::printf("  sqlite3 .import into a plain table:     %.2f s (CPU %.2f s)   the baseline\n",
+                shell.seconds, shell.cpuSeconds);
+    std::printf(
+        "  korvexd --import articles:              %.2f s (CPU %.2f s)   ratio %.2f, in CPU %.2f (aim: "
+        "at most 2)\n",
+        whole.seconds, whole.cpuSeconds, whole.seconds / shell.seconds, whole.cpuSeconds / shell.cpuSeconds);
+    std::printf(
+        "  sqlite3, plain table to korvexd's one:  %.2f s (CPU %.2f s)   ratio %.2f, in CPU %.2f (what "
+        "writing the indexed table costs by itself)\n",
+        written.seconds, written.cpuSeconds, written.seconds / shell.seconds,
+        written.cpuSeconds / shell.cpuSeconds);
+    std::printf("  korvexd --import of %d articles:   %.2f s (CPU %.2f s)   ratio %.2f, in CPU %.2f\n",
+                articles * 2, doubled.seconds, doubled.cpuSeconds, doubled.seconds / shell.seconds,
+                doubled.cpuSeconds / shell.cpuSeconds);
+    std::printf("  peak memory of korvexd --import: %.1f MiB for %d articles, %.1f MiB for %d   ratio %.2f "
+                "(sqlite3 .import: %.1f MiB, ratio %.2f)\n",
+                double(doubled.peakKiB) / 1024, articles * 2, double(whole.peakKiB) / 1024, articles,
+                double(doubled.peakKiB) / double(whole.peakKiB), double(shell.peakKiB) / 1024,
+                double(whole.peakKiB) / double(shell.peakKiB));
     return 0;
 }

@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build ccache file
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-translations-l10n
   postgresql
-  pkg-config libsodium-dev libcsv-dev openssl
+  pkg-config libsodium-dev libcsv-dev libsqlite3-dev openssl
   xvfb xauth
   poppler-utils
   clang libclang-rt-14-dev

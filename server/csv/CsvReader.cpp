@@ -62,6 +62,7 @@ struct CsvReader::Parser {
         else
             record.fields = std::move(p->fields);
         p->fields = {};
+        p->fields.reserve(record.fields.size()); // the next record most likely has as many
         p->tooManyFields = false;
         p->ready.push_back(std::move(record));
     }

@@ -27,6 +27,15 @@ bool allDigits(const QString& text)
     return !text.isEmpty();
 }
 
+// The value of a text of at most 18 digits (allDigits holds).
+qint64 digitsValue(const QString& text)
+{
+    qint64 value = 0;
+    for (const QChar c : text)
+        value = value * 10 + (c.unicode() - u'0');
+    return value;
+}
+
 // "J oder N", "J, N oder Z"
 QString letterList(const QString& letters)
 {
@@ -79,7 +88,7 @@ CheckedValue checkValue(const Field& field, const QString& rawText)
             return failed(u"%1 ist keine Zahl"_s.arg(shown(text)));
         if (text.size() > 18)
             return failed(u"%1 hat mehr als 18 Ziffern"_s.arg(shown(text)));
-        return {text.toLongLong(), QString()};
+        return {digitsValue(text), QString()};
     case FieldType::Digits:
         if (!allDigits(text))
             return failed(u"%1 ist keine Zahl"_s.arg(shown(text)));

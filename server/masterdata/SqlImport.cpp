@@ -1,8 +1,10 @@
 #include "masterdata/SqlImport.h"
 
-#include "store/StoreError.h"
+#include "masterdata/DistinctValues.h"
+#include "masterdata/StagingTable.h"
 #include "store/SqlConnection.h"
 #include "store/SqlDialect.h"
+#include "store/StoreError.h"
 #include "store/TextForm.h"
 
 #include <QSqlQuery>
@@ -19,7 +21,6 @@ const QString kFirma = u"(SELECT firma FROM import_firma)"_s;
 const QString kIntParameter = u"CAST(? AS INTEGER)"_s;
 const QString kTextParameter = u"CAST(? AS TEXT)"_s;
 const QString kErrorColumns = u"INSERT INTO import_fehler (zeile, folge, spalte, vorlage, wert1, wert2) "_s;
-constexpr int kBatchRows = 100;
 // From this many new rows on, the target's indexes are made anew rather than grown.
 constexpr qint64 kRebuildIndexesFrom = 50000;
 
@@ -38,37 +39,6 @@ bool isNumber(const Field& field)
 
 } // namespace
 
-// Rows that wait to go into a temporary table, many to a statement.
-struct SqlImport::Batch {
-    SqlConnection& db;
-    QString head;
-    QString row;
-    QVariantList values;
-    int rows = 0;
-
-    Batch(SqlConnection& connection, const QString& table, const QStringList& columns)
-        : db(connection)
-        , head(u"INSERT INTO %1 (%2) VALUES "_s.arg(table, columns.join(u", "_s)))
-        , row(u"("_s + QStringList(columns.size(), u"?"_s).join(u", "_s) + u")"_s)
-    {
-    }
-    void add(const QVariantList& rowValues)
-    {
-        values += rowValues;
-        if (++rows == kBatchRows)
-            flush();
-    }
-    void flush()
-    {
-        if (rows == 0)
-            return;
-        const QString sql = head + QStringList(rows, row).join(u", "_s);
-        db.run(db.prepared(sql), values);
-        values.clear();
-        rows = 0;
-    }
-};
-
 SqlImport::SqlImport(SqlConnection& db, const Kind& kind, const QString& firma, const QList<bool>& present)
     : m_db(db)
     , m_kind(kind)
@@ -79,17 +49,32 @@ SqlImport::SqlImport(SqlConnection& db, const Kind& kind, const QString& firma, 
         m_columns.append(field.column);
     for (const Derived& derived : kind.derived)
         m_columns.append(derived.column);
+    QList<int> keys;
+    for (int i = 0; i < kind.fields.size(); ++i) {
+        if (kind.fields.at(i).key)
+            keys.append(i);
+    }
+    if (keys.size() == 1 && isNumber(kind.fields.at(keys.constFirst())))
+        m_numberKey = keys.constFirst();
+    for (const Reference& ref : kind.references) {
+        const int field = int(m_columns.indexOf(ref.columns.constFirst()));
+        const bool listed = ref.columns.size() == 1 && !ref.alsoInFile && m_present.at(field);
+        m_referenceFields.append(listed ? field : -1);
+    }
+    m_referenced.resize(m_referenceFields.size());
     for (const QString& statement : m_db.dialect().bulkSessionStatements())
         m_db.runOnce(statement);
     createTables();
-    m_rows = std::make_unique<Batch>(m_db, u"import_rows"_s, QStringList{u"zeile"_s} + m_columns);
-    m_errors = std::make_unique<Batch>(
+    m_rows = std::make_unique<StagingTable>(m_db, u"import_rows"_s, QStringList{u"zeile"_s} + m_columns);
+    m_errors = std::make_unique<StagingTable>(
         m_db, u"import_fehler"_s,
         QStringList{u"zeile"_s, u"folge"_s, u"spalte"_s, u"vorlage"_s, u"wert1"_s, u"wert2"_s});
 }
 
 SqlImport::~SqlImport()
 {
+    m_rows.reset(); // their statements go before their tables
+    m_errors.reset();
     try {
         dropTables();
     } catch (const StoreError&) {
@@ -135,6 +120,17 @@ void SqlImport::stage(qint64 line, const QVariantList& values)
     }
     m_rows->add(row);
     ++m_staged;
+    for (qsizetype r = 0; r < m_referenceFields.size(); ++r) {
+        if (m_referenceFields.at(r) >= 0)
+            m_referenced[r].add({values.at(m_referenceFields.at(r))});
+    }
+    if (m_kind.name == u"articles"_s && !values.at(3).isNull())
+        m_groupPairs.add({values.at(3), values.at(2)}, false);
+    if (m_keysAscending && m_numberKey >= 0 && !values.at(m_numberKey).isNull()) {
+        const qint64 key = values.at(m_numberKey).toLongLong();
+        m_keysAscending = m_staged == 1 || key > m_lastKey;
+        m_lastKey = key;
+    }
 }
 
 void SqlImport::fieldError(qint64 line, int field, const QString& text)
@@ -155,6 +151,19 @@ qint64 SqlImport::scalar(const QString& sql, const QVariantList& values)
     qint64 value = 0;
     m_db.rows(sql, values, [&](const QSqlQuery& r) { value = r.value(0).toLongLong(); });
     return value;
+}
+
+bool SqlImport::allFound(const QString& sql, const DistinctValues& values)
+{
+    if (values.overflowed())
+        return false;
+    for (const QVariantList& tuple : values.tuples()) {
+        bool found = false;
+        m_db.rows(sql, tuple, [&](const QSqlQuery&) { found = true; });
+        if (!found)
+            return false;
+    }
+    return true;
 }
 
 QString SqlImport::scope(const QString& alias) const
@@ -199,7 +208,13 @@ ImportCounts SqlImport::finish(bool dryRun, bool replace,
         if (field.key)
             keys.append(field.column);
     }
-    if (!keys.isEmpty())
+    // The staged rows are looked up by their key to find keys twice in the file, rows in
+    // the file that others refer to and rows --replace removes. A file of rising numbers
+    // holds no key twice, and the other statements need no index on their own.
+    bool lookedUp = replace || m_kind.special != Special::None || !(m_numberKey >= 0 && m_keysAscending);
+    for (const Reference& ref : m_kind.references)
+        lookedUp = lookedUp || ref.alsoInFile;
+    if (!keys.isEmpty() && lookedUp)
         m_db.runOnce(u"CREATE INDEX import_rows_key ON import_rows (%1)"_s.arg(keys.join(u", "_s)));
 
     ImportCounts counts;
@@ -267,20 +282,30 @@ void SqlImport::check(bool replace)
     QStringList joinKeys;
     for (const QString& key : std::as_const(keys))
         joinKeys.append(u"s.%1 = d.%1"_s.arg(key));
-    run(kErrorColumns +
-            u"SELECT s.zeile, %5, %6, %6, %1, %2 FROM import_rows s JOIN (SELECT %3, MIN(zeile) AS erste"
-            " FROM import_rows GROUP BY %3 HAVING COUNT(*) > 1) d ON %4 WHERE s.zeile > d.erste"_s.arg(
-                keyTexts.join(u" || ' ' || "_s), text(u"d.erste"_s), keys.join(u", "_s),
-                joinKeys.join(u" AND "_s), kIntParameter, kTextParameter),
-        {keyField, m_kind.fields.at(keyField).header, u"%1 steht schon in Zeile %2"_s});
+    if (!(m_numberKey >= 0 && m_keysAscending)) // rising numbers hold none twice
+        run(kErrorColumns +
+                u"SELECT s.zeile, %5, %6, %6, %1, %2 FROM import_rows s JOIN (SELECT %3, MIN(zeile) AS erste"
+                " FROM import_rows GROUP BY %3 HAVING COUNT(*) > 1) d ON %4 WHERE s.zeile > d.erste"_s.arg(
+                    keyTexts.join(u" || ' ' || "_s), text(u"d.erste"_s), keys.join(u", "_s),
+                    joinKeys.join(u" AND "_s), kIntParameter, kTextParameter),
+            {keyField, m_kind.fields.at(keyField).header, u"%1 steht schon in Zeile %2"_s});
 
     // References to rows that must exist.
-    for (const Reference& ref : m_kind.references) {
+    for (qsizetype r = 0; r < m_kind.references.size(); ++r) {
+        const Reference& ref = m_kind.references.at(r);
         int field = 0;
         while (m_kind.fields.at(field).column != ref.columns.constFirst())
             ++field;
         if (!m_present.at(field))
             continue;
+        if (m_referenceFields.at(r) >= 0) {
+            QString exists = u"SELECT 1 FROM %1 r WHERE r.firma = %2 AND r.%3 = ?"_s.arg(
+                ref.table, kFirma, ref.targetColumns.constFirst());
+            if (!ref.condition.isEmpty())
+                exists += u" AND "_s + ref.condition;
+            if (allFound(exists, m_referenced.at(r)))
+                continue;
+        }
         QString sql = kErrorColumns +
                       u"SELECT s.zeile, %3, %4, %4, %1, '' FROM import_rows s WHERE s.%2 IS NOT NULL"_s.arg(
                           text(u"s."_s + ref.columns.constFirst()), ref.columns.constFirst(), kIntParameter,
@@ -298,7 +323,10 @@ void SqlImport::check(bool replace)
                 ref.targetColumns.constFirst(), ref.columns.constFirst());
         run(sql, {field, m_kind.fields.at(field).header, ref.what + u" %1 gibt es nicht"_s});
     }
-    if (m_kind.name == u"articles"_s && m_present.at(2) && m_present.at(3)) {
+    if (m_kind.name == u"articles"_s && m_present.at(2) && m_present.at(3) &&
+        !allFound(
+            u"SELECT 1 FROM untergruppe r WHERE r.firma = %1 AND r.ugrp = ? AND r.hgrp = ?"_s.arg(kFirma),
+            m_groupPairs)) {
         // A subgroup belongs to one main group: the article's.
         run(kErrorColumns +
                 u"SELECT s.zeile, 3, 'Untergruppe', CAST(? AS TEXT), %1, COALESCE(%2, 'keine')"
@@ -474,10 +502,13 @@ void SqlImport::merge(bool replace, const ImportCounts& counts)
     if (counts.added >= kRebuildIndexesFrom)
         indexes = m_db.dialect().dropSecondaryIndexes(m_db, m_kind.table);
     if (counts.added > 0) {
-        m_db.runOnce(
-            u"INSERT INTO %1 (%2) SELECT %3 FROM import_rows s WHERE NOT EXISTS (SELECT 1 FROM %1 t WHERE %4 AND %5)"_s
-                .arg(m_kind.table, insertColumns.join(u", "_s), insertValues.join(u", "_s), scope(u"t"_s),
-                     match));
+        // When every staged row is new (as counted in this transaction), none needs looking for.
+        const QString isNew = counts.added == m_staged
+                                  ? u"1 = 1"_s
+                                  : u"NOT EXISTS (SELECT 1 FROM %1 t WHERE %2 AND %3)"_s.arg(
+                                        m_kind.table, scope(u"t"_s), match);
+        m_db.runOnce(u"INSERT INTO %1 (%2) SELECT %3 FROM import_rows s WHERE %4"_s.arg(
+            m_kind.table, insertColumns.join(u", "_s), insertValues.join(u", "_s), isNew));
     }
     for (const QString& definition : std::as_const(indexes))
         m_db.runOnce(definition);

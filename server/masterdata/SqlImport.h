@@ -1,5 +1,6 @@
 #pragma once
 
+#include "masterdata/DistinctValues.h"
 #include "masterdata/MasterDataKinds.h"
 
 #include <QList>
@@ -18,6 +19,8 @@ class SqlConnection;
 // rows --replace may not remove) and, when all is well, the changes: set-based
 // statements that update, insert and remove, whatever the number of rows.
 namespace korvexd::masterdata {
+
+class StagingTable;
 
 struct ImportCounts {
     qint64 added = 0;
@@ -51,8 +54,6 @@ public:
     ImportCounts finish(bool dryRun, bool replace, const std::function<void(const ImportError&)>& onError,
                         qint64* errors);
 
-    struct Batch;
-
 private:
     void createTables();
     void dropTables();
@@ -63,6 +64,9 @@ private:
     void mergePersBasis(bool usersRemoved);
     void mergeFilterEntries(bool replace);
     qint64 scalar(const QString& sql, const QVariantList& values = {});
+    // Whether sql (one "?" per value of a tuple) finds a row for every tuple of values;
+    // false also when they were too many to keep.
+    bool allFound(const QString& sql, const DistinctValues& values);
     void report(const std::function<void(const ImportError&)>& onError);
 
     // SQL pieces
@@ -75,9 +79,18 @@ private:
     QString m_firma;
     QList<bool> m_present;
     QStringList m_columns; // staging columns after "zeile": the fields', then the derived
-    std::unique_ptr<Batch> m_rows;
-    std::unique_ptr<Batch> m_errors;
+    std::unique_ptr<StagingTable> m_rows;
+    std::unique_ptr<StagingTable> m_errors;
     qint64 m_staged = 0;
+    // What spares the checks a pass over the staged rows: per reference of the kind, its
+    // field (-1: checked by SQL alone) and the values the file gives it; an article's
+    // subgroup with its main group; whether the key (a single number) only ever rose.
+    QList<int> m_referenceFields;
+    QList<DistinctValues> m_referenced;
+    DistinctValues m_groupPairs;
+    int m_numberKey = -1;
+    qint64 m_lastKey = 0;
+    bool m_keysAscending = true;
     bool m_stagingOpen = false;
 };
 

@@ -207,6 +207,31 @@ private slots:
         QCOMPARE(QString::fromLatin1(exported(name)), changes);
     }
 
+    // A file that names more suppliers than the import keeps in mind: the one that is
+    // missing, the last, is still found and reported; a file of rising numbers that names
+    // a few known ones passes.
+    void referencesAreCheckedHoweverManyValuesTheFileNames()
+    {
+        importBefore(u"articles"_s);
+        constexpr int kSuppliers = 1001;
+        QByteArray suppliers = "Nr;Kurzbezeichnung;Name\n";
+        QByteArray articles = "Nr;Bezeichnung;Lieferant\n";
+        for (int i = 0; i < kSuppliers; ++i) {
+            const QByteArray nr = QByteArray::number(80000 + i);
+            suppliers += nr + ";L" + nr + ";Lieferant " + nr + "\n";
+            articles += QByteArray::number(200000 + i) + ";Artikel;" + nr + "\n";
+        }
+        QVERIFY(import(u"suppliers"_s, suppliers).ok);
+        articles += "300000;Artikel;" + QByteArray::number(80000 + kSuppliers) + "\n";
+        QCOMPARE(import(u"articles"_s, articles).errors,
+                 QStringList{u"Zeile %1, Spalte Lieferant: Lieferant %2 gibt es nicht"_s.arg(kSuppliers + 2)
+                                 .arg(80000 + kSuppliers)});
+        const Outcome few =
+            import(u"articles"_s, "Nr;Bezeichnung;Lieferant\n1;A;80000\n2;B;80001\n3;C;80000\n");
+        QVERIFY2(few.ok, qPrintable(few.errors.join(u'\n')));
+        QCOMPARE(few.counts, u"3 neu, 0 geändert, 0 entfernt"_s);
+    }
+
     void dryRunCountsWithoutWriting()
     {
         importBefore(u"articles"_s);

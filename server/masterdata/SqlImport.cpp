@@ -1,6 +1,7 @@
 #include "masterdata/SqlImport.h"
 
 #include "masterdata/DistinctValues.h"
+#include "masterdata/ImportedFilters.h"
 #include "masterdata/StagingTable.h"
 #include "store/SqlConnection.h"
 #include "store/SqlDialect.h"
@@ -96,12 +97,14 @@ void SqlImport::createTables()
         u"CREATE TEMP TABLE import_fehler (zeile BIGINT, folge INTEGER, spalte %1, vorlage %1, wert1 %1, wert2 %1)"_s
             .arg(textType));
     m_db.runOnce(u"CREATE TEMP TABLE import_firma (firma %1)"_s.arg(textType));
+    if (changesFilters())
+        m_db.runOnce(u"CREATE TEMP TABLE import_filter (typ %1, nr %1)"_s.arg(textType));
     m_db.run(m_db.prepared(u"INSERT INTO import_firma (firma) VALUES (?)"_s), {m_firma});
 }
 
 void SqlImport::dropTables()
 {
-    for (const QString& table : {u"import_rows"_s, u"import_fehler"_s, u"import_firma"_s})
+    for (const QString& table : {u"import_rows"_s, u"import_fehler"_s, u"import_firma"_s, u"import_filter"_s})
         m_db.runOnce(u"DROP TABLE IF EXISTS "_s + table);
     m_db.clearCache();
 }
@@ -219,6 +222,11 @@ ImportCounts SqlImport::finish(bool dryRun, bool replace,
 
     ImportCounts counts;
     const auto work = [&] {
+        // A write to filters takes their count rows first, as every write to a filter does.
+        std::optional<ImportedFilters> filters;
+        if (!dryRun && changesFilters())
+            filters.emplace(m_db, kFirma, m_kind.special == Special::FilterEntries ? u"filter_nr"_s : u"nr"_s,
+                            replace);
         check(replace);
         *errors = scalar(u"SELECT COUNT(*) FROM import_fehler"_s);
         if (*errors > 0) {
@@ -227,7 +235,9 @@ ImportCounts SqlImport::finish(bool dryRun, bool replace,
         }
         counts = count(replace);
         if (!dryRun)
-            merge(replace, counts);
+            merge(replace, counts, filters ? &*filters : nullptr);
+        if (filters)
+            filters->finish();
     };
     try {
         if (dryRun)
@@ -445,7 +455,12 @@ ImportCounts SqlImport::count(bool replace)
     return counts;
 }
 
-void SqlImport::merge(bool replace, const ImportCounts& counts)
+bool SqlImport::changesFilters() const
+{
+    return m_kind.table == u"filter"_s || m_kind.special == Special::FilterEntries;
+}
+
+void SqlImport::merge(bool replace, const ImportCounts& counts, ImportedFilters* filters)
 {
     if (m_kind.special == Special::Heading) {
         if (counts.added + counts.changed > 0) {
@@ -457,7 +472,7 @@ void SqlImport::merge(bool replace, const ImportCounts& counts)
         return;
     }
     if (m_kind.special == Special::FilterEntries) {
-        mergeFilterEntries(replace);
+        mergeFilterEntries(replace, *filters);
         return;
     }
     if (!m_kind.dependents.isEmpty() && replace) {
@@ -492,6 +507,8 @@ void SqlImport::merge(bool replace, const ImportCounts& counts)
             assignments.append(u"%1 = s.%1"_s.arg(derived.column));
     }
     if (counts.changed > 0 && !assignments.isEmpty()) {
+        if (filters)
+            filters->recordRenamedFilters(changedCondition());
         m_db.runOnce(u"UPDATE %1 AS t SET %2 FROM import_rows AS s WHERE %3 AND %4 AND %5"_s.arg(
             m_kind.table, assignments.join(u", "_s), scope(u"t"_s), match, changedCondition()));
     }
@@ -502,6 +519,8 @@ void SqlImport::merge(bool replace, const ImportCounts& counts)
     if (counts.added >= kRebuildIndexesFrom)
         indexes = m_db.dialect().dropSecondaryIndexes(m_db, m_kind.table);
     if (counts.added > 0) {
+        if (filters)
+            filters->recordNewFilters();
         // When every staged row is new (as counted in this transaction), none needs looking for.
         const QString isNew = counts.added == m_staged
                                   ? u"1 = 1"_s
@@ -513,6 +532,8 @@ void SqlImport::merge(bool replace, const ImportCounts& counts)
     for (const QString& definition : std::as_const(indexes))
         m_db.runOnce(definition);
     if (counts.removed > 0) {
+        if (filters)
+            filters->recordDeletedFilters();
         m_db.runOnce(
             u"DELETE FROM %1 AS t WHERE %2 AND NOT EXISTS (SELECT 1 FROM import_rows s WHERE %3)"_s.arg(
                 m_kind.table, scope(u"t"_s), match));
@@ -543,7 +564,7 @@ void SqlImport::mergePersBasis(bool usersRemoved)
 // New entries go to the end of their filter in file order, with the keys after the
 // highest the filter ever handed out, taken as a save takes its key (the filter's row
 // is locked for it).
-void SqlImport::mergeFilterEntries(bool replace)
+void SqlImport::mergeFilterEntries(bool replace, ImportedFilters& filters)
 {
     struct Growth {
         QString typ, nr;
@@ -558,6 +579,8 @@ void SqlImport::mergeFilterEntries(bool replace)
         {}, [&](const QSqlQuery& r) {
             growing.append({r.value(0).toString(), r.value(1).toString(), r.value(2).toLongLong()});
         });
+    if (!growing.isEmpty())
+        filters.recordAddedEntries();
     for (const Growth& g : std::as_const(growing)) {
         qint64 id = 0;
         qint64 last = 0;
@@ -576,6 +599,7 @@ void SqlImport::mergeFilterEntries(bool replace)
                  {id, last - g.count, g.typ, g.nr, id});
     }
     if (replace) {
+        filters.recordRemovedEntries();
         m_db.runOnce(
             u"DELETE FROM filter_eintrag AS e WHERE e.filter_id IN (SELECT id FROM filter WHERE firma = %1)"
             " AND NOT EXISTS (SELECT 1 FROM import_rows s JOIN filter f ON f.firma = %1 AND f.typ = s.typ"

@@ -20,6 +20,7 @@ class SqlConnection;
 // statements that update, insert and remove, whatever the number of rows.
 namespace korvexd::masterdata {
 
+class ImportedFilters;
 class StagingTable;
 
 struct ImportCounts {
@@ -60,9 +61,11 @@ private:
     void flush();
     void check(bool replace);
     ImportCounts count(bool replace);
-    void merge(bool replace, const ImportCounts& counts);
+    // Filters and their entries: the import records its changes to them in filters.
+    bool changesFilters() const;
+    void merge(bool replace, const ImportCounts& counts, ImportedFilters* filters);
     void mergePersBasis(bool usersRemoved);
-    void mergeFilterEntries(bool replace);
+    void mergeFilterEntries(bool replace, ImportedFilters& filters);
     qint64 scalar(const QString& sql, const QVariantList& values = {});
     // Whether sql (one "?" per value of a tuple) finds a row for every tuple of values;
     // false also when they were too many to keep.

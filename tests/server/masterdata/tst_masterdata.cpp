@@ -11,6 +11,8 @@
 #include "store/StoreLocation.h"
 
 #include <QBuffer>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -89,6 +91,37 @@ private:
     }
 
     qint64 rows(const QString& table) { return test::scalar(m_database, u"SELECT COUNT(*) FROM "_s + table); }
+
+    QStringList texts(const QString& sql)
+    {
+        test::RawDatabase raw(m_database);
+        QSqlQuery query(raw.db());
+        QStringList list;
+        if (!query.exec(sql))
+            return {query.lastError().text()};
+        while (query.next())
+            list.append(query.value(0).toString().trimmed());
+        return list;
+    }
+
+    // Each filter number's change count, as "A1 2".
+    QStringList stands()
+    {
+        return texts(u"SELECT typ || nr || ' ' || zaehler FROM filter_stand ORDER BY typ, nr"_s);
+    }
+
+    // The history rows after the one with that id, as "A1 hinzugefügt 100001", in the order written.
+    QStringList historyAfter(qint64 id)
+    {
+        return texts(
+            u"SELECT typ || filter_nr || ' ' || aktion || ' ' || COALESCE(CAST(nr AS TEXT), '') || ' '"
+            " || bezeichnung FROM filter_verlauf WHERE id > %1 ORDER BY id"_s.arg(id));
+    }
+
+    qint64 lastHistoryId()
+    {
+        return test::scalar(m_database, u"SELECT COALESCE(MAX(id), 0) FROM filter_verlauf"_s);
+    }
 
 private slots:
     void init()
@@ -252,6 +285,94 @@ private slots:
         QCOMPARE(rows(u"artikel"_s), 2);
         // Columns the file leaves out keep their values in existing rows.
         QCOMPARE(test::scalar(m_database, u"SELECT hgrp FROM artikel WHERE nr = 100002"_s), 20);
+    }
+
+    // Every change an import makes to a filter counts and is recorded as the import's, so
+    // a colleague who had the filter open is asked before saving over it.
+    void filterImportCountsAndRecordsItsChanges()
+    {
+        importBefore(u"filters"_s);
+        QVERIFY(import(u"filters"_s, test::companyFiles().at(11).file).ok);
+        QVERIFY(import(u"filter-entries"_s, "Typ;Filter;Nr\nK;1;10001\n").ok);
+        QVERIFY(setUserPassword(m_database, u"2"_s, u"M]L"_s, u"kasse"_s, PasswordCost::minimum()));
+        auto service = openStoreService(m_database, {PasswordCost::minimum(), {}});
+        auto session = service->openSession(u"KORVEX"_s);
+        session->signOn(u"2"_s, u"M]L"_s, u"kasse"_s, u"127.0.0.1"_s);
+        auto filter = session->newObject(u"Filter.Auswahl"_s);
+        const auto stand = [&] {
+            return filter->call(u"Stand"_s, {u"2"_s, u"1"_s, u"A"_s}).toString().section(u'|', 0, 2);
+        };
+        QCOMPARE(stand(), u"1|IMPORT|Import"_s);
+
+        const Outcome replaced = import(u"filters"_s, "Typ;Nr;Bezeichnung\nA;1;KASSE\n", false, true);
+        QVERIFY2(replaced.ok, qPrintable(replaced.errors.join(u'\n')));
+        QCOMPARE(replaced.counts, u"0 neu, 1 geändert, 1 entfernt"_s);
+        QCOMPARE(historyAfter(0),
+                 QStringList({u"A1 angelegt  KASSE FREISING"_s, u"K1 angelegt  STAMMKUNDEN"_s,
+                              u"K1 hinzugefügt 10001"_s, u"A1 umbenannt  KASSE"_s, u"K1 entfernt 10001"_s,
+                              u"K1 gelöscht"_s}));
+        QCOMPARE(stands(), QStringList({u"A1 2"_s, u"K1 3"_s}));
+        QCOMPARE(test::scalar(m_database,
+                              u"SELECT COUNT(*) FROM filter_verlauf WHERE code <> 'IMPORT' OR name <> 'Import'"_s),
+                 0);
+        QCOMPARE(stand(), u"2|IMPORT|Import"_s);
+        // A save based on the count before the import is refused, naming the import.
+        QString refusal;
+        try {
+            filter->call(u"aendern"_s, {u"2"_s, u"1"_s, u"A"_s, u"1"_s, u""_s, u"100001"_s});
+        } catch (const ServiceError& e) {
+            refusal = QString::number(e.number()) + u' ' + e.description();
+        }
+        QVERIFY2(refusal.startsWith(QString::number(FilterChanged)) && refusal.contains(u" von Import "_s),
+                 qPrintable(refusal));
+
+        // The same file again changes nothing, so nothing counts.
+        QVERIFY(import(u"filters"_s, "Typ;Nr;Bezeichnung\nA;1;KASSE\n", false, true).ok);
+        QCOMPARE(stands(), QStringList({u"A1 2"_s, u"K1 3"_s}));
+        QCOMPARE(historyAfter(0).size(), 6);
+    }
+
+    void filterEntriesImportCountsTheFiltersItChanges_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<bool>("dryRun");
+        QTest::addColumn<QStringList>("stands");
+        QTest::addColumn<QStringList>("history");
+        const QStringList unchanged{u"A1 2"_s, u"A2 1"_s, u"K1 2"_s};
+        QTest::newRow("adds, skipping what the filters hold")
+            << "Typ;Filter;Nr\nA;2;100001\nA;1;100002\nK;1;10001\n"_ba << false << false
+            << QStringList{u"A1 2"_s, u"A2 2"_s, u"K1 2"_s} << QStringList{u"A2 hinzugefügt 100001"_s};
+        QTest::newRow("--replace removes what the file lacks")
+            << "Typ;Filter;Nr\nA;1;100002\nA;1;100001\n"_ba << true << false
+            << QStringList{u"A1 2"_s, u"A2 1"_s, u"K1 3"_s} << QStringList{u"K1 entfernt 10001"_s};
+        const QByteArray both = "Typ;Filter;Nr\nA;1;100001\nA;2;100002\nA;2;100001\nK;1;10001\n";
+        QTest::newRow("--replace adds to one filter and removes from another")
+            << both << true << false << QStringList{u"A1 3"_s, u"A2 2"_s, u"K1 2"_s}
+            << QStringList{u"A2 hinzugefügt 100002"_s, u"A2 hinzugefügt 100001"_s, u"A1 entfernt 100002"_s};
+        QTest::newRow("--dry-run") << both << true << true << unchanged << QStringList();
+        QTest::newRow("the entries the filters hold")
+            << test::companyFiles().at(12).file << true << false << unchanged << QStringList();
+    }
+
+    void filterEntriesImportCountsTheFiltersItChanges()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, replace);
+        QFETCH(bool, dryRun);
+        QFETCH(QStringList, stands);
+        QFETCH(QStringList, history);
+        importBefore(u"filters"_s);
+        QVERIFY(import(u"filters"_s, "Typ;Nr;Bezeichnung\nA;1;KASSE\nK;1;STAMMKUNDEN\nA;2;LEER\n").ok);
+        QVERIFY(import(u"filter-entries"_s, test::companyFiles().at(12).file).ok);
+        QCOMPARE(this->stands(), QStringList({u"A1 2"_s, u"A2 1"_s, u"K1 2"_s}));
+        const qint64 before = lastHistoryId();
+
+        const Outcome outcome = import(u"filter-entries"_s, file, dryRun, replace);
+
+        QVERIFY2(outcome.ok, qPrintable(outcome.errors.join(u'\n')));
+        QCOMPARE(this->stands(), stands);
+        QCOMPARE(historyAfter(before), history);
     }
 
     void windows1252FileIsStoredAndServedWithItsUmlauts()

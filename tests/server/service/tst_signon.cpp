@@ -260,6 +260,7 @@ private slots:
         std::latch start(guesses);
         for (int i = 0; i < guesses; ++i) {
             threads.emplace_back([&, i] {
+                const auto connection = fx.service().connectThread(); // as each korvexd thread holds one
                 start.arrive_and_wait();
                 const int error = errorNumber([&] { sessions[i]->signOn(u"1"_s, u"DEM"_s, u"raten"_s, Peer); });
                 (error == SignOnRefused ? refused : waiting) += 1;

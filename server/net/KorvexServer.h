@@ -56,6 +56,7 @@ public:
 
     int workerCount() const { return m_workers.threadCount(); }
     int passwordCheckCount() const { return m_passwordChecks.threadCount(); }
+    int passwordChecksWaiting() { return m_passwordChecks.waitingCount(); }
     int networkThreadCount() const { return int(m_loops.size()); }
 
     // Stops accepting, drops the requests waiting for a thread, gives those still running

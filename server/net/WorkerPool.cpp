@@ -51,6 +51,12 @@ WorkerPool::~WorkerPool()
     waitUntil(QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
+int WorkerPool::waitingCount()
+{
+    const std::lock_guard lock(m_mutex);
+    return int(m_jobs.size());
+}
+
 WorkerPool::Posted WorkerPool::post(RequestJob& job)
 {
     Waiter* waking = nullptr;

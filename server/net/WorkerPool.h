@@ -43,6 +43,8 @@ public:
     Q_DISABLE_COPY_MOVE(WorkerPool)
 
     int threadCount() const { return int(m_threads.size()); }
+    // Jobs queued and not taken by a thread yet.
+    int waitingCount();
 
     enum class Posted { Queued, Full, Closed };
     // Queues the job unless the pool is full or closed; then the job is left as it was.

@@ -53,6 +53,13 @@ int ServerThread::preHelloCount()
     return count;
 }
 
+int ServerThread::passwordChecksWaiting()
+{
+    int count = 0;
+    QMetaObject::invokeMethod(m_context, [&] { count = m_server->passwordChecksWaiting(); }, Qt::BlockingQueuedConnection);
+    return count;
+}
+
 bool ServerThread::stop()
 {
     bool clean = false;

@@ -33,6 +33,7 @@ public:
 
     int sessionCount();    // asks the server's thread
     int preHelloCount();   // connections waiting for their hello
+    int passwordChecksWaiting(); // password checks queued for a thread of their lane
     // KorvexServer::stop(), as korvexd does at SIGTERM; its answer. The destructor still
     // waits for requests that ran on past it.
     bool stop();

@@ -234,6 +234,7 @@ void TestParallelSessions::passwordChecksHaveALaneOfTheirOwn()
         guessing.back()->send(Request::signOn(u"1"_s, u"X"_s, u"gate"_s));
     }
     QVERIFY(service.waitForBlocked(1));
+    QTRY_COMPARE(server.passwordChecksWaiting(), 1); // the second guess, not the one below, waits
 
     // The refusal comes at once; the session's next request is read a while later, so
     // that asking again at once cannot turn refusals into a flood.
@@ -245,6 +246,7 @@ void TestParallelSessions::passwordChecksHaveALaneOfTheirOwn()
     turnedAway.sendBytes(frameOf(Request::signOn(u"1"_s, u"DEM"_s, u"demo"_s))
                          + frameOf(Request::call(own, u"Quick"_s, {u"danach"_s})));
     const auto refused = turnedAway.answer(Op::SignOn);
+    QVERIFY(refused);
     QCOMPARE(refused->errorNumber, qint64(korvexd::TooManyAttempts));
     QVERIFY(refused->description.contains(u"gleichzeitig"_s));
     QCOMPARE(turnedAway.answer(Op::Call)->value, QVariant(u"danach"_s));

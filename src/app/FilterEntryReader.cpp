@@ -16,14 +16,14 @@ KorvexError badBlock(const QString& why)
 
 } // namespace
 
-QList<FilterEntryReader::Answer> FilterEntryReader::parseBlock(const QString& block, int count)
+QList<FilterEntryReader::AnswerView> FilterEntryReader::splitBlock(QStringView block, int count)
 {
     // An empty answer, as an empty single read's, ends the filter.
     if (block.isEmpty())
-        return {Answer{}};
+        return {AnswerView{}};
     // Every entry's answer holds exactly one "|" (rows never do): the fields alternate
     // cursor and row.
-    QList<Answer> answers;
+    QList<AnswerView> answers;
     answers.reserve(qMin<qsizetype>(count, block.size() / 4 + 1));
     for (qsizetype at = 0; at <= block.size();) {
         const qsizetype bar = block.indexOf(u'|', at);
@@ -42,12 +42,22 @@ QList<FilterEntryReader::Answer> FilterEntryReader::parseBlock(const QString& bl
     return answers;
 }
 
-QList<FilterEntryReader::Answer> FilterEntryReader::read(DbObject& filter, const QString& firma, const QString& number,
-                                                         const QString& typ, const QString& cursor, int count)
+QList<FilterEntryReader::Answer> FilterEntryReader::parseBlock(const QString& block, int count)
+{
+    QList<Answer> answers;
+    for (const AnswerView& answer : splitBlock(block, count))
+        answers.append({answer.cursor.toString(), answer.row.toString()});
+    return answers;
+}
+
+FilterEntryReader::Block FilterEntryReader::read(DbObject& filter, const QString& firma, const QString& number,
+                                                 const QString& typ, const QString& cursor, int count)
 {
     if (count < 1)
         return {};
-    return parseBlock(filter.call(u"PosLesenBlock"_s, {firma, number, typ, cursor, qint64(count)}).toString(), count);
+    Block block{filter.call(u"PosLesenBlock"_s, {firma, number, typ, cursor, qint64(count)}).toString(), {}};
+    block.answers = splitBlock(block.text, count);
+    return block;
 }
 
 } // namespace korvex

@@ -37,18 +37,19 @@ quint64 takeNumber(const char*& in)
     }
 }
 
-bool fitsLatin1(const QString& text)
+// Written without an early exit, so that the compiler can take many characters a step.
+bool fitsLatin1(QStringView text)
 {
-    for (const QChar c : text) {
-        if (c.unicode() > 0xFF)
-            return false;
-    }
-    return true;
+    const char16_t* in = text.utf16();
+    char16_t all = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        all |= in[i];
+    return all <= 0xFF;
 }
 
 } // namespace
 
-PackedTexts::Handle PackedTexts::add(const QString& text, quint32 tag)
+PackedTexts::Handle PackedTexts::add(QStringView text, quint32 tag)
 {
     const bool wide = !fitsLatin1(text);
     const qsizetype bytes = wide ? text.size() * 2 : text.size();
@@ -63,8 +64,9 @@ PackedTexts::Handle PackedTexts::add(const QString& text, quint32 tag)
     if (wide) {
         std::memcpy(out, text.utf16(), size_t(bytes));
     } else {
-        for (const QChar c : text)
-            *out++ = char(quint8(c.unicode()));
+        const char16_t* in = text.utf16();
+        for (qsizetype i = 0; i < bytes; ++i)
+            out[i] = char(in[i]);
     }
     return handle;
 }

@@ -29,18 +29,25 @@ QString FieldOf(const QString& text, const QString& delimiter, int index, const 
     if (delimiter.size() != 1)
         return index == 1 ? text : fallback;
 
-    const QChar sep = delimiter.front();
+    const QStringView field = FieldView(text, delimiter.front(), index);
+    return field.isEmpty() ? fallback : field.toString();
+}
+
+QStringView FieldView(QStringView text, QChar delimiter, int index)
+{
+    if (index < 1)
+        return {};
     qsizetype start = 0;
     for (int field = 1; field < index; ++field) {
-        const qsizetype next = text.indexOf(sep, start);
+        const qsizetype next = text.indexOf(delimiter, start);
         if (next < 0)
-            return fallback;
+            return {};
         start = next + 1;
     }
-    qsizetype end = text.indexOf(sep, start);
+    qsizetype end = text.indexOf(delimiter, start);
     if (end < 0)
         end = text.size();
-    return end > start ? text.mid(start, end - start) : fallback;
+    return text.sliced(start, end - start);
 }
 
 QString ReplaceText(const QString& text, const QString& find, const QString& replacement,

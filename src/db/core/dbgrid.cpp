@@ -16,6 +16,15 @@ bool isEmptyUid(const QVariant& uid)
     return uid.isNull() || uid.toString().isEmpty();
 }
 
+// Whether `key` is the row's own key: its field 3, a line feed and its field 1.
+bool isOwnKey(QStringView row, QStringView key)
+{
+    const QStringView position = FieldView(row, u'\n', 3);
+    const QStringView number = FieldView(row, u'\n', 1);
+    return key.size() == position.size() + 1 + number.size() && key.startsWith(position)
+        && key.at(position.size()) == u'\n' && key.endsWith(number);
+}
+
 } // namespace
 
 // The owner resets the counts without clearing the arrays, so the counts, not the
@@ -85,13 +94,26 @@ QVariant dbgrid::DeleteTab(int cnt) const
     return m_deleted.at(cnt - 1);
 }
 
-void dbgrid::DatenTabAdd(const QString& inh, bool sw, const QVariant& uid1)
+void dbgrid::prepareAppend()
 {
     dropDeadRows();
     // A row count raised by the owner past the stored rows is filled with empty rows.
     while (m_rows.size() < qMax(rowCount, 0))
-        m_rows.append(store(QString(), false, QVariant()));
+        m_rows.append(store(QStringView(), false, QVariant()));
+}
+
+void dbgrid::DatenTabAdd(const QString& inh, bool sw, const QVariant& uid1)
+{
+    prepareAppend();
     m_rows.append(store(inh, sw, uid1));
+    rowCount = qint32(m_rows.size());
+}
+
+void dbgrid::addReadRow(QStringView row)
+{
+    prepareAppend();
+    m_rows.append(m_texts.add(row, OwnKey));
+    m_codes.add(FieldView(row, u'\n', 1));
     rowCount = qint32(m_rows.size());
 }
 
@@ -166,13 +188,12 @@ void dbgrid::dropDeadRows()
     m_rows.resize(live);
 }
 
-PackedTexts::Handle dbgrid::store(const QString& row, bool sw, const QVariant& uid)
+PackedTexts::Handle dbgrid::store(QStringView row, bool sw, const QVariant& uid)
 {
     quint32 tag = sw ? quint32(NewRow) : 0;
     if (!uid.isValid()) {
         tag |= NoKey;
-    } else if (uid.typeId() == QMetaType::QString
-               && uid.toString() == FieldOf(row, LineFeed, 3) + LineFeed + FieldOf(row, LineFeed, 1)) {
+    } else if (uid.typeId() == QMetaType::QString && isOwnKey(row, uid.toString())) {
         tag |= OwnKey;
     } else {
         tag |= StoredKey | quint32(m_keys.size() << KeyShift);
@@ -181,7 +202,7 @@ PackedTexts::Handle dbgrid::store(const QString& row, bool sw, const QVariant& u
     if (sw)
         ++m_unsaved;
     const PackedTexts::Handle handle = m_texts.add(row, tag);
-    m_codes.add(m_texts.field(handle, 1));
+    m_codes.add(FieldView(row, u'\n', 1));
     return handle;
 }
 

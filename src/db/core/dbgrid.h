@@ -33,6 +33,10 @@ public:
     QVariant DeleteTab(int cnt) const;
 
     void DatenTabAdd(const QString& inh, bool sw, const QVariant& uid1);
+    // Adds a row as the server sent it: not new, its key its own ("position key, line
+    // feed, number" of its fields 3 and 1). The same as DatenTabAdd(row, false, that key),
+    // without building the key only to find it is the row's own.
+    void addReadRow(QStringView row);
     void DeleteTabAdd(int bookmark);
     // Row cnt's whole text (its column values, each followed by a line feed).
     QString DatenTabRow(int cnt) const;
@@ -63,7 +67,9 @@ private:
     int liveRows() const;
     // Drops the stored entries past the live rows (the owner may have lowered rowCount).
     void dropDeadRows();
-    PackedTexts::Handle store(const QString& row, bool sw, const QVariant& uid);
+    PackedTexts::Handle store(QStringView row, bool sw, const QVariant& uid);
+    // Makes room for one more row at the end: drops dead entries, fills a raised count.
+    void prepareAppend();
     QString ownKey(PackedTexts::Handle handle) const;
     // Forgets the row's text; its key and code go with it.
     void release(qsizetype index);

@@ -37,14 +37,36 @@ quint64 takeNumber(const char*& in)
     }
 }
 
-// Written without an early exit, so that the compiler can take many characters a step.
+// Four characters a step: the rows are short, and a step per character cost more than
+// the rest of storing a row.
 bool fitsLatin1(QStringView text)
 {
     const char16_t* in = text.utf16();
-    char16_t all = 0;
-    for (qsizetype i = 0; i < text.size(); ++i)
+    const qsizetype size = text.size();
+    quint64 all = 0;
+    qsizetype i = 0;
+    for (; i + 4 <= size; i += 4) {
+        quint64 four;
+        std::memcpy(&four, in + i, sizeof four);
+        all |= four;
+    }
+    for (; i < size; ++i)
         all |= in[i];
-    return all <= 0xFF;
+    return (all & 0xFF00FF00FF00FF00ULL) == 0;
+}
+
+// The low byte of each of `size` characters, four a step.
+void narrow(const char16_t* in, qsizetype size, char* out)
+{
+    qsizetype i = 0;
+    for (; i + 4 <= size; i += 4) {
+        out[i] = char(in[i]);
+        out[i + 1] = char(in[i + 1]);
+        out[i + 2] = char(in[i + 2]);
+        out[i + 3] = char(in[i + 3]);
+    }
+    for (; i < size; ++i)
+        out[i] = char(in[i]);
 }
 
 } // namespace
@@ -64,9 +86,7 @@ PackedTexts::Handle PackedTexts::add(QStringView text, quint32 tag)
     if (wide) {
         std::memcpy(out, text.utf16(), size_t(bytes));
     } else {
-        const char16_t* in = text.utf16();
-        for (qsizetype i = 0; i < bytes; ++i)
-            out[i] = char(in[i]);
+        narrow(text.utf16(), bytes, out);
     }
     return handle;
 }

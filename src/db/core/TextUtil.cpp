@@ -3,6 +3,8 @@
 #include "KorvexError.h"
 #include "ui/TextBox.h"
 
+#include <algorithm>
+
 namespace korvex {
 
 namespace {
@@ -37,17 +39,17 @@ QStringView FieldView(QStringView text, QChar delimiter, int index)
 {
     if (index < 1)
         return {};
-    qsizetype start = 0;
+    // std::find rather than indexOf: the fields are short, and indexOf's set-up costs more
+    // than the search itself there.
+    const char16_t* const end = text.utf16() + text.size();
+    const char16_t* start = text.utf16();
     for (int field = 1; field < index; ++field) {
-        const qsizetype next = text.indexOf(delimiter, start);
-        if (next < 0)
+        start = std::find(start, end, delimiter.unicode());
+        if (start == end)
             return {};
-        start = next + 1;
+        ++start;
     }
-    qsizetype end = text.indexOf(delimiter, start);
-    if (end < 0)
-        end = text.size();
-    return text.sliced(start, end - start);
+    return QStringView(start, std::find(start, end, delimiter.unicode()));
 }
 
 QString ReplaceText(const QString& text, const QString& find, const QString& replacement,

@@ -16,7 +16,9 @@ namespace korvex {
 // A filter may hold a hundred thousand rows, so a row costs little beyond its text: the
 // texts are packed (PackedTexts), the key of a row read from the server is not stored
 // when it is the row's own "position key, line feed, number" (it is rebuilt on reading),
-// and the codes are indexed as numbers (CodeIndex).
+// and the codes are indexed as numbers (CodeIndex). Rows read from the server are indexed
+// only when the index is first needed: reading a long filter to print or export it never
+// asks for it.
 class dbgrid {
 public:
     // Read and written directly by the owner.
@@ -73,12 +75,15 @@ private:
     QString ownKey(PackedTexts::Handle handle) const;
     // Forgets the row's text; its key and code go with it.
     void release(qsizetype index);
+    // Adds the codes of the rows not indexed yet (the last ones read from the server).
+    void indexRows() const;
 
     QVector<PackedTexts::Handle> m_rows; // index 0 is row 1
     PackedTexts m_texts;
     QVector<QVariant> m_keys; // keys that are not the row's own key text
     QVector<QVariant> m_deleted;
-    CodeIndex m_codes; // column 0 of every stored row
+    mutable CodeIndex m_codes;     // column 0 of the stored rows before m_indexed
+    mutable qsizetype m_indexed = 0; // rows from here on are not in m_codes yet
     int m_unsaved = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "store/SqlConnection.h"
 
 #include "store/SqlDialect.h"
+#include "store/SqliteStatement.h"
 #include "store/StoreError.h"
 
 #include <QAtomicInteger>
@@ -48,14 +49,16 @@ void SqlConnection::open()
     }
     for (const QString& statement : m_dialect.sessionStatements())
         runOnce(statement);
+    m_sqlite = SqliteStatement::handleOf(m_db);
 }
 
 bool SqlConnection::reconnectAfterLoss()
 {
     if (usable())
         return false; // the statement itself failed: no reason to run it again
-    m_statements.clear();
+    clearCache();
     m_db.close();
+    m_sqlite = nullptr;
     try {
         open();
     } catch (const StoreError&) {
@@ -67,7 +70,7 @@ bool SqlConnection::reconnectAfterLoss()
 
 SqlConnection::~SqlConnection()
 {
-    m_statements.clear();
+    clearCache(); // SQLite closes only once no statement of its handle is left
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
@@ -131,6 +134,27 @@ void SqlConnection::rows(const QString& sql, const QVariantList& values,
     }
 }
 
+std::optional<QString> SqlConnection::firstText(const QString& sql, const QVariantList& values)
+{
+    if (m_sqlite) {
+        auto it = m_sqliteStatements.find(sql);
+        if (it == m_sqliteStatements.end())
+            it = m_sqliteStatements.emplace(sql, std::make_unique<SqliteStatement>(m_sqlite, sql)).first;
+        try {
+            return it->second->firstText(values);
+        } catch (const StoreError&) {
+            m_failed = true;
+            throw;
+        }
+    }
+    std::optional<QString> text;
+    rows(sql, values, [&](const QSqlQuery& row) {
+        if (!text)
+            text = row.value(0).toString();
+    });
+    return text;
+}
+
 void SqlConnection::runOnce(const QString& sql)
 {
     QSqlQuery query(m_db);
@@ -188,6 +212,7 @@ std::optional<qint64> SqlConnection::returning(const QString& sql, const QVarian
 void SqlConnection::clearCache()
 {
     m_statements.clear();
+    m_sqliteStatements.clear();
 }
 
 bool SqlConnection::usable()

@@ -313,13 +313,9 @@ QList<CodeText> SqlStore::accountKinds(const QString& firma, const QString& art,
 
 std::optional<QString> SqlStore::description(const QString& firma, const QString& typ, qint64 nr)
 {
-    std::optional<QString> text;
-    const auto take = [&](const QSqlQuery& r) { text = r.value(0).toString(); };
     if (typ == u"A"_s)
-        db().rows(u"SELECT bezeichnung FROM artikel WHERE firma = ? AND nr = ?"_s, {firma, nr}, take);
-    else
-        db().rows(u"SELECT name FROM partner WHERE firma = ? AND art = ? AND nr = ?"_s, {firma, typ, nr}, take);
-    return text;
+        return db().firstText(u"SELECT bezeichnung FROM artikel WHERE firma = ? AND nr = ?"_s, {firma, nr});
+    return db().firstText(u"SELECT name FROM partner WHERE firma = ? AND art = ? AND nr = ?"_s, {firma, typ, nr});
 }
 
 QList<PartnerHit> SqlStore::searchPartners(const QString& firma, const QString& art,

@@ -10,7 +10,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace korvexd {
 
-sqlite3* SqliteStatement::handleOf(const QSqlDatabase& db) {
+sqlite3* SqliteStatement::handleOf(const QSqlDatabase& db)
+{
     const QSqlDriver* driver = db.driver();
     if (driver == nullptr || driver->dbmsType() != QSqlDriver::SQLite || !db.isOpen())
         return nullptr;
@@ -21,30 +22,35 @@ sqlite3* SqliteStatement::handleOf(const QSqlDatabase& db) {
 }
 
 SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql)
-    : m_db(db) {
+    : m_db(db)
+{
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &m_statement,
                            nullptr) != SQLITE_OK)
         throw failure();
 }
 
-SqliteStatement::~SqliteStatement() {
+SqliteStatement::~SqliteStatement()
+{
     sqlite3_finalize(m_statement);
 }
 
-StoreError SqliteStatement::failure() const {
+StoreError SqliteStatement::failure() const
+{
     return StoreError(u"Datenbankfehler: "_s + QString::fromUtf8(sqlite3_errmsg(m_db)));
 }
 
 // The reason is read before the reset, which would let the next statement overwrite it.
-void SqliteStatement::throwAndReset() {
+void SqliteStatement::throwAndReset()
+{
     const StoreError error = failure();
     sqlite3_reset(m_statement);
     throw error;
 }
 
 // The bound texts are the caller's and stay alive until the statement has run.
-void SqliteStatement::bind(const QVariantList& values) {
+void SqliteStatement::bind(const QVariantList& values)
+{
     static constexpr char16_t empty[] = u"";
     for (qsizetype i = 0; i < values.size(); ++i) {
         const QVariant& value = values.at(i);
@@ -72,14 +78,16 @@ void SqliteStatement::bind(const QVariantList& values) {
     }
 }
 
-void SqliteStatement::run(const QVariantList& values) {
+void SqliteStatement::run(const QVariantList& values)
+{
     bind(values);
     if (sqlite3_step(m_statement) != SQLITE_DONE)
         throwAndReset();
     sqlite3_reset(m_statement);
 }
 
-std::optional<QString> SqliteStatement::firstText(const QVariantList& values) {
+std::optional<QString> SqliteStatement::firstText(const QVariantList& values)
+{
     bind(values);
     const int stepped = sqlite3_step(m_statement);
     if (stepped != SQLITE_ROW && stepped != SQLITE_DONE)

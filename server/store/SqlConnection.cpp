@@ -1,6 +1,7 @@
 #include "store/SqlConnection.h"
 
 #include "store/SqlDialect.h"
+#include "store/SqlRow.h"
 #include "store/SqliteStatement.h"
 #include "store/StoreError.h"
 
@@ -134,23 +135,48 @@ void SqlConnection::rows(const QString& sql, const QVariantList& values,
     }
 }
 
+namespace {
+
+// A row of Qt's interface, where SQLite's own is not at hand.
+class QtRow final : public SqlRow {
+public:
+    explicit QtRow(const QSqlQuery& query)
+        : m_query(query)
+    {
+    }
+    qint64 integer(int column) const override { return m_query.value(column).toLongLong(); }
+    QString text(int column) const override { return m_query.value(column).toString(); }
+
+private:
+    const QSqlQuery& m_query;
+};
+
+} // namespace
+
+void SqlConnection::quickRows(const QString& sql, const QVariantList& values,
+    const std::function<void(const SqlRow&)>& onRow)
+{
+    if (!m_sqlite) {
+        rows(sql, values, [&](const QSqlQuery& query) { onRow(QtRow(query)); });
+        return;
+    }
+    auto it = m_sqliteStatements.find(sql);
+    if (it == m_sqliteStatements.end())
+        it = m_sqliteStatements.emplace(sql, std::make_unique<SqliteStatement>(m_sqlite, sql)).first;
+    try {
+        it->second->rows(values, onRow);
+    } catch (const StoreError&) {
+        m_failed = true;
+        throw;
+    }
+}
+
 std::optional<QString> SqlConnection::firstText(const QString& sql, const QVariantList& values)
 {
-    if (m_sqlite) {
-        auto it = m_sqliteStatements.find(sql);
-        if (it == m_sqliteStatements.end())
-            it = m_sqliteStatements.emplace(sql, std::make_unique<SqliteStatement>(m_sqlite, sql)).first;
-        try {
-            return it->second->firstText(values);
-        } catch (const StoreError&) {
-            m_failed = true;
-            throw;
-        }
-    }
     std::optional<QString> text;
-    rows(sql, values, [&](const QSqlQuery& row) {
+    quickRows(sql, values, [&](const SqlRow& row) {
         if (!text)
-            text = row.value(0).toString();
+            text = row.text(0);
     });
     return text;
 }

@@ -21,6 +21,7 @@ struct sqlite3;
 namespace korvexd {
 
 class SqlDialect;
+class SqlRow;
 class SqliteStatement;
 
 class SqlConnection final {
@@ -38,9 +39,11 @@ public:
     // it holds no read lock. Outside a transaction, a statement that fails because the
     // connection was lost (the server restarted) is run once more on a new connection.
     void rows(const QString& sql, const QVariantList& values, const std::function<void(const QSqlQuery&)>& onRow);
-    // Runs a SELECT of at most one row and gives its first column as text (NULL as a null
-    // QString); nullopt when there is no row. For the hot look-ups: on SQLite it runs
-    // through SQLite's own interface, bypassing Qt's binding.
+    // Runs a SELECT as rows() does, for the hot reads: on SQLite through SQLite's own
+    // interface, which costs a fraction of Qt's binding and row caching.
+    void quickRows(const QString& sql, const QVariantList& values, const std::function<void(const SqlRow&)>& onRow);
+    // The first column of the first row as text (NULL as a null QString); nullopt when
+    // there is no row. Through quickRows.
     std::optional<QString> firstText(const QString& sql, const QVariantList& values);
     // Runs one statement without caching it (DDL, pragmas).
     void runOnce(const QString& sql);

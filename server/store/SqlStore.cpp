@@ -2,6 +2,7 @@
 
 #include "store/SqlConnection.h"
 #include "store/SqlDialect.h"
+#include "store/SqlRow.h"
 #include "store/SqlSchema.h"
 #include "store/SqlStoreWriter.h"
 #include "store/StoreError.h"
@@ -403,8 +404,8 @@ QList<FilterEntry> SqlStore::filterEntriesAfter(const QString& firma, const QStr
     QVariantList values{firma, typ, filterNr, afterPos, limit, firma};
     if (!articles)
         values << typ;
-    db().rows(articles ? kNextArticleEntries : kNextPartnerEntries, values, [&](const QSqlQuery& r) {
-        entries.append(FilterEntry{r.value(0).toLongLong(), r.value(1).toLongLong(), r.value(2).toString()});
+    db().quickRows(articles ? kNextArticleEntries : kNextPartnerEntries, values, [&](const SqlRow& r) {
+        entries.append(FilterEntry{r.integer(0), r.integer(1), r.text(2)});
     });
     return entries;
 }

@@ -1,5 +1,6 @@
 #include "store/SqliteStatement.h"
 
+#include "store/SqlRow.h"
 #include "store/StoreError.h"
 
 #include <QSqlDatabase>
@@ -86,19 +87,45 @@ void SqliteStatement::run(const QVariantList& values)
     sqlite3_reset(m_statement);
 }
 
-std::optional<QString> SqliteStatement::firstText(const QVariantList& values)
+namespace {
+
+class SqliteRow final : public SqlRow {
+public:
+    explicit SqliteRow(sqlite3_stmt* statement)
+        : m_statement(statement)
+    {
+    }
+    qint64 integer(int column) const override { return sqlite3_column_int64(m_statement, column); }
+    QString text(int column) const override
+    {
+        const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        return utf8 ? QString::fromUtf8(utf8, sqlite3_column_bytes(m_statement, column)) : QString();
+    }
+
+private:
+    sqlite3_stmt* m_statement;
+};
+
+} // namespace
+
+void SqliteStatement::rows(const QVariantList& values, const std::function<void(const SqlRow&)>& onRow)
 {
     bind(values);
-    const int stepped = sqlite3_step(m_statement);
-    if (stepped != SQLITE_ROW && stepped != SQLITE_DONE)
-        throwAndReset();
-    std::optional<QString> text;
-    if (stepped == SQLITE_ROW) {
-        const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, 0));
-        text = utf8 ? QString::fromUtf8(utf8, sqlite3_column_bytes(m_statement, 0)) : QString();
+    const SqliteRow row(m_statement);
+    for (;;) {
+        const int stepped = sqlite3_step(m_statement);
+        if (stepped == SQLITE_DONE)
+            break;
+        if (stepped != SQLITE_ROW)
+            throwAndReset();
+        try {
+            onRow(row);
+        } catch (...) {
+            sqlite3_reset(m_statement);
+            throw;
+        }
     }
     sqlite3_reset(m_statement);
-    return text;
 }
 
 } // namespace korvexd

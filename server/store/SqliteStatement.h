@@ -2,7 +2,7 @@
 
 #include <QString>
 #include <QVariantList>
-#include <optional>
+#include <functional>
 
 class QSqlDatabase;
 struct sqlite3;
@@ -15,6 +15,7 @@ struct sqlite3_stmt;
 // failure throws StoreError with SQLite's reason.
 namespace korvexd {
 
+class SqlRow;
 class StoreError;
 
 class SqliteStatement final {
@@ -30,10 +31,10 @@ public:
     // binds them: a text as text (a null one as ""), numbers as integers, anything without
     // a value as NULL.
     void run(const QVariantList& values);
-    // Runs a SELECT and gives the first row's first column as text (NULL as a null
-    // QString); nullopt when there is no row. The statement is reset before returning,
-    // so it holds no read lock.
-    std::optional<QString> firstText(const QVariantList& values);
+    // Runs a SELECT with values bound as run() binds them and hands each row to onRow.
+    // The statement is reset before returning (also when onRow throws), so that it holds
+    // no read lock.
+    void rows(const QVariantList& values, const std::function<void(const SqlRow&)>& onRow);
 
 private:
     StoreError failure() const;

@@ -19,13 +19,15 @@ const QString Header =
 const QString LongDescription =
     QStringLiteral("Gartenschlauch extra lang ") + QString(80, u'X') + QStringLiteral("ENDE");
 
-QString description(int row) {
+QString description(int row)
+{
     if (row == 7)
         return LongDescription;
     return QStringLiteral("Gießkanne grün (10 l) Nr. %1 à 5 €").arg(row);
 }
 
-PrintTable table(int rows) {
+PrintTable table(int rows)
+{
     return {Header, {QStringLiteral("Code"), QStringLiteral("Bezeichnung")}, rows, [](int row, int column) {
                 return column == 0 ? QString::number(100000 + row) : description(row);
             }};
@@ -34,7 +36,8 @@ PrintTable table(int rows) {
 // The PDF's pages as pdftotext reads them, layout kept. Poppler complains on stderr about
 // a damaged file (a wrong cross-reference table, a stream of the wrong length) even where
 // it can still read it.
-QStringList pagesOf(const QString& pdf) {
+QStringList pagesOf(const QString& pdf)
+{
     QProcess process;
     process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     const bool finished = process.waitForFinished(60000);
@@ -48,7 +51,8 @@ QStringList pagesOf(const QString& pdf) {
 }
 
 // The rows of a page: each line that begins with a code, with single blanks.
-QStringList rowsOf(const QString& page) {
+QStringList rowsOf(const QString& page)
+{
     static const QRegularExpression code(QStringLiteral("^1\\d{5} "));
     QStringList rows;
     for (const QString& line : page.split(u'\n'))
@@ -75,11 +79,13 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestPdfTableWriter::initTestCase() {
+void TestPdfTableWriter::initTestCase()
+{
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(), "install poppler-utils");
 }
 
-void TestPdfTableWriter::pages_holdEveryRowOnceInOrder_withHeaderAndCaptions_data() {
+void TestPdfTableWriter::pages_holdEveryRowOnceInOrder_withHeaderAndCaptions_data()
+{
     QTest::addColumn<int>("rows");
     const int perPage = PrintPages(table(0)).rowsPerPage();
     QTest::newRow("empty filter") << 0;
@@ -88,7 +94,8 @@ void TestPdfTableWriter::pages_holdEveryRowOnceInOrder_withHeaderAndCaptions_dat
     QTest::newRow("pages exactly full") << perPage * 2;
 }
 
-void TestPdfTableWriter::pages_holdEveryRowOnceInOrder_withHeaderAndCaptions() {
+void TestPdfTableWriter::pages_holdEveryRowOnceInOrder_withHeaderAndCaptions()
+{
     QFETCH(int, rows);
     const PrintTable print = table(rows);
     const PrintPages pages(print);
@@ -120,7 +127,8 @@ void TestPdfTableWriter::pages_holdEveryRowOnceInOrder_withHeaderAndCaptions() {
     QCOMPARE(printed, expected);
 }
 
-void TestPdfTableWriter::longHeader_isSetSmallerAndKeepsItsDateAndTime() {
+void TestPdfTableWriter::longHeader_isSetSmallerAndKeepsItsDateAndTime()
+{
     PrintTable print = table(3);
     print.header =
         QStringLiteral("KORVEX   Lieferantenfilter      LIEFERANTEN MIT RAHMENVERTRAG FÜR "
@@ -132,7 +140,8 @@ void TestPdfTableWriter::longHeader_isSetSmallerAndKeepsItsDateAndTime() {
              qPrintable(text.left(400)));
 }
 
-void TestPdfTableWriter::notWritten_leavesNoFile_data() {
+void TestPdfTableWriter::notWritten_leavesNoFile_data()
+{
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("cancelAtPage");
     QTest::addColumn<Result>("result");
@@ -141,7 +150,8 @@ void TestPdfTableWriter::notWritten_leavesNoFile_data() {
     QTest::newRow("cancelled on the third page") << QStringLiteral("filter.pdf") << 2 << Result::Cancelled;
 }
 
-void TestPdfTableWriter::notWritten_leavesNoFile() {
+void TestPdfTableWriter::notWritten_leavesNoFile()
+{
     QFETCH(QString, path);
     QFETCH(int, cancelAtPage);
     QFETCH(Result, result);
@@ -161,7 +171,8 @@ void TestPdfTableWriter::notWritten_leavesNoFile() {
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
 }
 
-void TestPdfTableWriter::textOutsideWinAnsi_takesQtsEngineAndKeepsItsCharacters() {
+void TestPdfTableWriter::textOutsideWinAnsi_takesQtsEngineAndKeepsItsCharacters()
+{
     PrintTable print = table(3);
     const QString russian = QStringLiteral("Чайник 2 л");
     print.cell = [russian](int row, int column) {

@@ -22,14 +22,16 @@ constexpr qsizetype FlushBytes = 1 << 20;
 // The fixed objects; page i (from 0) is object PageObjects + 2i, its content the next.
 enum Object { Catalog = 1, PagesTree, RegularFont, BoldFont, Info, PageObjects };
 
-void appendInt(QByteArray& out, long long value) {
+void appendInt(QByteArray& out, long long value)
+{
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     out.append(digits, end - digits);
 }
 
 // A coordinate in points, to a hundredth.
-void appendNumber(QByteArray& out, qreal value) {
+void appendNumber(QByteArray& out, qreal value)
+{
     long long hundredths = qRound64(value * 100);
     if (hundredths < 0) {
         out += '-';
@@ -45,7 +47,8 @@ void appendNumber(QByteArray& out, qreal value) {
 }
 
 // The text as a PDF string in WinAnsiEncoding; false when a character has no code there.
-bool appendString(QByteArray& out, const QString& text) {
+bool appendString(QByteArray& out, const QString& text)
+{
     out += '(';
     for (const QChar c : text) {
         const int code = winAnsiCode(c.unicode());
@@ -60,7 +63,8 @@ bool appendString(QByteArray& out, const QString& text) {
 }
 
 // One page's drawing: its text runs in one text object, then the rule under the captions.
-bool appendContent(QByteArray& out, const QList<PrintPages::Text>& texts) {
+bool appendContent(QByteArray& out, const QList<PrintPages::Text>& texts)
+{
     out += "BT\n";
     bool bold = false;
     qreal size = -1;
@@ -101,25 +105,29 @@ class PdfFile final {
 public:
     explicit PdfFile(QSaveFile& file, int objects)
         : m_file(file)
-        , m_offsets(objects + 1, 0) {
+        , m_offsets(objects + 1, 0)
+    {
         m_out.reserve(FlushBytes + (FlushBytes >> 2));
     }
 
     QByteArray& out() { return m_out; }
 
-    void beginObject(int number) {
+    void beginObject(int number)
+    {
         m_offsets[number] = m_written + m_out.size();
         appendInt(m_out, number);
         m_out += " 0 obj\n";
     }
 
-    void object(int number, const QByteArray& body) {
+    void object(int number, const QByteArray& body)
+    {
         beginObject(number);
         m_out += body;
         m_out += "\nendobj\n";
     }
 
-    void stream(int number, const QByteArray& content) {
+    void stream(int number, const QByteArray& content)
+    {
         const QByteArray data = CompressContent ? qCompress(content).mid(4) : content;
         beginObject(number);
         m_out += "<< /Length ";
@@ -132,7 +140,8 @@ public:
     }
 
     // The cross-reference table and the trailer: every entry exactly 20 bytes.
-    void finish() {
+    void finish()
+    {
         const qint64 xref = m_written + m_out.size();
         m_out += "xref\n0 ";
         appendInt(m_out, m_offsets.size());
@@ -149,7 +158,8 @@ public:
         flush();
     }
 
-    void flush() {
+    void flush()
+    {
         m_file.write(m_out);
         m_written += m_out.size();
         m_out.clear();
@@ -162,19 +172,22 @@ private:
     qint64 m_written = 0;
 };
 
-QByteArray fontObject(const char* name) {
+QByteArray fontObject(const char* name)
+{
     return QByteArray("<< /Type /Font /Subtype /Type1 /BaseFont /") + name + " /Encoding /WinAnsiEncoding >>";
 }
 
 } // namespace
 
-QString PdfTableWriter::writeError(const QString& path, const QString& reason) {
+QString PdfTableWriter::writeError(const QString& path, const QString& reason)
+{
     return u"Die PDF-Datei \"%1\" konnte nicht geschrieben werden:\n%2"_s.arg(QDir::toNativeSeparators(path),
                                                                               reason);
 }
 
 PdfTableWriter::Outcome PdfTableWriter::write(const PrintPages& pages, const QString& path,
-                                              const Progress& progress) {
+                                              const Progress& progress)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return {Result::Failed, writeError(path, file.errorString())};

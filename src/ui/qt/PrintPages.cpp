@@ -15,7 +15,8 @@ const QString Ellipsis = u"..."_s;
 constexpr qreal CaptionsLine = 2;
 constexpr qreal RowsLine = 3.3;
 
-qreal advance(char16_t character, const std::array<quint16, 256>& widths) {
+qreal advance(char16_t character, const std::array<quint16, 256>& widths)
+{
     const int code = winAnsiCode(character);
     return code < 0 ? widths['0'] : widths[code];
 }
@@ -23,7 +24,8 @@ qreal advance(char16_t character, const std::array<quint16, 256>& widths) {
 } // namespace
 
 PrintPages::PrintPages(const PrintTable& table)
-    : m_table(table) {
+    : m_table(table)
+{
     const qreal rowsHeight = PageHeight - 2 * Margin - RowsLine * LineHeight;
     m_rowsPerPage = qMax(1, static_cast<int>(rowsHeight / LineHeight));
     m_pageCount = qMax(1, (table.rowCount + m_rowsPerPage - 1) / m_rowsPerPage);
@@ -39,11 +41,13 @@ PrintPages::PrintPages(const PrintTable& table)
     m_header = cell(Margin, Margin, contentWidth(), table.header, true, size);
 }
 
-qreal PrintPages::ruleY() {
+qreal PrintPages::ruleY()
+{
     return Margin + (CaptionsLine + 1.15) * LineHeight;
 }
 
-QList<PrintPages::Text> PrintPages::page(int index) const {
+QList<PrintPages::Text> PrintPages::page(int index) const
+{
     const int first = index * m_rowsPerPage + 1;
     const int last = qMin(m_table.rowCount, first + m_rowsPerPage - 1);
     QList<Text> texts;
@@ -63,14 +67,15 @@ QList<PrintPages::Text> PrintPages::page(int index) const {
     return texts;
 }
 
-PrintPages::Text PrintPages::cell(qreal x, qreal top, qreal width, const QString& text, bool bold,
-                                  qreal size) {
+PrintPages::Text PrintPages::cell(qreal x, qreal top, qreal width, const QString& text, bool bold, qreal size)
+{
     // Capitals centred in the line.
     const qreal baseline = top + (LineHeight + helvetica::CapHeight * size / 1000) / 2;
     return {x, baseline, size, bold, fitted(text, bold, size, width)};
 }
 
-qreal PrintPages::textWidth(QStringView text, bool bold, qreal size) {
+qreal PrintPages::textWidth(QStringView text, bool bold, qreal size)
+{
     const auto& widths = bold ? helvetica::BoldWidths : helvetica::RegularWidths;
     int units = 0;
     for (const QChar c : text)
@@ -78,7 +83,8 @@ qreal PrintPages::textWidth(QStringView text, bool bold, qreal size) {
     return units * size / 1000;
 }
 
-QString PrintPages::fitted(const QString& text, bool bold, qreal size, qreal width) {
+QString PrintPages::fitted(const QString& text, bool bold, qreal size, qreal width)
+{
     const auto& widths = bold ? helvetica::BoldWidths : helvetica::RegularWidths;
     const qreal limit = width * 1000 / size;
     qreal units = 0;

@@ -20,8 +20,8 @@ using Result = PdfTableWriter::Result;
 
 // Qt's PDF engine writes straight into the file it is given: it writes a temporary file
 // beside the target, which takes the target's place only once the print is whole.
-Outcome saveThroughQt(const PrintTable& table, const QString& path,
-                      const PdfTableWriter::Progress& progress) {
+Outcome saveThroughQt(const PrintTable& table, const QString& path, const PdfTableWriter::Progress& progress)
+{
     QTemporaryFile part(path + u".XXXXXX"_s);
     if (!part.open())
         return {Result::Failed, PdfTableWriter::writeError(path, part.errorString())};
@@ -51,7 +51,8 @@ Outcome saveThroughQt(const PrintTable& table, const QString& path,
 } // namespace
 
 Outcome PrintPdf::save(const PrintTable& table, const PrintPages& pages, const QString& path,
-                       const PdfTableWriter::Progress& progress) {
+                       const PdfTableWriter::Progress& progress)
+{
     const Outcome outcome = PdfTableWriter::write(pages, path, progress);
     if (outcome.result != Result::OutsideWinAnsi)
         return outcome;

@@ -47,27 +47,36 @@ void appendNumber(QByteArray& out, qreal value)
 }
 
 // The text as a PDF string in WinAnsiEncoding; false when a character has no code there.
+// Written straight into the buffer: at most two bytes a character and the parentheses.
 bool appendString(QByteArray& out, const QString& text)
 {
-    out += '(';
+    const qsizetype start = out.size();
+    out.resize(start + 2 * text.size() + 2);
+    char* next = out.data() + start;
+    *next++ = '(';
     for (const QChar c : text) {
         const int code = winAnsiCode(c.unicode());
         if (code < 0)
             return false;
         if (code == '(' || code == ')' || code == '\\')
-            out += '\\';
-        out += char(code);
+            *next++ = '\\';
+        *next++ = char(code);
     }
-    out += ')';
+    *next++ = ')';
+    out.truncate(next - out.data());
     return true;
 }
 
 // One page's drawing: its text runs in one text object, then the rule under the captions.
+// Each run moves from the one before (Td), in whole hundredths of a point so that no
+// rounding adds up down the page.
 bool appendContent(QByteArray& out, const QList<PrintPages::Text>& texts)
 {
     out += "BT\n";
     bool bold = false;
     qreal size = -1;
+    long long x = 0;
+    long long y = 0;
     for (const PrintPages::Text& text : texts) {
         if (text.bold != bold || text.size != size) {
             bold = text.bold;
@@ -76,26 +85,29 @@ bool appendContent(QByteArray& out, const QList<PrintPages::Text>& texts)
             appendNumber(out, size);
             out += " Tf\n";
         }
-        out += "1 0 0 1 ";
-        appendNumber(out, text.x);
+        const long long toX = qRound64(text.x * 100);
+        const long long toY = qRound64((PrintPages::PageHeight - text.baseline) * 100);
+        appendNumber(out, (toX - x) / 100.0);
         out += ' ';
-        appendNumber(out, PrintPages::PageHeight - text.baseline);
-        out += " Tm";
+        appendNumber(out, (toY - y) / 100.0);
+        out += " Td";
+        x = toX;
+        y = toY;
         if (!appendString(out, text.text))
             return false;
         out += "Tj\n";
     }
     out += "ET\n";
-    const qreal y = PrintPages::PageHeight - PrintPages::ruleY();
+    const qreal ruleY = PrintPages::PageHeight - PrintPages::ruleY();
     appendNumber(out, PrintPages::RuleWidth);
     out += " w ";
     appendNumber(out, PrintPages::Margin);
     out += ' ';
-    appendNumber(out, y);
+    appendNumber(out, ruleY);
     out += " m ";
     appendNumber(out, PrintPages::PageWidth - PrintPages::Margin);
     out += ' ';
-    appendNumber(out, y);
+    appendNumber(out, ruleY);
     out += " l S\n";
     return true;
 }

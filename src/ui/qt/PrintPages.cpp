@@ -3,6 +3,8 @@
 #include "HelveticaWidths.h"
 #include "WinAnsi.h"
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace korvex {
@@ -87,6 +89,12 @@ QString PrintPages::fitted(const QString& text, bool bold, qreal size, qreal wid
 {
     const auto& widths = bold ? helvetica::BoldWidths : helvetica::RegularWidths;
     const qreal limit = width * 1000 / size;
+    // Nearly every description is too short to need measuring.
+    static const int widest =
+        qMax(*std::max_element(helvetica::RegularWidths.begin(), helvetica::RegularWidths.end()),
+             *std::max_element(helvetica::BoldWidths.begin(), helvetica::BoldWidths.end()));
+    if (text.size() * widest <= limit)
+        return text;
     qreal units = 0;
     for (const QChar c : text)
         units += advance(c.unicode(), widths);

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
-#include <optional>
 
 namespace korvexd {
 
@@ -13,15 +12,13 @@ struct SessionContext;
 // Filter.Auswahl's methods that manage whole filters (anlegen, umbenennen, kopieren,
 // entfernen, NaechsteNummer), save a client's changes against the change count (aendern,
 // Stand) and find numbers anywhere in a filter (Vorhanden); see docs/data-model.md,
-// "Changing filters". Every one needs the session signed on when it is called.
+// "Changing filters". FilterObject's method table names and declares them, so the gate
+// has admitted a call (sign-on, company) before it gets here. Each checks its
+// arguments and answers a refusal of the store with the wire's number of its reason.
 class FilterEditor final {
 public:
     explicit FilterEditor(std::shared_ptr<SessionContext> session);
 
-    // The answer of method; nullopt when the method is none of these.
-    std::optional<QVariant> call(const QString& method, const QVariantList& args);
-
-private:
     QString create(const QVariantList& args);
     QString rename(const QVariantList& args);
     QString copy(const QVariantList& args);
@@ -31,6 +28,7 @@ private:
     QString held(const QVariantList& args);
     QString nextNumber(const QVariantList& args);
 
+private:
     std::shared_ptr<SessionContext> m_session;
 };
 

@@ -114,15 +114,17 @@ const std::array<Method<FilterObject>, 16>& FilterObject::methods()
          }},
         {u"SortimentKassa", Access::SignedOn, 0,
             [](FilterObject& f, Args a) -> QVariant { return f.handOverToTills(a); }},
-        {u"anlegen", Access::SignedOn, 0, [](FilterObject& f, Args a) { return f.edit(u"anlegen"_s, a); }},
-        {u"umbenennen", Access::SignedOn, 0, [](FilterObject& f, Args a) { return f.edit(u"umbenennen"_s, a); }},
-        {u"kopieren", Access::SignedOn, 0, [](FilterObject& f, Args a) { return f.edit(u"kopieren"_s, a); }},
-        {u"entfernen", Access::SignedOn, 0, [](FilterObject& f, Args a) { return f.edit(u"entfernen"_s, a); }},
-        {u"Stand", Access::SignedOn, 0, [](FilterObject& f, Args a) { return f.edit(u"Stand"_s, a); }},
-        {u"aendern", Access::SignedOn, 0, [](FilterObject& f, Args a) { return f.edit(u"aendern"_s, a); }},
-        {u"Vorhanden", Access::SignedOn, 0, [](FilterObject& f, Args a) { return f.edit(u"Vorhanden"_s, a); }},
+        // The filter management: FilterEditor's handlers, behind the same gate.
+        {u"anlegen", Access::SignedOn, 0, [](FilterObject& f, Args a) -> QVariant { return f.m_editor.create(a); }},
+        {u"umbenennen", Access::SignedOn, 0, [](FilterObject& f, Args a) -> QVariant { return f.m_editor.rename(a); }},
+        {u"kopieren", Access::SignedOn, 0, [](FilterObject& f, Args a) -> QVariant { return f.m_editor.copy(a); }},
+        {u"entfernen", Access::SignedOn, 0, [](FilterObject& f, Args a) -> QVariant { return f.m_editor.remove(a); }},
+        {u"Stand", Access::SignedOn, 0, [](FilterObject& f, Args a) -> QVariant { return f.m_editor.stand(a); }},
+        {u"aendern", Access::SignedOn, 0,
+            [](FilterObject& f, Args a) -> QVariant { return f.m_editor.saveChanges(a); }},
+        {u"Vorhanden", Access::SignedOn, 0, [](FilterObject& f, Args a) -> QVariant { return f.m_editor.held(a); }},
         {u"NaechsteNummer", Access::SignedOn, 0,
-            [](FilterObject& f, Args a) { return f.edit(u"NaechsteNummer"_s, a); }},
+            [](FilterObject& f, Args a) -> QVariant { return f.m_editor.nextNumber(a); }},
     }};
     return table;
 }
@@ -136,14 +138,6 @@ Demand FilterObject::callDemand(const QString& method, const QVariantList& args)
 {
     const Method<FilterObject>& m = methodOf(methods(), method);
     return demandOf(m.access, m.company, args);
-}
-
-QVariant FilterObject::edit(const QString& method, const QVariantList& args)
-{
-    std::optional<QVariant> answer = m_editor.call(method, args);
-    if (!answer)
-        errors::unknownMethod(className(), method);
-    return *answer;
 }
 
 QString FilterObject::readEntry(const QString& typ, const QString& method, const QVariantList& args)
@@ -222,7 +216,8 @@ QVariant FilterObject::handOverToTills(const QVariantList& args)
         callStore([&] { m_store->recordTillHandover(firma, filter, QDateTime::currentDateTimeUtc(), std::nullopt); });
         return QVariant();
     }
-    // Both name a folder and a file of the tills' folder.
+    // Both name a folder and a file of the tills' folder. The gate made sure the company is
+    // the signed-on one, not that it is fit to name a folder: the store takes any text.
     if (!args::numberIn(firma))
         throw ServiceError(BadArguments, u"SortimentKassa: Firma \"%1\" ist keine Zahl"_s.arg(firma));
     if (!args::numberIn(filter))

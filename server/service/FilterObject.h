@@ -32,8 +32,6 @@ protected:
 
 private:
     static const std::array<Method<FilterObject>, 16>& methods();
-    // The answer of the FilterEditor's method.
-    QVariant edit(const QString& method, const QVariantList& args);
 
     QString readEntry(const QString& typ, const QString& method, const QVariantList& args);
     QString readBlock(const QVariantList& args);

@@ -185,6 +185,22 @@ private slots:
             << u"Vorhanden"_s << QVariantList{u"1"_s, u"1"_s, u"A"_s, u"-1"_s} << int(BadArguments);
         QTest::newRow("next number, unknown type")
             << u"NaechsteNummer"_s << QVariantList{u"1"_s, u"Q"_s} << int(BadArguments);
+        // One argument too many: each method counts its own.
+        QTest::newRow("rename, five arguments")
+            << u"umbenennen"_s << QVariantList{u"1"_s, u"1"_s, u"A"_s, u"X"_s, u""_s} << int(BadArguments);
+        QTest::newRow("copy, six arguments")
+            << u"kopieren"_s << QVariantList{u"1"_s, u"1"_s, u"A"_s, u"20"_s, u"X"_s, u""_s} << int(BadArguments);
+        QTest::newRow("delete, four arguments")
+            << u"entfernen"_s << QVariantList{u"1"_s, u"1"_s, u"A"_s, u""_s} << int(BadArguments);
+        QTest::newRow("count, four arguments")
+            << u"Stand"_s << QVariantList{u"1"_s, u"1"_s, u"A"_s, u""_s} << int(BadArguments);
+        QTest::newRow("save, seven arguments")
+            << u"aendern"_s << QVariantList{u"1"_s, u"1"_s, u"A"_s, u""_s, u""_s, u"100002"_s, u""_s}
+            << int(BadArguments);
+        QTest::newRow("held, five arguments")
+            << u"Vorhanden"_s << QVariantList{u"1"_s, u"1"_s, u"A"_s, u"100001"_s, u""_s} << int(BadArguments);
+        QTest::newRow("next number, three arguments")
+            << u"NaechsteNummer"_s << QVariantList{u"1"_s, u"A"_s, u""_s} << int(BadArguments);
     }
 
     void refusalsChangeAndRecordNothing()
@@ -394,6 +410,11 @@ private slots:
         QTest::addColumn<QString>("method");
         QTest::addColumn<QVariantList>("args");
         QTest::newRow("anlegen") << u"anlegen"_s << QVariantList{u"1"_s, u"20"_s, u"A"_s, u"X"_s};
+        QTest::newRow("umbenennen") << u"umbenennen"_s << QVariantList{u"1"_s, u"1"_s, u"A"_s, u"X"_s};
+        QTest::newRow("kopieren") << u"kopieren"_s << QVariantList{u"1"_s, u"1"_s, u"A"_s, u"20"_s, u"X"_s};
+        QTest::newRow("entfernen") << u"entfernen"_s << QVariantList{u"1"_s, u"1"_s, u"A"_s};
+        QTest::newRow("Vorhanden") << u"Vorhanden"_s << QVariantList{u"1"_s, u"1"_s, u"A"_s, u"100001"_s};
+        QTest::newRow("NaechsteNummer") << u"NaechsteNummer"_s << QVariantList{u"1"_s, u"A"_s};
         QTest::newRow("Stand") << u"Stand"_s << QVariantList{u"1"_s, u"1"_s, u"A"_s};
         QTest::newRow("aendern") << u"aendern"_s << QVariantList{u"1"_s, u"1"_s, u"A"_s, u""_s, u""_s, u"100002"_s};
         QTest::newRow("speichern") << u"speichern"_s << QVariantList{u"1"_s, u"1"_s, u"A"_s, u"100002"_s};

@@ -2,6 +2,7 @@
 #include "fakes/FakeSearchLaunchers.h"
 #include "fakes/SessionHarness.h"
 #include "signin/MainWindowPort.h"
+#include "ui/qt/PrintPreviewDialog.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -313,7 +313,7 @@ void TestFMStartWindow::drucken_readsTheFilterAndOpensThePrintPreview()
     QStringList previews;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, &closer, [&previews] {
-        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+        if (auto* preview = qobject_cast<PrintPreviewDialog*>(QApplication::activeModalWidget())) {
             previews.append(preview->windowTitle());
             preview->reject();
         }

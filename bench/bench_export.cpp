@@ -9,22 +9,21 @@
 // Each starts as a user starts it: the filter freshly shown, only its first screen read.
 // The export is timed from the save dialog's answer until "Export" is back, so it holds
 // reading the rest of the filter, the progress steps and writing the file; printing from
-// the click until the preview has printed its pages to a PDF file and closed. The best
-// round of each counts (a cold cache does not). Figures: export / bulk read and print /
+// the click on "Drucken" until the preview has saved its pages through "Als PDF speichern
+// ..." and been closed. The best round of each counts (a cold cache does not). Figures: export / bulk read and print /
 // bulk read (the aim: at most 2), and each of the same filter once every row is read
 // (writing the file or the PDF only) / bulk read.
 #include "BenchProgram.h"
 #include "BulkRead.h"
 #include "app/FMStart.h"
+#include "ui/qt/PrintPreviewDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
-#include <QPrinter>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -43,22 +42,23 @@ struct ExportBench : BenchProgram {
         // Answers the save dialog and starts the clock: the export runs from there.
         QObject::connect(&answer, &QTimer::timeout, &answer, [this] {
             if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-                dialog->selectFile(file());
+                dialog->selectFile(pdfFile ? pdf() : file());
                 clock.start();
                 static_cast<QDialog*>(dialog)->accept(); // public as a QDialog's
             }
-            // The preview prints its pages to a PDF file, as its "Print to File (PDF)" does.
-            if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
-                preview && !printing) {
-                printing = true;
-                preview->printer()->setOutputFormat(QPrinter::PdfFormat);
-                preview->printer()->setOutputFileName(pdf());
-                preview->findChild<QPrintPreviewWidget*>()->print();
-                preview->accept();
-                printing = false;
-            }
         });
         answer.start(5);
+        // In the preview: "Als PDF speichern ...", whose save dialog the timer above answers
+        // (a timer does not fire again while its own slot runs), then Escape closes it.
+        QObject::connect(&previewAnswer, &QTimer::timeout, &previewAnswer, [this] {
+            if (auto* preview = qobject_cast<PrintPreviewDialog*>(QApplication::activeModalWidget())) {
+                pdfFile = true;
+                preview->findChild<QPushButton*>(QStringLiteral("AlsPdfSpeichern"))->click();
+                QTest::keyClick(preview, Qt::Key_Escape);
+                pdfFile = false;
+            }
+        });
+        previewAnswer.start(5);
     }
 
     QString file() const { return dir.filePath(QStringLiteral("filter.csv")); }
@@ -90,8 +90,9 @@ struct ExportBench : BenchProgram {
     }
 
     QTimer answer;
+    QTimer previewAnswer;
     QElapsedTimer clock;
-    bool printing = false;
+    bool pdfFile = false;
 };
 
 } // namespace

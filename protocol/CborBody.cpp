@@ -124,6 +124,11 @@ public:
             QByteArrayView utf8;
             if (!bytes(argument, &utf8))
                 return false;
+            // Nearly every text of the protocol is ASCII, which needs no decoder.
+            if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return uchar(c) < 0x80; })) {
+                *value = QString::fromLatin1(utf8);
+                return true;
+            }
             QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
             QString text = decoder(utf8);
             if (decoder.hasError())
@@ -172,7 +177,7 @@ std::optional<QList<FlatEntry>> readFlatMap(const QByteArray& body)
         if (!reader.head(&major, &length) || major != 3 || !reader.bytes(length, &key)
             || std::any_of(key.begin(), key.end(), [](char c) { return uchar(c) >= 0x80; }))
             return std::nullopt;
-        entry.key = key.toByteArray();
+        entry.key = key;
         for (const FlatEntry& e : std::as_const(entries)) {
             if (e.key == entry.key)
                 return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QCborMap>
 #include <QList>
 #include <QString>
@@ -18,7 +19,7 @@ std::optional<QCborMap> parseBodyMap(const QByteArray& body, QString* reason);
 // One entry of a flat map: a protocol value (invalid QVariant, QString, qint64, bool) or
 // an array of them.
 struct FlatEntry {
-    QByteArray key; // ASCII
+    QByteArrayView key; // ASCII, within the body read: valid while that lives
     bool isList = false;
     QVariant value;
     QVariantList list;

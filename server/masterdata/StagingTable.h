@@ -7,6 +7,7 @@
 
 namespace korvexd {
 class SqlConnection;
+class SqliteStatement;
 }
 
 // Rows on their way into one of an import's temporary tables. On SQLite every row goes
@@ -27,11 +28,10 @@ public:
     // Writes the rows still waiting.
     void flush();
 
-    struct Native;
     struct Batch;
 
 private:
-    std::unique_ptr<Native> m_native;
+    std::unique_ptr<SqliteStatement> m_native;
     std::unique_ptr<Batch> m_batch;
 };
 

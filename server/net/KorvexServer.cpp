@@ -3,6 +3,7 @@
 #include "service/Service.h"
 
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -40,8 +41,14 @@ KorvexServer::KorvexServer(Service& service, const ServerLimits& limits, LogSink
     m_logFlush.start(1000);
 }
 
+void KorvexServer::assertOwnThread() const
+{
+    Q_ASSERT_X(QThread::currentThread() == thread(), "KorvexServer", "used off the thread that owns it");
+}
+
 KorvexServer::~KorvexServer()
 {
+    assertOwnThread();
     stop();
     // m_passwordChecks and m_workers go first: they wait for requests still running.
 }
@@ -53,6 +60,7 @@ KorvexServer::~KorvexServer()
 // does the handshake).
 bool KorvexServer::listen(const QHostAddress& address, quint16 port, const std::optional<QSslConfiguration>& tls)
 {
+    assertOwnThread();
     m_tls = tls;
     // Many clients may connect at the same moment (every till at opening time).
     m_listener.setListenBacklogSize(512);
@@ -93,6 +101,7 @@ void KorvexServer::acceptPending()
 // full, an older waiting connection makes room and its loop ends it.
 void KorvexServer::admit(int descriptor, const QHostAddress& peer)
 {
+    assertOwnThread();
     const quint64 id = m_nextId++;
     NetworkLoop* loop = m_loops[m_nextLoop++ % m_loops.size()].get();
     const QString address = peer.toString();
@@ -126,6 +135,7 @@ void KorvexServer::acceptFailed(int error)
 // with them the network threads and their store connections.
 bool KorvexServer::stop()
 {
+    assertOwnThread();
     if (m_stopped)
         return m_stoppedClean;
     m_stopped = true;

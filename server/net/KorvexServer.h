@@ -68,6 +68,8 @@ public:
     bool stop();
 
 private:
+    // Debug builds check the rule above where the server changes.
+    void assertOwnThread() const;
     void acceptPending();
     void acceptFailed(int error);
     void admit(int descriptor, const QHostAddress& peer);

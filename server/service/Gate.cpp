@@ -57,7 +57,9 @@ DeclaredObject& GatedObject::admitted(DeclaredObject::Operation operation, const
         m_object.reset();
         closedWithSignOn();
     }
-    m_session->admit(m_object->demand(operation, name, values), operationName(operation, m_className, name.left(80)));
+    const Demand demand = m_object->demand(operation, name, values);
+    if (!m_session->admits(demand)) // the operation's name only for the refusal's text
+        m_session->admit(demand, operationName(operation, m_className, name.left(80)));
     return *m_object;
 }
 

@@ -2,6 +2,8 @@
 
 #include "service/Service.h"
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace korvexd {
@@ -23,6 +25,15 @@ void SessionContext::requireSignedOn() const
 {
     if (!signedOn)
         throw ServiceError(NotSignedOn, u"nicht angemeldet"_s);
+}
+
+bool SessionContext::admits(const Demand& demand) const
+{
+    if (!signedOn)
+        return demand.access == Access::Anyone;
+    return std::all_of(demand.companies.cbegin(), demand.companies.cend(),
+               [&](const QString& company) { return company == signedOn->firma; })
+        && (demand.access != Access::Admin || signedOn->group == kAdminGroup);
 }
 
 void SessionContext::admit(const Demand& demand, const QString& what) const

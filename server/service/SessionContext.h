@@ -38,6 +38,8 @@ struct SessionContext {
     // lacks. An anonymous session is served what anyone may ask, naming any company: it
     // is the sign-in, before there is a company to compare with.
     void admit(const Demand& demand, const QString& what) const;
+    // True when admit() would let the demand pass; it throws nothing.
+    bool admits(const Demand& demand) const;
     // The signed-on user, now: recorded with a change. Throws NotSignedOn.
     ChangeAuthor changeAuthor() const;
 };

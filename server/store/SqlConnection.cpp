@@ -1,6 +1,8 @@
 #include "store/SqlConnection.h"
 
 #include "store/SqlDialect.h"
+#include "store/SqlRow.h"
+#include "store/SqliteStatement.h"
 #include "store/StoreError.h"
 
 #include <QAtomicInteger>
@@ -48,14 +50,16 @@ void SqlConnection::open()
     }
     for (const QString& statement : m_dialect.sessionStatements())
         runOnce(statement);
+    m_sqlite = SqliteStatement::handleOf(m_db);
 }
 
 bool SqlConnection::reconnectAfterLoss()
 {
     if (usable())
         return false; // the statement itself failed: no reason to run it again
-    m_statements.clear();
+    clearCache();
     m_db.close();
+    m_sqlite = nullptr;
     try {
         open();
     } catch (const StoreError&) {
@@ -67,7 +71,7 @@ bool SqlConnection::reconnectAfterLoss()
 
 SqlConnection::~SqlConnection()
 {
-    m_statements.clear();
+    clearCache(); // SQLite closes only once no statement of its handle is left
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
@@ -131,6 +135,52 @@ void SqlConnection::rows(const QString& sql, const QVariantList& values,
     }
 }
 
+namespace {
+
+// A row of Qt's interface, where SQLite's own is not at hand.
+class QtRow final : public SqlRow {
+public:
+    explicit QtRow(const QSqlQuery& query)
+        : m_query(query)
+    {
+    }
+    qint64 integer(int column) const override { return m_query.value(column).toLongLong(); }
+    QString text(int column) const override { return m_query.value(column).toString(); }
+
+private:
+    const QSqlQuery& m_query;
+};
+
+} // namespace
+
+void SqlConnection::quickRows(const QString& sql, const QVariantList& values,
+    const std::function<void(const SqlRow&)>& onRow)
+{
+    if (!m_sqlite) {
+        rows(sql, values, [&](const QSqlQuery& query) { onRow(QtRow(query)); });
+        return;
+    }
+    auto it = m_sqliteStatements.find(sql);
+    if (it == m_sqliteStatements.end())
+        it = m_sqliteStatements.emplace(sql, std::make_unique<SqliteStatement>(m_sqlite, sql)).first;
+    try {
+        it->second->rows(values, onRow);
+    } catch (const StoreError&) {
+        m_failed = true;
+        throw;
+    }
+}
+
+std::optional<QString> SqlConnection::firstText(const QString& sql, const QVariantList& values)
+{
+    std::optional<QString> text;
+    quickRows(sql, values, [&](const SqlRow& row) {
+        if (!text)
+            text = row.text(0);
+    });
+    return text;
+}
+
 void SqlConnection::runOnce(const QString& sql)
 {
     QSqlQuery query(m_db);
@@ -188,6 +238,7 @@ std::optional<qint64> SqlConnection::returning(const QString& sql, const QVarian
 void SqlConnection::clearCache()
 {
     m_statements.clear();
+    m_sqliteStatements.clear();
 }
 
 bool SqlConnection::usable()

@@ -9,7 +9,11 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <unordered_map>
+
+struct sqlite3;
 
 // One open database connection with a cache of prepared statements, used by one
 // thread only (see SqlStore). Every failure throws StoreError
@@ -17,6 +21,8 @@
 namespace korvexd {
 
 class SqlDialect;
+class SqlRow;
+class SqliteStatement;
 
 class SqlConnection final {
 public:
@@ -33,6 +39,12 @@ public:
     // it holds no read lock. Outside a transaction, a statement that fails because the
     // connection was lost (the server restarted) is run once more on a new connection.
     void rows(const QString& sql, const QVariantList& values, const std::function<void(const QSqlQuery&)>& onRow);
+    // Runs a SELECT as rows() does, for the hot reads: on SQLite through SQLite's own
+    // interface, which costs a fraction of Qt's binding and row caching.
+    void quickRows(const QString& sql, const QVariantList& values, const std::function<void(const SqlRow&)>& onRow);
+    // The first column of the first row as text (NULL as a null QString); nullopt when
+    // there is no row. Through quickRows.
+    std::optional<QString> firstText(const QString& sql, const QVariantList& values);
     // Runs one statement without caching it (DDL, pragmas).
     void runOnce(const QString& sql);
 
@@ -48,6 +60,8 @@ public:
     std::optional<qint64> returning(const QString& sql, const QVariantList& values);
 
     const SqlDialect& dialect() const { return m_dialect; }
+    // The connection's own SQLite handle (for SqliteStatement), nullptr when it is not SQLite.
+    sqlite3* sqliteHandle() const { return m_sqlite; }
     void clearCache();
 
     // False after a failure when the database no longer answers a trivial query: the
@@ -68,6 +82,8 @@ private:
     QString m_name;
     QSqlDatabase m_db;
     QHash<QString, QSqlQuery> m_statements;
+    sqlite3* m_sqlite = nullptr; // m_db's own handle when it is SQLite
+    std::unordered_map<QString, std::unique_ptr<SqliteStatement>> m_sqliteStatements;
     bool m_inTransaction = false;
     bool m_failed = false; // a statement failed since the connection last answered
 };

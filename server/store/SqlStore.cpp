@@ -2,6 +2,7 @@
 
 #include "store/SqlConnection.h"
 #include "store/SqlDialect.h"
+#include "store/SqlRow.h"
 #include "store/SqlSchema.h"
 #include "store/SqlStoreWriter.h"
 #include "store/StoreError.h"
@@ -313,13 +314,9 @@ QList<CodeText> SqlStore::accountKinds(const QString& firma, const QString& art,
 
 std::optional<QString> SqlStore::description(const QString& firma, const QString& typ, qint64 nr)
 {
-    std::optional<QString> text;
-    const auto take = [&](const QSqlQuery& r) { text = r.value(0).toString(); };
     if (typ == u"A"_s)
-        db().rows(u"SELECT bezeichnung FROM artikel WHERE firma = ? AND nr = ?"_s, {firma, nr}, take);
-    else
-        db().rows(u"SELECT name FROM partner WHERE firma = ? AND art = ? AND nr = ?"_s, {firma, typ, nr}, take);
-    return text;
+        return db().firstText(u"SELECT bezeichnung FROM artikel WHERE firma = ? AND nr = ?"_s, {firma, nr});
+    return db().firstText(u"SELECT name FROM partner WHERE firma = ? AND art = ? AND nr = ?"_s, {firma, typ, nr});
 }
 
 QList<PartnerHit> SqlStore::searchPartners(const QString& firma, const QString& art,
@@ -407,8 +404,8 @@ QList<FilterEntry> SqlStore::filterEntriesAfter(const QString& firma, const QStr
     QVariantList values{firma, typ, filterNr, afterPos, limit, firma};
     if (!articles)
         values << typ;
-    db().rows(articles ? kNextArticleEntries : kNextPartnerEntries, values, [&](const QSqlQuery& r) {
-        entries.append(FilterEntry{r.value(0).toLongLong(), r.value(1).toLongLong(), r.value(2).toString()});
+    db().quickRows(articles ? kNextArticleEntries : kNextPartnerEntries, values, [&](const SqlRow& r) {
+        entries.append(FilterEntry{r.integer(0), r.integer(1), r.text(2)});
     });
     return entries;
 }

@@ -1,6 +1,7 @@
 #include "store/TextForm.h"
 
 #include <algorithm>
+#include <array>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -12,19 +13,30 @@ constexpr char16_t kSevenBit[] = u"{|}~[\\]\u00f5";
 constexpr char16_t kDisplay[] = u"\u00e4\u00f6\u00fc\u00df\u00c4\u00d6\u00dc\u00a7";
 constexpr qsizetype kPairs = 8;
 
-// The text with each character of from replaced by the one of to at the same index; it
-// stays shared (no copy) when nothing is to be replaced, as with most texts.
-QString mapped(const QString& text, const char16_t* from, const char16_t* to)
+// For each character below 256 the one it becomes, 0 where it stays: one look-up per
+// character, as every description answered and every row imported passes through here.
+using Mapping = std::array<char16_t, 256>;
+
+constexpr Mapping mappingOf(const char16_t* from, const char16_t* to)
+{
+    Mapping mapping{};
+    for (qsizetype i = 0; i < kPairs; ++i)
+        mapping[from[i]] = to[i];
+    return mapping;
+}
+
+constexpr Mapping kToDisplay = mappingOf(kSevenBit, kDisplay);
+constexpr Mapping kToSevenBit = mappingOf(kDisplay, kSevenBit);
+
+// The text with its characters replaced as mapping says; it stays shared (no copy) when
+// nothing is to be replaced, as with most texts.
+QString mapped(const QString& text, const Mapping& mapping)
 {
     QString out = text;
     for (qsizetype at = 0; at < text.size(); ++at) {
         const char16_t c = text.at(at).unicode();
-        for (qsizetype i = 0; i < kPairs; ++i) {
-            if (c == from[i]) {
-                out[at] = QChar(to[i]);
-                break;
-            }
-        }
+        if (c < mapping.size() && mapping[c] != 0)
+            out[at] = QChar(mapping[c]);
     }
     return out;
 }
@@ -33,12 +45,12 @@ QString mapped(const QString& text, const char16_t* from, const char16_t* to)
 
 QString toDisplay(const QString& sevenBit)
 {
-    return mapped(sevenBit, kSevenBit, kDisplay);
+    return mapped(sevenBit, kToDisplay);
 }
 
 QString toSevenBit(const QString& display)
 {
-    return mapped(display, kDisplay, kSevenBit);
+    return mapped(display, kToSevenBit);
 }
 
 QString searchKey(const QString& display)
@@ -75,15 +87,8 @@ void appendDisplay(QString& out, QStringView sevenBit, QChar separator)
     QChar* c = out.data() + start;
     for (QChar* const end = out.data() + out.size(); c != end; ++c) {
         const char16_t u = c->unicode();
-        // Every 7-bit umlaut sorts at or above '[': most characters need one comparison.
-        if (u >= u'[') {
-            for (qsizetype i = 0; i < kPairs; ++i) {
-                if (u == kSevenBit[i]) {
-                    *c = QChar(kDisplay[i]);
-                    break;
-                }
-            }
-        }
+        if (u < kToDisplay.size() && kToDisplay[u] != 0)
+            *c = QChar(kToDisplay[u]);
         if (c->unicode() < 0x20 || c->unicode() == 0x7f || *c == separator)
             *c = u' ';
     }

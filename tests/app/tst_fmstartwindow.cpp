@@ -2,6 +2,7 @@
 #include "fakes/FakeSearchLaunchers.h"
 #include "fakes/SessionHarness.h"
 #include "signin/MainWindowPort.h"
+#include "ui/qt/PrintPreviewDialog.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -61,6 +61,20 @@ struct Fixture {
 
     template <typename T> T* child(const char* name) { return window.findChild<T*>(QString::fromLatin1(name)); }
     QComboBox* combo() { return child<QComboBox>("lifilter"); }
+
+    // Starts the window and waits until it is active with both filters listed.
+    bool showWithFilters()
+    {
+        window.load();
+        window.show();
+        return QTest::qWaitForWindowActive(&window) && QTest::qWaitFor([this] { return combo()->count() == 2; });
+    }
+    // Chooses filter 12 from the list, as a click on it does.
+    void chooseFilter12()
+    {
+        combo()->setCurrentIndex(1);
+        emit combo()->activated(1);
+    }
 };
 
 } // namespace
@@ -169,12 +183,9 @@ void TestFMStartWindow::startUp_fillsTheComboAfterTheFirstTick()
 void TestFMStartWindow::pick_showsTheFilterAndItsDescription()
 {
     Fixture f;
-    f.window.load();
-    f.window.show();
-    QTRY_COMPARE(f.combo()->count(), 2);
+    QVERIFY(f.showWithFilters());
 
-    f.combo()->setCurrentIndex(1);
-    emit f.combo()->activated(1);
+    f.chooseFilter12();
 
     QCOMPARE(f.combo()->currentText(), QStringLiteral("12"));
     QCOMPARE(f.child<QLineEdit>("filtbez")->text(), QStringLiteral("KASSE"));
@@ -195,10 +206,7 @@ void TestFMStartWindow::pick_showsTheFilterAndItsDescription()
 void TestFMStartWindow::typedNumber_isLoadedOnEnter_andBySuchen()
 {
     Fixture f;
-    f.window.load();
-    f.window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&f.window));
-    QTRY_COMPARE(f.combo()->count(), 2);
+    QVERIFY(f.showWithFilters());
     QLineEdit* edit = f.combo()->lineEdit();
     edit->setFocus();
 
@@ -242,12 +250,8 @@ void TestFMStartWindow::keys_undoAndSaveFromTheGrid()
             sent.append(args.value(3).toString());
         return QVariant();
     };
-    f.window.load();
-    f.window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&f.window));
-    QTRY_COMPARE(f.combo()->count(), 2);
-    f.combo()->setCurrentIndex(1);
-    emit f.combo()->activated(1);
+    QVERIFY(f.showWithFilters());
+    f.chooseFilter12();
     auto* grid = f.child<QTableView>("TDBGrid1");
     f.window.logic().pasteCodes({QStringLiteral("777"), QStringLiteral("778")});
     QCOMPARE(grid->model()->rowCount(), 3);
@@ -302,18 +306,15 @@ void TestFMStartWindow::drucken_readsTheFilterAndOpensThePrintPreview()
             return std::nullopt;
         return blockAnswer(entryAfter, args);
     };
-    f.window.load();
-    f.window.show();
-    QTRY_COMPARE(f.combo()->count(), 2);
-    f.combo()->setCurrentIndex(1);
-    emit f.combo()->activated(1);
+    QVERIFY(f.showWithFilters());
+    f.chooseFilter12();
     auto* grid = f.child<QTableView>("TDBGrid1");
     QVERIFY(grid->model()->rowCount() < 300);
 
     QStringList previews;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, &closer, [&previews] {
-        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+        if (auto* preview = qobject_cast<PrintPreviewDialog*>(QApplication::activeModalWidget())) {
             previews.append(preview->windowTitle());
             preview->reject();
         }
@@ -374,12 +375,8 @@ void TestFMStartWindow::save_takesNoInputButRepaints()
         }
         return QVariant();
     };
-    f.window.load();
-    f.window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&f.window));
-    QTRY_COMPARE(f.combo()->count(), 2);
-    f.combo()->setCurrentIndex(1);
-    emit f.combo()->activated(1);
+    QVERIFY(f.showWithFilters());
+    f.chooseFilter12();
     auto* grid = f.child<QTableView>("TDBGrid1");
     QTRY_COMPARE(grid->model()->rowCount(), 3);
     f.window.logic().pasteCodes({QStringLiteral("777")});

@@ -8,6 +8,7 @@
 #include "db/session/cacheapi.h"
 #include "fakes/FakeSearchLaunchers.h"
 #include "ui/ProgramControl.h"
+#include "ui/qt/PrintPreviewDialog.h"
 #include "ui/qt/QtGridModel.h"
 
 #include <QAbstractButton>
@@ -25,9 +26,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
-#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -110,15 +108,14 @@ std::function<void(QFileDialog&)> saveAs(const QString& path)
     };
 }
 
-// Saves the print preview's pages as the PDF file `path`, as the print dialog's "Print to
-// File (PDF)" does, and closes the preview.
-std::function<void(QPrintPreviewDialog&)> printToPdf(const QString& path)
+// Saves the print preview's pages as the PDF file `path` through its "Als PDF speichern
+// ..." and its save dialog, and closes the preview.
+std::function<void(PrintPreviewDialog&)> printToPdf(const QString& path)
 {
-    return [path](QPrintPreviewDialog& preview) {
-        preview.printer()->setOutputFormat(QPrinter::PdfFormat);
-        preview.printer()->setOutputFileName(path);
-        preview.findChild<QPrintPreviewWidget*>()->print();
-        preview.accept();
+    return [path](PrintPreviewDialog& preview) {
+        DialogAnswer<QFileDialog> save(saveAs(path));
+        preview.findChild<QPushButton*>(QStringLiteral("AlsPdfSpeichern"))->click();
+        preview.reject();
     };
 }
 
@@ -558,7 +555,7 @@ void TestGridEndToEnd::exportAndPrint_ofTheLongFilter_holdTheServersEntries()
         const QString description = p.window().findChild<QLineEdit*>(QStringLiteral("filtbez"))->text();
         QVERIFY(!description.isEmpty());
         const QString pdf = p.dir.filePath(QStringLiteral("Kassensortiment.pdf"));
-        DialogAnswer<QPrintPreviewDialog> preview(printToPdf(pdf));
+        DialogAnswer<PrintPreviewDialog> preview(printToPdf(pdf));
 
         const QDate dayBefore = QDate::currentDate();
         QTest::mouseClick(p.button("BUDruck"), Qt::LeftButton);
@@ -662,8 +659,8 @@ void TestGridEndToEnd::filterOfSeveralBlocks_scrolledPrintedAndReloaded_showsExa
         Program p(server, &launchers);
         QVERIFY(p.showFirstScreenOf(QStringLiteral("1"), Entries));
         int pages = -1;
-        DialogAnswer<QPrintPreviewDialog> preview([&pages](QPrintPreviewDialog& dialog) {
-            pages = dialog.findChild<QPrintPreviewWidget*>()->pageCount();
+        DialogAnswer<PrintPreviewDialog> preview([&pages](PrintPreviewDialog& dialog) {
+            pages = dialog.pageCount();
             dialog.accept();
         });
         QTest::mouseClick(p.button("BUDruck"), Qt::LeftButton);

@@ -393,6 +393,30 @@ private slots:
         QCOMPARE(filter->call(u"GetBezeich"_s, {u"2"_s, u"A"_s, u"100005"_s}).toString(), u"Äpfel € 1"_s);
     }
 
+    // A serving connection keeps its description look-up prepared: it must still read what
+    // another connection wrote after it was prepared, and one it removed.
+    void aServingSessionSeesWhatAnImportChanged()
+    {
+        importBefore(u"filters"_s);
+        QVERIFY(import(u"articles"_s, "Nr;Bezeichnung\n100001;Gie\xC3\x9F" "kanne alt\n100005;Eimer\n").ok);
+        QVERIFY(setUserPassword(m_database, u"2"_s, u"M]L"_s, u"kasse"_s, PasswordCost::minimum()));
+        auto service = openStoreService(m_database, {PasswordCost::minimum(), {}});
+        auto session = service->openSession(u"KORVEX"_s);
+        session->signOn(u"2"_s, u"M]L"_s, u"kasse"_s, u"127.0.0.1"_s);
+        auto filter = session->newObject(u"Filter.Auswahl"_s);
+        const auto describe = [&](const QString& nr) {
+            return filter->call(u"GetBezeich"_s, {u"2"_s, u"A"_s, nr}).toString();
+        };
+        QCOMPARE(describe(u"100001"_s), u"Gießkanne alt"_s);
+        QCOMPARE(describe(u"100005"_s), u"Eimer"_s);
+
+        const Outcome outcome =
+            import(u"articles"_s, "Nr;Bezeichnung\n100001;Gie\xC3\x9F" "kanne neu\n", false, true);
+        QVERIFY2(outcome.ok, qPrintable(outcome.errors.join(u'\n')));
+        QCOMPARE(describe(u"100001"_s), u"Gießkanne neu"_s);
+        QCOMPARE(describe(u"100005"_s), QString());
+    }
+
     void usersHaveNoPasswordUntilOneIsSet()
     {
         importBefore(u"filters"_s);

@@ -112,9 +112,9 @@ public:
         FilterEntryReader reader;
         QString cursor;
         do {
-            const QList<FilterEntryReader::Answer> answers = reader.read(
+            const FilterEntryReader::Block block = reader.read(
                 *filter, QStringLiteral("1"), number, QStringLiteral("A"), cursor, FilterEntryReader::BlockEntries);
-            cursor = answers.constLast().cursor;
+            cursor = block.answers.constLast().cursor.toString();
         } while (!cursor.isEmpty());
         return double(timer.nsecsElapsed()) / 1e6;
     }

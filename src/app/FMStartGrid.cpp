@@ -70,17 +70,19 @@ bool FMStart::readUpTo(qint32 target)
             // As many entries as the target still needs, a block at a time; each entry's
             // answer is taken as a read of that one entry would be. A failed block adds nothing.
             const int wanted = int(qMin<qint64>(qint64(target) - m_table.rowCount, FilterEntryReader::BlockEntries));
-            const QList<FilterEntryReader::Answer> answers = m_entries.read(
+            const FilterEntryReader::Block block = m_entries.read(
                 *filter, m_api.session().Firma, m_shownNumber, m_filterType, m_table.readCursor.toString(), wanted);
-            for (const FilterEntryReader::Answer& answer : answers) {
-                m_table.readCursor = answer.cursor;
+            // The rows go into the table straight from the block's text; only the last
+            // cursor is kept (the end's answer, when it came, is the last one).
+            for (const FilterEntryReader::AnswerView& answer : block.answers) {
                 if (answer.cursor.isEmpty()) {
                     m_table.allFetched = true;
                     break;
                 }
-                m_table.DatenTabAdd(answer.row, false,
-                                    FieldOf(answer.row, LineFeed, 3) + LineFeed + FieldOf(answer.row, LineFeed, 1));
+                m_table.addReadRow(answer.row);
             }
+            if (!block.answers.isEmpty())
+                m_table.readCursor = block.answers.constLast().cursor.toString();
             if (m_table.rowCount < target && !m_table.allFetched) {
                 m_c.status.setText(u"%1 Einträge gelesen …"_s.arg(m_table.rowCount));
                 m_api.events().process();

@@ -28,15 +28,30 @@ public:
         QString row;
     };
 
+    // The same, as views into the text of the block it came in.
+    struct AnswerView {
+        QStringView cursor;
+        QStringView row;
+    };
+
+    // A block as the server answered it: its text and the answers of its entries, which
+    // point into that text (so it is never changed).
+    struct Block {
+        QString text;
+        QList<AnswerView> answers;
+    };
+
     // Up to `count` answers after `cursor` of filter `number` of type `typ` ("A", "K",
     // "L"), in order: fewer only when the filter ends, the last one then being the end's.
     // Throws KorvexError as the server call does; a failed call gives nothing.
-    static QList<Answer> read(DbObject& filter, const QString& firma, const QString& number, const QString& typ,
-                              const QString& cursor, int count);
+    static Block read(DbObject& filter, const QString& firma, const QString& number, const QString& typ,
+                      const QString& cursor, int count);
 
     // A block's answer split into its entries' answers (an empty text, like an empty
     // single answer, is the end's); throws KorvexError (ProtocolViolation) for a text
-    // that is not such a block of at most `count`.
+    // that is not such a block of at most `count`. The views point into `block`.
+    static QList<AnswerView> splitBlock(QStringView block, int count);
+    // The same, each answer's texts copied.
     static QList<Answer> parseBlock(const QString& block, int count);
 };
 

@@ -4,7 +4,7 @@
 
 namespace korvex {
 
-std::optional<qint64> CodeIndex::numberKey(const QString& code)
+std::optional<qint64> CodeIndex::numberKey(QStringView code)
 {
     if (code.size() > 17)
         return std::nullopt;
@@ -22,11 +22,11 @@ bool CodeIndex::holdsNumber(qint64 key) const
     return key <= std::numeric_limits<quint32>::max() ? m_shortNumbers.contains(quint32(key)) : m_numbers.contains(key);
 }
 
-void CodeIndex::add(const QString& code)
+void CodeIndex::add(QStringView code)
 {
     const auto key = numberKey(code);
     if (!key) {
-        ++m_others[code];
+        ++m_others[code.toString()];
     } else if (holdsNumber(*key)) {
         ++m_repeats[*key];
     } else if (*key <= std::numeric_limits<quint32>::max()) {
@@ -36,11 +36,11 @@ void CodeIndex::add(const QString& code)
     }
 }
 
-void CodeIndex::remove(const QString& code)
+void CodeIndex::remove(QStringView code)
 {
     const auto key = numberKey(code);
     if (!key) {
-        const auto it = m_others.find(code);
+        const auto it = m_others.find(code.toString());
         if (it != m_others.end() && --*it <= 0)
             m_others.erase(it);
         return;
@@ -56,10 +56,10 @@ void CodeIndex::remove(const QString& code)
     }
 }
 
-bool CodeIndex::contains(const QString& code) const
+bool CodeIndex::contains(QStringView code) const
 {
     const auto key = numberKey(code);
-    return key ? holdsNumber(*key) : m_others.contains(code);
+    return key ? holdsNumber(*key) : m_others.contains(code.toString());
 }
 
 void CodeIndex::clear()

@@ -12,14 +12,14 @@ namespace korvex {
 // instead of a copied text in a hash node.
 class CodeIndex final {
 public:
-    void add(const QString& code);
-    void remove(const QString& code);
-    bool contains(const QString& code) const;
+    void add(QStringView code);
+    void remove(QStringView code);
+    bool contains(QStringView code) const;
     void clear();
 
 private:
     // Up to 17 digits, leading zeros included, as one number: value * 32 + length.
-    static std::optional<qint64> numberKey(const QString& code);
+    static std::optional<qint64> numberKey(QStringView code);
     bool holdsNumber(qint64 key) const;
 
     // Held by one row at least: keys that fit 32 bits (numbers of up to 8 digits, the

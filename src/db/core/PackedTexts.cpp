@@ -37,18 +37,41 @@ quint64 takeNumber(const char*& in)
     }
 }
 
-bool fitsLatin1(const QString& text)
+// Four characters a step: the rows are short, and a step per character cost more than
+// the rest of storing a row.
+bool fitsLatin1(QStringView text)
 {
-    for (const QChar c : text) {
-        if (c.unicode() > 0xFF)
-            return false;
+    const char16_t* in = text.utf16();
+    const qsizetype size = text.size();
+    quint64 all = 0;
+    qsizetype i = 0;
+    for (; i + 4 <= size; i += 4) {
+        quint64 four;
+        std::memcpy(&four, in + i, sizeof four);
+        all |= four;
     }
-    return true;
+    for (; i < size; ++i)
+        all |= in[i];
+    return (all & 0xFF00FF00FF00FF00ULL) == 0;
+}
+
+// The low byte of each of `size` characters, four a step.
+void narrow(const char16_t* in, qsizetype size, char* out)
+{
+    qsizetype i = 0;
+    for (; i + 4 <= size; i += 4) {
+        out[i] = char(in[i]);
+        out[i + 1] = char(in[i + 1]);
+        out[i + 2] = char(in[i + 2]);
+        out[i + 3] = char(in[i + 3]);
+    }
+    for (; i < size; ++i)
+        out[i] = char(in[i]);
 }
 
 } // namespace
 
-PackedTexts::Handle PackedTexts::add(const QString& text, quint32 tag)
+PackedTexts::Handle PackedTexts::add(QStringView text, quint32 tag)
 {
     const bool wide = !fitsLatin1(text);
     const qsizetype bytes = wide ? text.size() * 2 : text.size();
@@ -63,8 +86,7 @@ PackedTexts::Handle PackedTexts::add(const QString& text, quint32 tag)
     if (wide) {
         std::memcpy(out, text.utf16(), size_t(bytes));
     } else {
-        for (const QChar c : text)
-            *out++ = char(quint8(c.unicode()));
+        narrow(text.utf16(), bytes, out);
     }
     return handle;
 }

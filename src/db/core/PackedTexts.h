@@ -18,7 +18,7 @@ class PackedTexts final {
 public:
     using Handle = quint64;
 
-    Handle add(const QString& text, quint32 tag);
+    Handle add(QStringView text, quint32 tag);
     QString text(Handle handle) const;
     // FieldOf(text, "\n", index) without decoding the rest of the text.
     QString field(Handle handle, int index) const;

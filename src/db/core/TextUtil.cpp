@@ -3,6 +3,8 @@
 #include "KorvexError.h"
 #include "ui/TextBox.h"
 
+#include <algorithm>
+
 namespace korvex {
 
 namespace {
@@ -29,18 +31,25 @@ QString FieldOf(const QString& text, const QString& delimiter, int index, const 
     if (delimiter.size() != 1)
         return index == 1 ? text : fallback;
 
-    const QChar sep = delimiter.front();
-    qsizetype start = 0;
+    const QStringView field = FieldView(text, delimiter.front(), index);
+    return field.isEmpty() ? fallback : field.toString();
+}
+
+QStringView FieldView(QStringView text, QChar delimiter, int index)
+{
+    if (index < 1)
+        return {};
+    // std::find rather than indexOf: the fields are short, and indexOf's set-up costs more
+    // than the search itself there.
+    const char16_t* const end = text.utf16() + text.size();
+    const char16_t* start = text.utf16();
     for (int field = 1; field < index; ++field) {
-        const qsizetype next = text.indexOf(sep, start);
-        if (next < 0)
-            return fallback;
-        start = next + 1;
+        start = std::find(start, end, delimiter.unicode());
+        if (start == end)
+            return {};
+        ++start;
     }
-    qsizetype end = text.indexOf(sep, start);
-    if (end < 0)
-        end = text.size();
-    return end > start ? text.mid(start, end - start) : fallback;
+    return QStringView(start, std::find(start, end, delimiter.unicode()));
 }
 
 QString ReplaceText(const QString& text, const QString& find, const QString& replacement,

@@ -12,6 +12,10 @@ class TextBox;
 // An empty text gives ""; an empty or missing field gives `fallback`.
 QString FieldOf(const QString& text, const QString& delimiter, int index, const QString& fallback = {});
 
+// Field `index` (from 1) of `text` split at `delimiter`, as a view into the text: empty
+// when the field is empty or missing. Costs no copy, for loops over many rows.
+QStringView FieldView(QStringView text, QChar delimiter, int index);
+
 // Replaces `find` by `replacement`, left to right, never re-reading replaced text.
 // Without wholeStrings only the first character of find and replacement count.
 // Throws KorvexError::overflow() for texts longer than 255 characters.

@@ -16,6 +16,15 @@ bool isEmptyUid(const QVariant& uid)
     return uid.isNull() || uid.toString().isEmpty();
 }
 
+// Whether `key` is the row's own key: its field 3, a line feed and its field 1.
+bool isOwnKey(QStringView row, QStringView key)
+{
+    const QStringView position = FieldView(row, u'\n', 3);
+    const QStringView number = FieldView(row, u'\n', 1);
+    return key.size() == position.size() + 1 + number.size() && key.startsWith(position)
+        && key.at(position.size()) == u'\n' && key.endsWith(number);
+}
+
 } // namespace
 
 // The owner resets the counts without clearing the arrays, so the counts, not the
@@ -46,10 +55,13 @@ void dbgrid::setDatenTab(int cnt, int col, const QString& inh)
         tag = (tag & NewRow) | StoredKey | quint32(m_keys.size() << KeyShift);
         m_keys.append(ownKey(old));
     }
-    m_codes.remove(m_texts.field(old, 1));
+    const bool indexed = cnt - 1 < m_indexed;
+    if (indexed)
+        m_codes.remove(m_texts.field(old, 1));
     m_texts.release(old);
     m_rows[cnt - 1] = m_texts.add(row, tag);
-    m_codes.add(m_texts.field(m_rows.at(cnt - 1), 1));
+    if (indexed)
+        m_codes.add(m_texts.field(m_rows.at(cnt - 1), 1));
     if (m_texts.wantsCompaction())
         m_texts.compact(m_rows);
 }
@@ -85,13 +97,31 @@ QVariant dbgrid::DeleteTab(int cnt) const
     return m_deleted.at(cnt - 1);
 }
 
-void dbgrid::DatenTabAdd(const QString& inh, bool sw, const QVariant& uid1)
+void dbgrid::prepareAppend()
 {
     dropDeadRows();
     // A row count raised by the owner past the stored rows is filled with empty rows.
-    while (m_rows.size() < qMax(rowCount, 0))
-        m_rows.append(store(QString(), false, QVariant()));
+    if (m_rows.size() < qMax(rowCount, 0)) {
+        indexRows();
+        while (m_rows.size() < qMax(rowCount, 0))
+            m_rows.append(store(QStringView(), false, QVariant()));
+        m_indexed = m_rows.size();
+    }
+}
+
+void dbgrid::DatenTabAdd(const QString& inh, bool sw, const QVariant& uid1)
+{
+    prepareAppend();
+    indexRows();
     m_rows.append(store(inh, sw, uid1));
+    m_indexed = m_rows.size();
+    rowCount = qint32(m_rows.size());
+}
+
+void dbgrid::addReadRow(QStringView row)
+{
+    prepareAppend();
+    m_rows.append(m_texts.add(row, OwnKey));
     rowCount = qint32(m_rows.size());
 }
 
@@ -105,8 +135,10 @@ QString dbgrid::DatenTabRow(int cnt) const
 void dbgrid::DatenTabInsert(int cnt, const QString& inh, bool sw, const QVariant& uid1)
 {
     dropDeadRows();
+    indexRows();
     const qsizetype at = qBound(qsizetype(0), qsizetype(cnt) - 1, m_rows.size());
     m_rows.insert(at, store(inh, sw, uid1));
+    m_indexed = m_rows.size();
     rowCount = qint32(m_rows.size());
 }
 
@@ -124,8 +156,10 @@ void dbgrid::DeleteTabAdd(int bookmark)
         m_deleted[index] = uid;
         deletedCount = qint32(index + 1);
     }
+    indexRows();
     release(bookmark - 1);
     m_rows.remove(bookmark - 1);
+    m_indexed = m_rows.size();
     rowCount = live - 1;
     if (m_texts.wantsCompaction())
         m_texts.compact(m_rows);
@@ -143,13 +177,16 @@ void dbgrid::reset(qint16 columns)
     m_keys.clear();
     m_deleted.clear();
     m_codes.clear();
+    m_indexed = 0;
     m_unsaved = 0;
 }
 
 bool dbgrid::holdsCode(const QString& code) const
 {
-    if (m_rows.size() == liveRows())
+    if (m_rows.size() == liveRows()) {
+        indexRows();
         return m_codes.contains(code);
+    }
     // The owner lowered rowCount behind the table's back: only the live rows count.
     for (int row = 1; row <= liveRows(); ++row) {
         if (DatenTab(row, 0) == code)
@@ -164,15 +201,15 @@ void dbgrid::dropDeadRows()
     for (qsizetype i = live; i < m_rows.size(); ++i)
         release(i);
     m_rows.resize(live);
+    m_indexed = qMin(m_indexed, m_rows.size());
 }
 
-PackedTexts::Handle dbgrid::store(const QString& row, bool sw, const QVariant& uid)
+PackedTexts::Handle dbgrid::store(QStringView row, bool sw, const QVariant& uid)
 {
     quint32 tag = sw ? quint32(NewRow) : 0;
     if (!uid.isValid()) {
         tag |= NoKey;
-    } else if (uid.typeId() == QMetaType::QString
-               && uid.toString() == FieldOf(row, LineFeed, 3) + LineFeed + FieldOf(row, LineFeed, 1)) {
+    } else if (uid.typeId() == QMetaType::QString && isOwnKey(row, uid.toString())) {
         tag |= OwnKey;
     } else {
         tag |= StoredKey | quint32(m_keys.size() << KeyShift);
@@ -181,8 +218,14 @@ PackedTexts::Handle dbgrid::store(const QString& row, bool sw, const QVariant& u
     if (sw)
         ++m_unsaved;
     const PackedTexts::Handle handle = m_texts.add(row, tag);
-    m_codes.add(m_texts.field(handle, 1));
+    m_codes.add(FieldView(row, u'\n', 1));
     return handle;
+}
+
+void dbgrid::indexRows() const
+{
+    for (; m_indexed < m_rows.size(); ++m_indexed)
+        m_codes.add(m_texts.field(m_rows.at(m_indexed), 1));
 }
 
 QString dbgrid::ownKey(PackedTexts::Handle handle) const
@@ -193,7 +236,8 @@ QString dbgrid::ownKey(PackedTexts::Handle handle) const
 void dbgrid::release(qsizetype index)
 {
     const PackedTexts::Handle handle = m_rows.at(index);
-    m_codes.remove(m_texts.field(handle, 1));
+    if (index < m_indexed)
+        m_codes.remove(m_texts.field(handle, 1));
     if (m_texts.tag(handle) & NewRow)
         --m_unsaved;
     m_texts.release(handle);

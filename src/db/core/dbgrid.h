@@ -16,7 +16,9 @@ namespace korvex {
 // A filter may hold a hundred thousand rows, so a row costs little beyond its text: the
 // texts are packed (PackedTexts), the key of a row read from the server is not stored
 // when it is the row's own "position key, line feed, number" (it is rebuilt on reading),
-// and the codes are indexed as numbers (CodeIndex).
+// and the codes are indexed as numbers (CodeIndex). Rows read from the server are indexed
+// only when the index is first needed: reading a long filter to print or export it never
+// asks for it.
 class dbgrid {
 public:
     // Read and written directly by the owner.
@@ -33,6 +35,10 @@ public:
     QVariant DeleteTab(int cnt) const;
 
     void DatenTabAdd(const QString& inh, bool sw, const QVariant& uid1);
+    // Adds a row as the server sent it: not new, its key its own ("position key, line
+    // feed, number" of its fields 3 and 1). The same as DatenTabAdd(row, false, that key),
+    // without building the key only to find it is the row's own.
+    void addReadRow(QStringView row);
     void DeleteTabAdd(int bookmark);
     // Row cnt's whole text (its column values, each followed by a line feed).
     QString DatenTabRow(int cnt) const;
@@ -63,16 +69,21 @@ private:
     int liveRows() const;
     // Drops the stored entries past the live rows (the owner may have lowered rowCount).
     void dropDeadRows();
-    PackedTexts::Handle store(const QString& row, bool sw, const QVariant& uid);
+    PackedTexts::Handle store(QStringView row, bool sw, const QVariant& uid);
+    // Makes room for one more row at the end: drops dead entries, fills a raised count.
+    void prepareAppend();
     QString ownKey(PackedTexts::Handle handle) const;
     // Forgets the row's text; its key and code go with it.
     void release(qsizetype index);
+    // Adds the codes of the rows not indexed yet (the last ones read from the server).
+    void indexRows() const;
 
     QVector<PackedTexts::Handle> m_rows; // index 0 is row 1
     PackedTexts m_texts;
     QVector<QVariant> m_keys; // keys that are not the row's own key text
     QVector<QVariant> m_deleted;
-    CodeIndex m_codes; // column 0 of every stored row
+    mutable CodeIndex m_codes;     // column 0 of the stored rows before m_indexed
+    mutable qsizetype m_indexed = 0; // rows from here on are not in m_codes yet
     int m_unsaved = 0;
 };
 

@@ -2,7 +2,13 @@
 
 #include <QTest>
 
+#include <functional>
+
 using namespace korvex;
+using namespace Qt::Literals::StringLiterals;
+
+using GridStep = std::function<void(dbgrid&)>;
+Q_DECLARE_METATYPE(GridStep)
 
 namespace {
 
@@ -229,6 +235,51 @@ private slots:
         grid.DeleteTabAdd(6);
         QCOMPARE(grid.holdsCode(code), held);
         QCOMPARE(grid.unsavedRows(), 6);
+    }
+
+    // Rows read from the server are found as every other row, whatever happened to the
+    // table between their reading and the first check.
+    void holdsCodeOfReadRows_data()
+    {
+        QTest::addColumn<GridStep>("step");
+        QTest::addColumn<QStringList>("held"); // of 4711, 815, 42 and 99
+        const QStringList read{u"4711"_s, u"815"_s, u"42"_s};
+        QTest::newRow("only read") << GridStep([](dbgrid&) {}) << read;
+        QTest::newRow("one removed") << GridStep([](dbgrid& g) { g.DeleteTabAdd(2); })
+                                     << QStringList{u"4711"_s, u"42"_s};
+        QTest::newRow("one changed") << GridStep([](dbgrid& g) { g.setDatenTab(3, 0, u"99"_s); })
+                                     << QStringList{u"4711"_s, u"815"_s, u"99"_s};
+        QTest::newRow("a new row after them")
+            << GridStep([](dbgrid& g) { g.DatenTabAdd(u"99\nNeu\n"_s, true, QVariant()); })
+            << read + QStringList{u"99"_s};
+        QTest::newRow("one put back before them")
+            << GridStep([](dbgrid& g) { g.DatenTabInsert(1, u"99\nAlt\n"_s, true, QVariant()); })
+            << read + QStringList{u"99"_s};
+        QTest::newRow("count lowered by the owner, then read on") << GridStep([](dbgrid& g) {
+            g.rowCount = 2;
+            g.addReadRow(u"99\nBolzen\n58");
+        }) << QStringList{u"4711"_s, u"815"_s, u"99"_s};
+        QTest::newRow("checked in between, then read on and removed") << GridStep([](dbgrid& g) {
+            QVERIFY(g.holdsCode(u"4711"_s));
+            g.addReadRow(u"99\nBolzen\n58");
+            g.DeleteTabAdd(1);
+            g.DeleteTabAdd(2);
+        }) << QStringList{u"815"_s, u"99"_s};
+    }
+    void holdsCodeOfReadRows()
+    {
+        QFETCH(GridStep, step);
+        QFETCH(QStringList, held);
+        dbgrid grid;
+        grid.columnCount = 3;
+        grid.addReadRow(u"4711\nSchraube\n55");
+        grid.addReadRow(u"815\nMutter\n56");
+        grid.addReadRow(u"42\nScheibe\n57");
+        QCOMPARE(grid.InfoTabUid(2), QVariant(u"56\n815"_s));
+        QVERIFY(!grid.InfoTabSw(2));
+        step(grid);
+        for (const QString& code : {u"4711"_s, u"815"_s, u"42"_s, u"99"_s})
+            QCOMPARE(grid.holdsCode(code), held.contains(code));
     }
 
     // Many removals free the space of their texts; the rows left are unchanged.

@@ -154,17 +154,21 @@ private:
 } // namespace
 
 void SqlConnection::quickRows(const QString& sql, const QVariantList& values,
-    const std::function<void(const SqlRow&)>& onRow)
+    const std::function<void(const SqlRow&)>& onRow, qsizetype most)
 {
     if (!m_sqlite) {
-        rows(sql, values, [&](const QSqlQuery& query) { onRow(QtRow(query)); });
+        qsizetype read = 0;
+        rows(sql, values, [&](const QSqlQuery& query) {
+            if (read++ < most)
+                onRow(QtRow(query));
+        });
         return;
     }
     auto it = m_sqliteStatements.find(sql);
     if (it == m_sqliteStatements.end())
         it = m_sqliteStatements.emplace(sql, std::make_unique<SqliteStatement>(m_sqlite, sql)).first;
     try {
-        it->second->rows(values, onRow);
+        it->second->rows(values, onRow, most);
     } catch (const StoreError&) {
         m_failed = true;
         throw;
@@ -174,10 +178,7 @@ void SqlConnection::quickRows(const QString& sql, const QVariantList& values,
 std::optional<QString> SqlConnection::firstText(const QString& sql, const QVariantList& values)
 {
     std::optional<QString> text;
-    quickRows(sql, values, [&](const SqlRow& row) {
-        if (!text)
-            text = row.text(0);
-    });
+    quickRows(sql, values, [&](const SqlRow& row) { text = row.text(0); }, 1);
     return text;
 }
 

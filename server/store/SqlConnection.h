@@ -9,6 +9,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -41,9 +42,11 @@ public:
     void rows(const QString& sql, const QVariantList& values, const std::function<void(const QSqlQuery&)>& onRow);
     // Runs a SELECT as rows() does, for the hot reads: on SQLite through SQLite's own
     // interface, which costs a fraction of Qt's binding and row caching.
-    void quickRows(const QString& sql, const QVariantList& values, const std::function<void(const SqlRow&)>& onRow);
+    // A look-up that wants one row passes most = 1 and spares the step that finds no more.
+    void quickRows(const QString& sql, const QVariantList& values, const std::function<void(const SqlRow&)>& onRow,
+        qsizetype most = std::numeric_limits<qsizetype>::max());
     // The first column of the first row as text (NULL as a null QString); nullopt when
-    // there is no row. Through quickRows.
+    // there is no row. Through quickRows, reading one row.
     std::optional<QString> firstText(const QString& sql, const QVariantList& values);
     // Runs one statement without caching it (DDL, pragmas).
     void runOnce(const QString& sql);

@@ -108,11 +108,12 @@ private:
 
 } // namespace
 
-void SqliteStatement::rows(const QVariantList& values, const std::function<void(const SqlRow&)>& onRow)
+void SqliteStatement::rows(const QVariantList& values, const std::function<void(const SqlRow&)>& onRow,
+    qsizetype most)
 {
     bind(values);
     const SqliteRow row(m_statement);
-    for (;;) {
+    for (qsizetype read = 0; read < most; ++read) {
         const int stepped = sqlite3_step(m_statement);
         if (stepped == SQLITE_DONE)
             break;

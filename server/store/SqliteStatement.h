@@ -31,10 +31,10 @@ public:
     // binds them: a text as text (a null one as ""), numbers as integers, anything without
     // a value as NULL.
     void run(const QVariantList& values);
-    // Runs a SELECT with values bound as run() binds them and hands each row to onRow.
-    // The statement is reset before returning (also when onRow throws), so that it holds
-    // no read lock.
-    void rows(const QVariantList& values, const std::function<void(const SqlRow&)>& onRow);
+    // Runs a SELECT with values bound as run() binds them and hands each row to onRow, at
+    // most `most` of them. The statement is reset before returning (also when onRow
+    // throws), so that it holds no read lock.
+    void rows(const QVariantList& values, const std::function<void(const SqlRow&)>& onRow, qsizetype most);
 
 private:
     StoreError failure() const;

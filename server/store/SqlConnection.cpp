@@ -6,7 +6,9 @@
 #include "store/StoreError.h"
 
 #include <QAtomicInteger>
+#include <QDeadlineTimer>
 #include <QSqlError>
+#include <QThread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -49,8 +51,29 @@ void SqlConnection::open()
         storeFailure(u"Datenbank %1 nicht zu öffnen: %2"_s.arg(m_location.display(), m_db.lastError().text().simplified()));
     }
     for (const QString& statement : m_dialect.sessionStatements())
-        runOnce(statement);
+        runSetUp(statement);
     m_sqlite = SqliteStatement::handleOf(m_db);
+}
+
+// Switching a new SQLite database to WAL takes its write lock after a read. Of two
+// connections doing that at once (servers starting together), SQLite refuses one at once
+// rather than let it wait for the other, which would deadlock; it asks again until the
+// other is done, as long as a lock is waited for.
+void SqlConnection::runSetUp(const QString& sql)
+{
+    constexpr int kSqliteBusy = 5;
+    const QDeadlineTimer deadline(SqlDialect::kLockWaitMs);
+    for (;;) {
+        QSqlQuery query(m_db);
+        if (query.exec(sql)) {
+            query.finish();
+            return;
+        }
+        // The driver gives SQLite's code, extended or not: its low byte is the primary one.
+        if ((query.lastError().nativeErrorCode().toInt() & 0xff) != kSqliteBusy || deadline.hasExpired())
+            fail(query);
+        QThread::msleep(10);
+    }
 }
 
 bool SqlConnection::reconnectAfterLoss()

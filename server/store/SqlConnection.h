@@ -74,6 +74,7 @@ public:
 private:
     [[noreturn]] void fail(QSqlQuery& query);
     void open();
+    void runSetUp(const QString& sql);
     // After a failure: true when the connection was lost and is open again (statements
     // prepared on the old one are dropped); false when it still answers (the statement
     // itself failed) or cannot be opened now.

@@ -16,6 +16,9 @@ class SqlConnection;
 
 class SqlDialect {
 public:
+    // How long a connection waits for another's lock before it fails.
+    static constexpr int kLockWaitMs = 5000;
+
     virtual ~SqlDialect() = default;
 
     // Qt's driver, set up for location (not yet opened).

@@ -2,8 +2,6 @@
 
 #include "service/Service.h"
 
-#include <algorithm>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace korvexd {
@@ -27,31 +25,44 @@ void SessionContext::requireSignedOn() const
         throw ServiceError(NotSignedOn, u"nicht angemeldet"_s);
 }
 
-bool SessionContext::admits(const Demand& demand) const
+std::optional<korvex::protocol::ErrorNumber> SessionContext::refusal(const Demand& demand,
+    QString* foreignCompany) const
 {
     if (!signedOn)
-        return demand.access == Access::Anyone;
-    return std::all_of(demand.companies.cbegin(), demand.companies.cend(),
-               [&](const QString& company) { return company == signedOn->firma; })
-        && (demand.access != Access::Admin || signedOn->group == kAdminGroup);
+        return demand.access == Access::Anyone ? std::nullopt : std::optional(NotSignedOn);
+    for (const QString& company : demand.companies) {
+        if (company != signedOn->firma) {
+            *foreignCompany = company;
+            return ForeignCompany;
+        }
+    }
+    if (demand.access == Access::Admin && signedOn->group != kAdminGroup)
+        return NotPermitted;
+    return std::nullopt;
+}
+
+bool SessionContext::admits(const Demand& demand) const
+{
+    QString company;
+    return !refusal(demand, &company);
 }
 
 void SessionContext::admit(const Demand& demand, const QString& what) const
 {
-    if (demand.access != Access::Anyone)
+    QString company;
+    switch (refusal(demand, &company).value_or(korvex::protocol::ErrorNumber(0))) {
+    case NotSignedOn:
         requireSignedOn();
-    if (!signedOn)
-        return;
-    for (const QString& company : demand.companies) {
-        if (company != signedOn->firma) {
-            throw ServiceError(ForeignCompany,
-                u"%1: Zugriff auf Firma \"%2\" verweigert, die Sitzung ist bei Firma %3 angemeldet"_s.arg(
-                    what, company.left(20), signedOn->firma));
-        }
-    }
-    if (demand.access == Access::Admin && signedOn->group != kAdminGroup) {
+        break;
+    case ForeignCompany:
+        throw ServiceError(ForeignCompany,
+            u"%1: Zugriff auf Firma \"%2\" verweigert, die Sitzung ist bei Firma %3 angemeldet"_s.arg(
+                what, company.left(20), signedOn->firma));
+    case NotPermitted:
         throw ServiceError(NotPermitted,
             u"%1: keine Berechtigung, das dürfen nur Benutzer der Berechtigungsgruppe %2"_s.arg(what, kAdminGroup));
+    default:
+        break;
     }
 }
 

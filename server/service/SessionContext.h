@@ -3,6 +3,7 @@
 #include "service/ArticleSearch.h"
 #include "service/Authenticator.h"
 #include "service/Demand.h"
+#include "protocol/ErrorNumber.h"
 #include "store/StoreRecords.h"
 
 #include <QString>
@@ -40,6 +41,9 @@ struct SessionContext {
     void admit(const Demand& demand, const QString& what) const;
     // True when admit() would let the demand pass; it throws nothing.
     bool admits(const Demand& demand) const;
+    // The rule of admit() the demand breaks, none when it passes; *foreignCompany: the
+    // company it named, for ForeignCompany.
+    std::optional<korvex::protocol::ErrorNumber> refusal(const Demand& demand, QString* foreignCompany) const;
     // The signed-on user, now: recorded with a change. Throws NotSignedOn.
     ChangeAuthor changeAuthor() const;
 };

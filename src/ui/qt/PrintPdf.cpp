@@ -4,8 +4,6 @@
 #include "TablePainter.h"
 
 #include <QFileInfo>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPrinter>
 #include <QTemporaryFile>
 
@@ -30,8 +28,7 @@ Outcome saveThroughQt(const PrintTable& table, const QString& path, const PdfTab
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(part.fileName());
     printer.setDocName(QFileInfo(path).completeBaseName());
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    TablePainter::setUpPage(printer);
     bool cancelled = false;
     const bool printed = TablePainter::paint(printer, table, [&](int page, int pages) {
         cancelled = progress && !progress(page, pages);

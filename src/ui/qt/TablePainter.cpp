@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 
@@ -65,6 +67,13 @@ QFont headerFont(const QFont& bold, const QString& header, qreal width, QPaintDe
 }
 
 } // namespace
+
+void TablePainter::setUpPage(QPrinter& printer)
+{
+    printer.setCopyCount(1);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+}
 
 int TablePainter::rowsPerPage(QPrinter& printer)
 {

@@ -16,6 +16,8 @@ class TablePainter final {
 public:
     using Progress = std::function<bool(int page, int pages)>;
 
+    // The page every print is laid out on: A4 with 15 mm margins, one copy.
+    static void setUpPage(QPrinter& printer);
     static bool paint(QPrinter& printer, const PrintTable& table, const Progress& progress = {});
     // Rows on one page of this printer.
     static int rowsPerPage(QPrinter& printer);

@@ -118,7 +118,7 @@ const std::array<Method<FilterObject>, 16>& FilterObject::methods()
         {u"anlegen", Access::SignedOn, 0, [](FilterObject& f, Args a) -> QVariant { return f.m_editor.create(a); }},
         {u"umbenennen", Access::SignedOn, 0, [](FilterObject& f, Args a) -> QVariant { return f.m_editor.rename(a); }},
         {u"kopieren", Access::SignedOn, 0, [](FilterObject& f, Args a) -> QVariant { return f.m_editor.copy(a); }},
-        {u"entfernen", Access::SignedOn, 0, [](FilterObject& f, Args a) -> QVariant { return f.m_editor.remove(a); }},
+        {u"entfernen", Access::SignedOn, 0, [](FilterObject& f, Args a) -> QVariant { return f.removeFilter(a); }},
         {u"Stand", Access::SignedOn, 0, [](FilterObject& f, Args a) -> QVariant { return f.m_editor.stand(a); }},
         {u"aendern", Access::SignedOn, 0,
             [](FilterObject& f, Args a) -> QVariant { return f.m_editor.saveChanges(a); }},
@@ -205,26 +205,36 @@ void FilterObject::removeEntry(const QVariantList& args)
 }
 
 // Answers the number of entries published to the tills' folder, or null when korvexd
-// publishes nowhere (the hand-over is only recorded).
+// publishes nowhere (the hand-over is only recorded). A filter that is not there answers
+// UnknownFilter, after its file, if any, has left the tills' folder.
 QVariant FilterObject::handOverToTills(const QVariantList& args)
 {
     const QString method = u"SortimentKassa"_s;
     args::expectCount(args, 2, method);
     const QString firma = filterargs::company(args, method);
     const QString filter = filterargs::filterNumber(args, 1, method, true);
-    if (!m_tills) {
-        callStore([&] { m_store->recordTillHandover(firma, filter, QDateTime::currentDateTimeUtc(), std::nullopt); });
-        return QVariant();
+    std::optional<qint64> published;
+    if (m_tills) {
+        // Both name a folder and a file of the tills' folder. The gate made sure the company is
+        // the signed-on one, not that it is fit to name a folder: the store takes any text.
+        if (!args::numberIn(firma))
+            throw ServiceError(BadArguments, u"SortimentKassa: Firma \"%1\" ist keine Zahl"_s.arg(firma));
+        if (!args::numberIn(filter))
+            throw ServiceError(BadArguments, u"SortimentKassa: Filternummer \"%1\" ist keine Zahl"_s.arg(filter));
+        published = callStore([&] { return m_tills->publish(*m_store, firma, filter); });
     }
-    // Both name a folder and a file of the tills' folder. The gate made sure the company is
-    // the signed-on one, not that it is fit to name a folder: the store takes any text.
-    if (!args::numberIn(firma))
-        throw ServiceError(BadArguments, u"SortimentKassa: Firma \"%1\" ist keine Zahl"_s.arg(firma));
-    if (!args::numberIn(filter))
-        throw ServiceError(BadArguments, u"SortimentKassa: Filternummer \"%1\" ist keine Zahl"_s.arg(filter));
-    const qint64 published = callStore([&] { return m_tills->publish(*m_store, firma, filter); });
     callStore([&] { m_store->recordTillHandover(firma, filter, QDateTime::currentDateTimeUtc(), published); });
-    return published;
+    return published ? QVariant(*published) : QVariant();
+}
+
+// A deleted article filter leaves the tills' folder with it: the tills stop selling it.
+QString FilterObject::removeFilter(const QVariantList& args)
+{
+    const QString stand = m_editor.remove(args);
+    const FilterRef filter = filterargs::filter(args, u"entfernen"_s);
+    if (m_tills && filter.typ == u"A"_s && args::numberIn(filter.firma) && args::numberIn(filter.nr))
+        callStore([&] { return m_tills->publish(*m_store, filter.firma, filter.nr); });
+    return stand;
 }
 
 } // namespace korvexd

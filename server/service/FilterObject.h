@@ -39,6 +39,7 @@ private:
     void addEntry(const QVariantList& args);
     void removeEntry(const QVariantList& args);
     QVariant handOverToTills(const QVariantList& args);
+    QString removeFilter(const QVariantList& args);
 
     std::shared_ptr<SessionContext> m_session;
     std::shared_ptr<Store> m_store;

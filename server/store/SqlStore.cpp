@@ -410,32 +410,44 @@ QList<FilterEntry> SqlStore::filterEntriesAfter(const QString& firma, const QStr
     return entries;
 }
 
-qint64 SqlStore::readFilter(const QString& firma, const QString& typ, const QString& filterNr,
-    const std::function<void(const FilterEntry&)>& onEntry)
+std::optional<FilterSnapshot> SqlStore::readFilter(const FilterRef& filter,
+    const std::function<void(const FilterEntry& entry, qint64 count)>& onEntry)
 {
     // Pages, so that a long filter is never held whole; one snapshot, so that the pages
-    // fit together.
+    // and the count fit together.
     constexpr int kPage = 1000;
-    qint64 count = 0;
+    std::optional<FilterSnapshot> snapshot;
     db().readTransaction([&] {
+        const QVariantList key{filter.firma, filter.typ, filter.nr};
+        db().rows(u"SELECT 1 FROM filter WHERE firma = ? AND typ = ? AND nr = ?"_s, key,
+            [&](const QSqlQuery&) { snapshot.emplace(); });
+        if (!snapshot)
+            return;
+        db().rows(u"SELECT zaehler FROM filter_stand WHERE firma = ? AND typ = ? AND nr = ?"_s, key,
+            [&](const QSqlQuery& r) { snapshot->count = r.value(0).toLongLong(); });
         qint64 after = 0;
         for (;;) {
-            const QList<FilterEntry> page = filterEntriesAfter(firma, typ, filterNr, after, kPage);
+            const QList<FilterEntry> page = filterEntriesAfter(filter.firma, filter.typ, filter.nr, after, kPage);
             for (const FilterEntry& entry : page)
-                onEntry(entry);
-            count += page.size();
+                onEntry(entry, snapshot->count);
+            snapshot->entries += page.size();
             if (page.size() < kPage)
                 return;
             after = page.constLast().pos;
         }
     });
-    return count;
+    return snapshot;
 }
 
 void SqlStore::recordTillHandover(const QString& firma, const QString& filterNr, const QDateTime& when,
     std::optional<qint64> published)
 {
     write([&] {
+        bool exists = false;
+        db().rows(u"SELECT 1 FROM filter WHERE firma = ? AND typ = 'A' AND nr = ?"_s, {firma, filterNr},
+            [&](const QSqlQuery&) { exists = true; });
+        if (!exists)
+            throw StoreRefusal(StoreRefusal::Reason::UnknownFilter, u"Artikelfilter %1 ist nicht vorhanden"_s.arg(filterNr));
         db().run(db().prepared(u"INSERT INTO sortiment_kassa (firma, filter_nr, zeit, anzahl) VALUES (?, ?, ?, ?)"_s),
             {firma, filterNr, when.toUTC().toString(Qt::ISODateWithMs), sqlValue(published)});
     });

@@ -82,8 +82,8 @@ public:
     QStringList filterNumbersInUse(const QString& firma, const QString& typ) override;
     QList<FilterHistoryRow> filterHistory(const FilterRef& filter, std::optional<qint64> nr,
         std::optional<qint64> beforeId, int limit) override;
-    qint64 readFilter(const QString& firma, const QString& typ, const QString& filterNr,
-        const std::function<void(const FilterEntry&)>& onEntry) override;
+    std::optional<FilterSnapshot> readFilter(const FilterRef& filter,
+        const std::function<void(const FilterEntry& entry, qint64 count)>& onEntry) override;
     void recordTillHandover(const QString& firma, const QString& filterNr, const QDateTime& when,
         std::optional<qint64> published) override;
     qint64 tillHandoverCount(const QString& firma, const QString& filterNr) override;

@@ -117,12 +117,13 @@ public:
     virtual QList<FilterHistoryRow> filterHistory(const FilterRef& filter, std::optional<qint64> nr,
         std::optional<qint64> beforeId, int limit) = 0;
     // Every entry of the filter with its description, in position order, all from one
-    // snapshot of the database (a save that commits meanwhile is wholly in or wholly out);
-    // the number of entries.
-    virtual qint64 readFilter(const QString& firma, const QString& typ, const QString& filterNr,
-        const std::function<void(const FilterEntry&)>& onEntry) = 0;
+    // snapshot of the database (a save that commits meanwhile is wholly in or wholly out),
+    // each with the filter's change count in that snapshot; nullopt (and no entry) when
+    // the snapshot holds no such filter.
+    virtual std::optional<FilterSnapshot> readFilter(const FilterRef& filter,
+        const std::function<void(const FilterEntry& entry, qint64 count)>& onEntry) = 0;
     // published: the number of entries written to the tills' folder; nullopt when
-    // korvexd publishes nowhere.
+    // korvexd publishes nowhere. Refuses (UnknownFilter) an article filter that is not there.
     virtual void recordTillHandover(const QString& firma, const QString& filterNr, const QDateTime& when,
         std::optional<qint64> published) = 0;
     virtual qint64 tillHandoverCount(const QString& firma, const QString& filterNr) = 0;

@@ -87,6 +87,13 @@ struct FilterStand {
     QString zeit; // UTC, ISO 8601 with milliseconds
 };
 
+// A filter as one snapshot of the database held it: its change count and how many
+// entries it had.
+struct FilterSnapshot {
+    qint64 count = 0;
+    qint64 entries = 0;
+};
+
 // A client's changes to one filter, applied to what the store holds.
 struct FilterChanges {
     std::optional<qint64> expectedCount; // none: no check

@@ -155,6 +155,7 @@ void FMStart::filter_inh(const QString& NR)
         m_table.reset(3);
         m_table.allFetched = true;
         m_shownNumber.clear();
+        m_tillsLack = false;
         m_undo.clear();
         m_stand.reset();
         updateMenus();
@@ -178,7 +179,10 @@ void FMStart::filter_inh(const QString& NR)
     }
     m_table.reset(3);
     m_readFailed = false;
+    const QString before = m_shownNumber;
     m_shownNumber = NR.isEmpty() ? QString() : number;
+    if (m_shownNumber != before)
+        m_tillsLack = false;
     m_undo.clear();
     // What the filter is at now: a save based on it finds out whether someone else has
     // saved since.
@@ -261,7 +265,7 @@ void FMStart::tableChanged()
 {
     announceRowCount();
     m_c.TDBGrid1.refresh();
-    m_c.BuSpeich.setEnabled(m_table.hasChanges());
+    m_c.BuSpeich.setEnabled(m_table.hasChanges() || m_tillsLack);
     updateMenus();
 }
 

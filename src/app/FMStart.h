@@ -257,6 +257,7 @@ private:
     FilterEntryReader m_entries; // the shown filter's entries from the server, in blocks
     bool m_readFailed = false; // the server failed while reading: no more reads until the next load
     bool m_saving = false;     // a save runs: the handlers that change something wait for it
+    bool m_tillsLack = false;  // the shown filter's last save did not reach the tills: saving again hands it over
 };
 
 } // namespace korvex

@@ -231,11 +231,13 @@ void FMStart::BuSpeich_Click()
             m_c.status.setText(u"Nicht gespeichert – die Änderungen sind erhalten"_s);
         else if (!m_shownNumber.isEmpty())
             m_c.status.setText(u"Nicht gespeichert – die Änderungen sind erhalten, bitte erneut speichern"_s);
-        m_c.BuSpeich.setEnabled(m_table.hasChanges());
+        m_c.BuSpeich.setEnabled(m_table.hasChanges() || m_tillsLack);
         m_api.events().process();
         return;
     }
     const QString status = savedStatus(added, removed, tills);
+    // Saved, but the tills lack it: "Speichern" stays possible and hands it over again.
+    m_tillsLack = tills == Tills::Failed;
     // Show what the server now holds: new rows get their keys, and the next save sends
     // only what changes after this one. When the user has already picked another filter
     // (asked on leaving this one), that one is loaded next instead.
@@ -248,6 +250,7 @@ void FMStart::BuSpeich_Click()
         }
         filter_inh(shown);
         returnToRow(bookmark, code);
+        m_c.BuSpeich.setEnabled(m_tillsLack);
     } else {
         m_table.reset(3);
         m_undo.clear();
@@ -285,7 +288,7 @@ bool FMStart::hasUnsavedChanges() const
 
 void FMStart::mSpeichern_Click()
 {
-    if (m_saving || m_shownNumber.isEmpty() || !hasUnsavedChanges())
+    if (m_saving || m_shownNumber.isEmpty() || !(hasUnsavedChanges() || m_tillsLack))
         return;
     BuSpeich_Click();
 }

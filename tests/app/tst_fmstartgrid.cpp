@@ -598,7 +598,7 @@ void TestFMStartGrid::save_tellsWhatTheTillsGot()
     QVERIFY(f.typeNewRow(QStringLiteral("777")));
     if (fail) {
         f.server.failWhen(QStringLiteral("call Filter.Auswahl.SortimentKassa"),
-                          KorvexError(5023, QStringLiteral("Ordner /srv/kassen/1: fehlt oder ist kein Ordner")));
+                          KorvexError(5023, QStringLiteral("Ordner /srv/kassen/1: fehlt oder ist kein Ordner")), 1);
     }
 
     f.window.BuSpeich_Click();
@@ -614,8 +614,16 @@ void TestFMStartGrid::save_tellsWhatTheTillsGot()
         QVERIFY(f.messages.shown.isEmpty());
         QVERIFY2(publish ? f.status.text().startsWith(status) : f.status.text() == status, qPrintable(f.status.text()));
     }
-    // Saved either way: the grid shows the server's entries, nothing is left to send.
+    // Saved either way: the grid shows the server's entries, nothing is left to send;
+    // but the tills lack them, "Speichern" stays possible and hands the filter over.
     QVERIFY(!f.window.table().hasChanges());
+    QCOMPARE(f.BuSpeich.enabled, fail);
+    if (!fail)
+        return;
+    f.window.mSpeichern_Click();
+    QCOMPARE(f.server.lines(QStringLiteral("call Filter.Auswahl.SortimentKassa")).size(), 2);
+    QVERIFY2(f.status.text().startsWith(QStringLiteral("Nichts zu speichern – an die Kassen übergeben")),
+             qPrintable(f.status.text()));
     QVERIFY(!f.BuSpeich.enabled);
 }
 

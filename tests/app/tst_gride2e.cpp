@@ -445,7 +445,7 @@ void TestGridEndToEnd::typeSearchRemoveAndSave()
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
     const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), expected.size() + 1);
-    QCOMPARE(lines.at(0), QStringLiteral("Nr;Bezeichnung"));
+    QCOMPARE(lines.at(0), QStringLiteral("Nr;Bezeichnung;Stand;Zeit"));
     for (qsizetype i = 0; i < expected.size(); ++i)
         QCOMPARE(lines.at(i + 1).section(u';', 0, 0), expected.at(i));
 }
@@ -766,8 +766,12 @@ void TestGridEndToEnd::newCompanyFromTheAdministrationGuide()
         QStringLiteral("1 hinzugefügt, 0 entfernt – an die Kassen übergeben")));
     QFile published(tills + QStringLiteral("/2/sortiment-1.csv"));
     QVERIFY(published.open(QIODevice::ReadOnly));
-    QCOMPARE(published.readAll(), QByteArray("\xEF\xBB\xBFNr;Bezeichnung\r\n200001;Regentonne gr\xC3\xBCn 300 l\r\n"
-                                             "200002;Gie\xC3\x9F" "kanne Zink 10 l\r\n"));
+    // Each entry with the filter's count and the time it was written.
+    const QList<QByteArray> lines = published.readAll().split('\n');
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(0), QByteArray("\xEF\xBB\xBFNr;Bezeichnung;Stand;Zeit\r"));
+    QVERIFY(lines.at(1).startsWith("200001;Regentonne gr\xC3\xBCn 300 l;"));
+    QVERIFY(lines.at(2).startsWith("200002;Gie\xC3\x9F" "kanne Zink 10 l;"));
 }
 
 void TestGridEndToEnd::colleaguesSave_beforeMine_isAskedAbout_data()

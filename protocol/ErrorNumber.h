@@ -30,6 +30,7 @@ enum ErrorNumber : int {
     UnknownFilter = 5021,   // no filter of that company, type and number
     FilterChanged = 5022,   // a save expected another change count: someone else saved since
     PublishFailed = 5023,   // the tills' file of an article filter could not be written
+    ImportRunning = 5024,   // an import writes now: nothing was written, the write may be asked again
     // The server's own limits and faults count down from the end of the range.
     MemoryExhausted = 5097, // the session's share of the server's memory budget is used up
     TooManySessions = 5098, // the server already serves its maximum of sessions

@@ -3,6 +3,7 @@
 #include "masterdata/DistinctValues.h"
 #include "masterdata/ImportedFilters.h"
 #include "masterdata/StagingTable.h"
+#include "store/ImportLock.h"
 #include "store/SqlConnection.h"
 #include "store/SqlDialect.h"
 #include "store/StoreError.h"
@@ -221,32 +222,75 @@ ImportCounts SqlImport::finish(bool dryRun, bool replace,
         m_db.runOnce(u"CREATE INDEX import_rows_key ON import_rows (%1)"_s.arg(keys.join(u", "_s)));
 
     ImportCounts counts;
-    const auto work = [&] {
-        // A write to filters takes their count rows first, as every write to a filter does.
-        std::optional<ImportedFilters> filters;
-        if (!dryRun && changesFilters())
-            filters.emplace(m_db, kFirma, m_kind.special == Special::FilterEntries ? u"filter_nr"_s : u"nr"_s,
-                            replace);
-        check(replace);
-        *errors = scalar(u"SELECT COUNT(*) FROM import_fehler"_s);
-        if (*errors > 0) {
-            report(onError);
-            throw RollBack{};
+    // Imports take turns, so that nothing another import writes comes between this one's
+    // checks and its write.
+    std::optional<ImportLock> lock;
+    if (!dryRun)
+        lock.emplace(m_db);
+    if (dryRun || !sessionsWriteTarget()) {
+        // Checked and counted outside the write lock: sessions go on saving meanwhile.
+        bool good = false;
+        m_db.readTransaction([&] {
+            check(replace);
+            good = !errorsFound(onError, errors);
+            if (good)
+                counts = count(replace);
+        });
+        if (!good || dryRun)
+            return counts;
+        // The write is short. Of what was checked, sessions can change only the filters'
+        // entries, which may now hold a row --replace removes: checked again, with the
+        // entries held still.
+        try {
+            m_db.transaction([&] {
+                if (replace && !m_kind.dependents.isEmpty()) {
+                    if (const QString hold = m_db.dialect().lockAgainstWrites(u"filter_eintrag"_s); !hold.isEmpty())
+                        m_db.runOnce(hold);
+                    m_db.runOnce(u"DELETE FROM import_fehler WHERE 1 = 1"_s);
+                    checkDependents();
+                    if (errorsFound(onError, errors))
+                        throw RollBack{};
+                }
+                merge(replace, counts, nullptr);
+            });
+        } catch (const RollBack&) {
         }
-        counts = count(replace);
-        if (!dryRun)
-            merge(replace, counts, filters ? &*filters : nullptr);
-        if (filters)
-            filters->finish();
-    };
+        return counts;
+    }
+    // Filters and the server list, which sessions write too: checked, counted and
+    // written in one write transaction. Their files are short.
     try {
-        if (dryRun)
-            m_db.readTransaction(work);
-        else
-            m_db.transaction(work);
+        m_db.transaction([&] {
+            // A write to filters takes their count rows first, as every write to a filter does.
+            std::optional<ImportedFilters> filters;
+            if (changesFilters())
+                filters.emplace(m_db, kFirma, m_kind.special == Special::FilterEntries ? u"filter_nr"_s : u"nr"_s,
+                                replace);
+            check(replace);
+            if (errorsFound(onError, errors))
+                throw RollBack{};
+            counts = count(replace);
+            merge(replace, counts, filters ? &*filters : nullptr);
+            if (filters)
+                filters->finish();
+        });
     } catch (const RollBack&) {
     }
     return counts;
+}
+
+bool SqlImport::sessionsWriteTarget() const
+{
+    return changesFilters() || m_kind.table == u"kassasw"_s;
+}
+
+bool SqlImport::errorsFound(const std::function<void(const ImportError&)>& onError, qint64* errors)
+{
+    *errors = scalar(u"SELECT COUNT(*) FROM import_fehler"_s);
+    if (*errors == 0)
+        return false;
+    report(onError);
+    return true;
 }
 
 void SqlImport::report(const std::function<void(const ImportError&)>& onError)
@@ -377,8 +421,14 @@ void SqlImport::check(bool replace)
             {u"%1 gibt es nicht unter den %2"_s});
     }
 
-    // Rows --replace would remove that something still holds.
-    if (!replace || m_kind.special == Special::FilterEntries)
+    if (replace)
+        checkDependents();
+}
+
+// Rows --replace would remove that something still holds.
+void SqlImport::checkDependents()
+{
+    if (m_kind.special == Special::FilterEntries)
         return;
     QStringList keyOfTarget;
     QStringList groupBy;
@@ -397,7 +447,7 @@ void SqlImport::check(bool replace)
                                 m_kind.table, dependent.join, scope(u"t"_s), keyMatch(u"t"_s, u"s"_s));
         if (dependent.counted)
             sql += u" GROUP BY "_s + groupBy.join(u", "_s);
-        run(sql, {dependent.message});
+        m_db.run(m_db.prepared(sql), {dependent.message});
     }
 }
 
@@ -474,12 +524,6 @@ void SqlImport::merge(bool replace, const ImportCounts& counts, ImportedFilters*
     if (m_kind.special == Special::FilterEntries) {
         mergeFilterEntries(replace, *filters);
         return;
-    }
-    if (!m_kind.dependents.isEmpty() && replace) {
-        // No session may add an entry for a row while it goes (PostgreSQL; SQLite
-        // holds the whole file).
-        if (const QString lock = m_db.dialect().lockAgainstWrites(u"filter_eintrag"_s); !lock.isEmpty())
-            m_db.runOnce(lock);
     }
     const QString match = keyMatch(u"t"_s, u"s"_s);
     QStringList assignments;

@@ -60,6 +60,12 @@ private:
     void dropTables();
     void flush();
     void check(bool replace);
+    void checkDependents();
+    // The errors the checks found: counted into *errors and reported; false when none.
+    bool errorsFound(const std::function<void(const ImportError&)>& onError, qint64* errors);
+    // Whether sessions write the kind's table too (filters and their entries, the server
+    // list): then the checks and the write go in one transaction.
+    bool sessionsWriteTarget() const;
     ImportCounts count(bool replace);
     // Filters and their entries: the import records its changes to them in filters.
     bool changesFilters() const;

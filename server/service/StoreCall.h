@@ -17,6 +17,8 @@ inline int errorNumberOf(StoreRefusal::Reason reason)
         return UnknownFilter;
     case StoreRefusal::Reason::FilterChanged:
         return FilterChanged;
+    case StoreRefusal::Reason::ImportRunning:
+        return ImportRunning;
     case StoreRefusal::Reason::BadValue:
         break;
     }

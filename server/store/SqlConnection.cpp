@@ -6,6 +6,7 @@
 #include "store/StoreError.h"
 
 #include <QAtomicInteger>
+#include <sqlite3.h>
 #include <QDeadlineTimer>
 #include <QSqlError>
 #include <QThread>
@@ -218,26 +219,49 @@ void SqlConnection::transaction(const std::function<void()>& work)
     runTransaction(m_dialect.beginStatement(), work);
 }
 
+void SqlConnection::transaction(int lockWaitMs, const std::function<void()>& work)
+{
+    runTransaction(m_dialect.beginStatement(), work, lockWaitMs);
+}
+
 void SqlConnection::readTransaction(const std::function<void()>& work)
 {
     runTransaction(m_dialect.beginReadStatement(), work);
 }
 
-void SqlConnection::runTransaction(const QString& begin, const std::function<void()>& work)
+void SqlConnection::runTransaction(const QString& begin, const std::function<void()>& work, int lockWaitMs)
 {
     if (m_inTransaction) { // nested use joins the running transaction
         work();
         return;
     }
+    // SQLite waits for the write lock at BEGIN, as long as its busy time-out says.
+    if (m_sqlite && lockWaitMs >= 0)
+        sqlite3_busy_timeout(m_sqlite, lockWaitMs);
+    const auto beginOnce = [&] {
+        try {
+            runOnce(begin);
+        } catch (const StoreError&) {
+            if (m_sqlite && lockWaitMs >= 0)
+                sqlite3_busy_timeout(m_sqlite, SqlDialect::kLockWaitMs);
+            throw;
+        }
+        if (m_sqlite && lockWaitMs >= 0)
+            sqlite3_busy_timeout(m_sqlite, SqlDialect::kLockWaitMs);
+    };
     try {
-        runOnce(begin);
+        beginOnce();
+    } catch (const StoreBusy&) {
+        throw;
     } catch (const StoreError&) {
         if (!reconnectAfterLoss())
             throw;
-        runOnce(begin);
+        beginOnce();
     }
     m_inTransaction = true;
     try {
+        if (!m_sqlite && lockWaitMs >= 0)
+            runOnce(u"SET LOCAL lock_timeout = %1"_s.arg(qMax(lockWaitMs, 1)));
         work();
         runOnce(u"COMMIT"_s);
         m_inTransaction = false;
@@ -279,9 +303,15 @@ bool SqlConnection::usable()
 void SqlConnection::fail(QSqlQuery& query)
 {
     m_failed = true;
-    const QString reason = query.lastError().text();
+    const QSqlError error = query.lastError();
     query.finish();
-    storeFailure(reason);
+    // Another writer's lock, waited for in vain: SQLite's SQLITE_BUSY (its primary code in
+    // the low byte), PostgreSQL's lock_not_available.
+    constexpr int kSqliteBusy = 5;
+    const QString code = error.nativeErrorCode();
+    if (m_sqlite ? (code.toInt() & 0xff) == kSqliteBusy : code == u"55P03"_s)
+        throw StoreBusy(u"Datenbankfehler: die Datenbank ist von einem anderen Schreiber belegt"_s);
+    storeFailure(error.text());
 }
 
 } // namespace korvexd

@@ -54,6 +54,10 @@ public:
     // Runs work inside the dialect's BEGIN ... COMMIT; any exception rolls back and
     // passes on. A BEGIN that finds the connection lost begins again on a new one.
     void transaction(const std::function<void()>& work);
+    // As transaction(), but a lock held by another writer is waited for at most
+    // lockWaitMs (SQLite: for the write lock at the start; PostgreSQL: for each row or
+    // table lock); then StoreBusy, with everything rolled back.
+    void transaction(int lockWaitMs, const std::function<void()>& work);
     // Runs work inside the dialect's read transaction: every read sees one snapshot of
     // the database, and no write lock is taken.
     void readTransaction(const std::function<void()>& work);
@@ -63,6 +67,7 @@ public:
     std::optional<qint64> returning(const QString& sql, const QVariantList& values);
 
     const SqlDialect& dialect() const { return m_dialect; }
+    const StoreLocation& location() const { return m_location; }
     // The connection's own SQLite handle (for SqliteStatement), nullptr when it is not SQLite.
     sqlite3* sqliteHandle() const { return m_sqlite; }
     void clearCache();
@@ -79,7 +84,7 @@ private:
     // prepared on the old one are dropped); false when it still answers (the statement
     // itself failed) or cannot be opened now.
     bool reconnectAfterLoss();
-    void runTransaction(const QString& begin, const std::function<void()>& work);
+    void runTransaction(const QString& begin, const std::function<void()>& work, int lockWaitMs = -1);
 
     const StoreLocation m_location;
     const SqlDialect& m_dialect;

@@ -251,6 +251,7 @@ FilterChangesSaved SqlStore::saveFilterChanges(const FilterRef& f, const FilterC
 {
     FilterChangesSaved saved;
     saved.stand = changeFilter(f, author, [&](FilterJournal& journal) {
+        saved = {}; // a write that waited in vain for a lock runs again
         SqlConnection& connection = db();
         // The count is checked and the changes are made in one transaction, under the
         // journal's hold: a save that began from the same count as this one either

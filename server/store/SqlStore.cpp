@@ -1,5 +1,6 @@
 #include "store/SqlStore.h"
 
+#include "store/ImportLock.h"
 #include "store/SqlConnection.h"
 #include "store/SqlDialect.h"
 #include "store/SqlRow.h"
@@ -8,6 +9,7 @@
 #include "store/StoreError.h"
 #include "store/StoreValues.h"
 
+#include <QDeadlineTimer>
 #include <QScopeGuard>
 #include <QSqlQuery>
 
@@ -466,7 +468,23 @@ void SqlStore::write(const std::function<void()>& work)
     // Counted also when the write failed: whether it changed anything is not known for
     // certain (a lost connection during COMMIT).
     const auto countEnded = qScopeGuard([this] { m_writesEnded.fetch_add(1, std::memory_order_acq_rel); });
-    db().transaction(work);
+    // Another writer's lock is waited for in short steps: when an import holds the
+    // database, the write gives way at once and says so, and the client asks again until
+    // the import is done, instead of failing after the wait; another session's write is
+    // waited for as before (SQLite: up to kLockWaitMs in all; PostgreSQL: as long as it takes).
+    const QDeadlineTimer deadline(SqlDialect::kLockWaitMs);
+    for (;;) {
+        try {
+            db().transaction(kImportCheckMs, work);
+            return;
+        } catch (const StoreBusy& busy) {
+            if (ImportLock::held(db()))
+                throw StoreRefusal(StoreRefusal::Reason::ImportRunning,
+                    u"Ein Import schreibt gerade in die Datenbank; nichts gespeichert, bitte gleich noch einmal"_s);
+            if (m_location.kind == StoreLocation::Kind::Sqlite && deadline.hasExpired())
+                throw StoreError(busy.description());
+        }
+    }
 }
 
 void SqlStore::replaceAll(const std::function<void(StoreWriter&)>& fill)

@@ -115,6 +115,10 @@ private:
     // holds it; false when it held it.
     bool insertEntry(qint64 filterId, qint64 nr);
 
+    // How long a write waits for another writer's lock before it looks whether an import
+    // holds it (see write()).
+    static constexpr int kImportCheckMs = 500;
+
     // The innermost ThreadConnection of the calling thread; each links to the one that
     // was there before it (of another store, or of this one, opened again).
     static thread_local ThreadConnection* s_innermost;

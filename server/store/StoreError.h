@@ -35,6 +35,7 @@ public:
         UnknownFilter, // no such filter
         FilterChanged, // the filter's change count is not the one expected
         BadValue,      // a value the write cannot take (an unknown number, say)
+        ImportRunning, // an import writes now; the write may be asked again in a moment
     };
     StoreRefusal(Reason reason, QString description)
         : StoreError(std::move(description))
@@ -45,6 +46,14 @@ public:
 
 private:
     Reason m_reason;
+};
+
+// What a connection throws when another writer held the lock it waited for past its
+// wait (SQLite's busy time-out, PostgreSQL's lock_timeout); the transaction was rolled
+// back, nothing was written.
+class StoreBusy : public StoreError {
+public:
+    using StoreError::StoreError;
 };
 
 } // namespace korvexd

@@ -13,6 +13,8 @@
 #include <QStringList>
 
 #include <functional>
+
+#include <functional>
 #include <optional>
 
 namespace korvex {
@@ -213,6 +215,9 @@ private:
     // What became of the hand-over of an article filter to the tills.
     enum class Tills { NotAsked, Published, NotPublished, Failed };
     Tills handOverToTills(DbObject& filter);
+    // Runs call; while korvexd answers that an import writes, says "Warte auf Import …"
+    // and asks again: the save waits for the import instead of failing.
+    void waitingForImport(const std::function<void()>& call);
     // The save's calls one by one, for a server without the save in one step; false when
     // one failed (its error box has been shown).
     bool sendChanges(int& added, int& removed, Tills& tills);

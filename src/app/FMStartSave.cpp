@@ -36,6 +36,22 @@ void FMStart::BULoe_Click()
     (void)m_c.TDBGrid1.setFocus(); // the window may be hidden; the deletion stands
 }
 
+void FMStart::waitingForImport(const std::function<void()>& call)
+{
+    for (;;) {
+        try {
+            call();
+            return;
+        } catch (const KorvexError& error) {
+            if (error.number() != protocol::ImportRunning)
+                throw;
+        }
+        m_c.status.setText(u"Warte auf Import …"_s);
+        qint32 waited = 0;
+        m_api.Wait(50, waited);
+    }
+}
+
 // An article filter's entries, once saved, go to the tills. A failed hand-over is shown and
 // leaves the save standing: the entries are stored, only the tills lack them.
 FMStart::Tills FMStart::handOverToTills(DbObject& filter)
@@ -44,7 +60,8 @@ FMStart::Tills FMStart::handOverToTills(DbObject& filter)
         return Tills::NotAsked;
     try {
         // korvexd answers the number of entries it published, null when it publishes nowhere.
-        const QVariant published = filter.call(u"SortimentKassa"_s, {m_api.session().Firma, m_shownNumber});
+        QVariant published;
+        waitingForImport([&] { published = filter.call(u"SortimentKassa"_s, {m_api.session().Firma, m_shownNumber}); });
         return published.isNull() ? Tills::NotPublished : Tills::Published;
     } catch (const KorvexError& error) {
         m_api.ShowServerError(u"FMStart.BuSpeich_Click SortimentKassa"_s, error);
@@ -68,7 +85,7 @@ bool FMStart::sendChanges(int& added, int& removed, Tills& tills)
             const QString position = FieldOf(key, u"\n"_s, 1);
             const QString number = FieldOf(key, u"\n"_s, 2);
             step = u"FMStart.BuSpeich_Click loeschen %1 (%2 von %3)"_s.arg(number).arg(i).arg(m_table.deletedCount);
-            filter->call(u"loeschen"_s, {firma, m_shownNumber, m_filterType, position, number});
+            waitingForImport([&] { filter->call(u"loeschen"_s, {firma, m_shownNumber, m_filterType, position, number}); });
             ++removed;
             m_api.events().process();
         }
@@ -78,7 +95,7 @@ bool FMStart::sendChanges(int& added, int& removed, Tills& tills)
                 continue;
             const QString number = m_table.DatenTab(i, 0);
             step = u"FMStart.BuSpeich_Click speichern %1 (%2 von %3)"_s.arg(number).arg(added + 1).arg(unsaved);
-            filter->call(u"speichern"_s, {firma, m_shownNumber, m_filterType, number});
+            waitingForImport([&] { filter->call(u"speichern"_s, {firma, m_shownNumber, m_filterType, number}); });
             ++added;
             m_api.events().process();
         }
@@ -115,7 +132,7 @@ std::optional<FMStart::SaveOutcome> FMStart::saveAtOnce(int& added, int& removed
     FilterSaveResult result;
     for (;;) {
         try {
-            result = m_service.save(m_filterType, m_shownNumber, expected, removals, additions);
+            waitingForImport([&] { result = m_service.save(m_filterType, m_shownNumber, expected, removals, additions); });
             break;
         } catch (const KorvexError& error) {
             if (error.number() == protocol::UnknownMethod) {

@@ -106,6 +106,8 @@ private slots:
     void refusedPick_leavesTheRowAsItWas();
     void save_sendsDeletionsThenAdditionsThenTills_data();
     void save_sendsDeletionsThenAdditionsThenTills();
+    void save_waitsForAnImport_data();
+    void save_waitsForAnImport();
     void save_tellsWhatTheTillsGot_data();
     void save_tellsWhatTheTillsGot();
     void save_readsTheFilterAgainSoTheNextSaveSendsOnlyNewChanges();
@@ -561,6 +563,46 @@ void TestFMStartGrid::save_whileItRuns_nothingElseChangesTheWindow()
     f.h.events.onProcess = nullptr;
     QVERIFY(f.window.fetchAllRows());
     QCOMPARE(f.tableNumbers(), QStringList({"100", "101", "777"}));
+    QVERIFY(!f.window.table().hasChanges());
+}
+
+void TestFMStartGrid::save_waitsForAnImport_data()
+{
+    QTest::addColumn<bool>("keepsCounts");
+    QTest::addColumn<QString>("call");
+    QTest::newRow("in one step") << true << QStringLiteral("call Filter.Auswahl.aendern");
+    QTest::newRow("call by call") << false << QStringLiteral("call Filter.Auswahl.speichern");
+    QTest::newRow("the hand-over") << true << QStringLiteral("call Filter.Auswahl.SortimentKassa");
+}
+
+// While an import writes, korvexd answers 5024: the client says that it waits and asks
+// again until the save goes through; no error box, nothing lost.
+void TestFMStartGrid::save_waitsForAnImport()
+{
+    QFETCH(bool, keepsCounts);
+    QFETCH(QString, call);
+    Fixture f;
+    std::optional<FilterKeeper> keeper;
+    if (keepsCounts)
+        keeper.emplace(f);
+    f.store.known.insert(A + QStringLiteral("777"), QStringLiteral("Neu"));
+    f.showing(A, {"100"});
+    QVERIFY(f.typeNewRow(QStringLiteral("777")));
+    f.server.failWhen(call, KorvexError(5024, QStringLiteral("Ein Import schreibt gerade in die Datenbank")), 3);
+    QStringList shown;
+    f.h.events.onProcess = [&] {
+        if (!shown.contains(f.status.text()))
+            shown.append(f.status.text());
+    };
+
+    f.window.BuSpeich_Click();
+
+    QVERIFY2(shown.contains(QStringLiteral("Warte auf Import …")), qPrintable(shown.join(u'|')));
+    QCOMPARE(f.server.lines(call).size(), 4);
+    QCOMPARE(f.messages.texts(), QStringList());
+    QCOMPARE(f.store.numbers(A, QStringLiteral("12")), QStringList({"100", "777"}));
+    QVERIFY2(f.status.text().startsWith(QStringLiteral("1 hinzugefügt, 0 entfernt – an die Kassen übergeben")),
+             qPrintable(f.status.text()));
     QVERIFY(!f.window.table().hasChanges());
 }
 

@@ -7,6 +7,7 @@
 #include "service/Backend.h"
 #include "store/SqlConnection.h"
 #include "store/SqlDialect.h"
+#include "store/ImportLock.h"
 #include "store/SqlStore.h"
 #include "store/StoreLocation.h"
 
@@ -14,6 +15,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace korvexd;
@@ -415,6 +418,66 @@ private slots:
         QVERIFY2(outcome.ok, qPrintable(outcome.errors.join(u'\n')));
         QCOMPARE(describe(u"100001"_s), u"Gießkanne neu"_s);
         QCOMPARE(describe(u"100005"_s), QString());
+    }
+
+    // A session that saves while an import writes is told so at once (the client then
+    // says "Warte auf Import …" and asks again) instead of failing after the wait; a write
+    // of another kind that holds the database a moment is waited for.
+    void aSaveGivesWayToAnImportAndWaitsForOtherWriters_data()
+    {
+        QTest::addColumn<bool>("import");
+        QTest::newRow("an import writes") << true;
+        QTest::newRow("another writer") << false;
+    }
+
+    void aSaveGivesWayToAnImportAndWaitsForOtherWriters()
+    {
+        QFETCH(bool, import);
+        importBefore(u"server-entries"_s);
+        QVERIFY(setUserPassword(m_database, u"2"_s, u"M]L"_s, u"kasse"_s, PasswordCost::minimum()));
+        auto service = openStoreService(m_database, {PasswordCost::minimum(), {}});
+        auto session = service->openSession(u"KORVEX"_s);
+        session->signOn(u"2"_s, u"M]L"_s, u"kasse"_s, u"127.0.0.1"_s);
+        auto filter = session->newObject(u"Filter.Auswahl"_s);
+        StoreLocation location;
+        QString error;
+        QVERIFY(StoreLocation::parse(m_database, &location, &error));
+
+        std::atomic<bool> holding = false;
+        std::atomic<bool> release = false;
+        std::thread writer([&] {
+            SqlConnection db(location, dialectFor(location.kind));
+            std::optional<ImportLock> lock;
+            if (import)
+                lock.emplace(db);
+            db.transaction([&] {
+                // The filters' count rows, as an import of filters takes them (SQLite: the file).
+                db.runOnce(u"UPDATE filter_stand SET zaehler = zaehler WHERE firma = '2'"_s);
+                holding = true;
+                for (int waited = 0; !release && (import || waited < 1200); waited += 10)
+                    QThread::msleep(10);
+            });
+        });
+        QTRY_VERIFY(holding);
+        const auto save = [&] { filter->call(u"speichern"_s, {u"2"_s, u"1"_s, u"A"_s, u"100001"_s}); };
+        int answer = 0;
+        QString description;
+        try {
+            save();
+        } catch (const ServiceError& e) {
+            answer = e.number();
+            description = e.description();
+        }
+        release = true;
+        writer.join();
+        if (import) {
+            QCOMPARE(answer, int(ImportRunning));
+            QCOMPARE(description, u"Ein Import schreibt gerade in die Datenbank; nichts gespeichert, bitte gleich noch "
+                                  "einmal"_s);
+            save(); // and once the import is done, the save goes through
+        } else {
+            QCOMPARE(answer, 0);
+        }
     }
 
     void usersHaveNoPasswordUntilOneIsSet()

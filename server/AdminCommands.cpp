@@ -102,7 +102,7 @@ int runExport(const ServerOptions::Transfer& t, const masterdata::Kind& kind, Sq
         QFile out;
         if (!out.open(stdout, QIODevice::WriteOnly))
             return failed(u"Die Standardausgabe lässt sich nicht schreiben"_s);
-        csv::CsvWriter writer(out);
+        csv::CsvWriter writer(out, csv::Readers::People);
         written = masterdata::exportMasterData(db, kind, t.company, writer);
         if (!writer.finish() || !out.flush())
             return failed(u"Die Standardausgabe lässt sich nicht schreiben: "_s + out.errorString());
@@ -111,7 +111,7 @@ int runExport(const ServerOptions::Transfer& t, const masterdata::Kind& kind, Sq
         QSaveFile out(t.file);
         if (!out.open(QIODevice::WriteOnly))
             return failed(u"%1 lässt sich nicht schreiben: %2"_s.arg(t.file, out.errorString()));
-        csv::CsvWriter writer(out);
+        csv::CsvWriter writer(out, csv::Readers::People);
         written = masterdata::exportMasterData(db, kind, t.company, writer);
         if (!writer.finish() || !out.commit())
             return failed(u"%1 lässt sich nicht schreiben: %2"_s.arg(t.file, out.errorString()));

@@ -26,19 +26,27 @@ bool needsQuotes(const QString& field)
 
 } // namespace
 
-CsvWriter::CsvWriter(QIODevice& output)
+CsvWriter::CsvWriter(QIODevice& output, Readers readers)
     : m_output(output)
+    , m_readers(readers)
     , m_buffer(start())
 {
 }
 
-QByteArray CsvWriter::record(const QStringList& fields)
+bool CsvWriter::looksLikeFormula(QStringView cell)
+{
+    return !cell.isEmpty() && QStringView(u"=+-@\t\r").contains(cell.front());
+}
+
+QByteArray CsvWriter::record(const QStringList& fields, Readers readers)
 {
     QString line;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
             line += u';';
-        const QString& field = fields.at(i);
+        const QString field = readers == Readers::People && looksLikeFormula(fields.at(i))
+                                  ? u'\'' + fields.at(i)
+                                  : fields.at(i);
         if (needsQuotes(field))
             line += u'"' + QString(field).replace(u"\""_s, u"\"\""_s) + u'"';
         else
@@ -50,7 +58,7 @@ QByteArray CsvWriter::record(const QStringList& fields)
 
 void CsvWriter::write(const QStringList& fields)
 {
-    m_buffer += record(fields);
+    m_buffer += record(fields, m_readers);
     if (m_buffer.size() >= kFlushBytes)
         flush();
 }

@@ -1,5 +1,6 @@
 #include "masterdata/FieldCheck.h"
 
+#include "csv/CsvWriter.h"
 #include "store/TextForm.h"
 
 #include <QDate>
@@ -73,7 +74,10 @@ CheckedValue checkText(const Field& field, const QString& text)
 
 CheckedValue checkValue(const Field& field, const QString& rawText)
 {
-    const QString text = field.type == FieldType::Text ? rawText : rawText.trimmed();
+    QString text = field.type == FieldType::Text ? rawText : rawText.trimmed();
+    // An export's apostrophe before a text a spreadsheet would run (csv/CsvWriter.h).
+    if (field.type == FieldType::Text && text.startsWith(u'\'') && csv::CsvWriter::looksLikeFormula(QStringView(text).mid(1)))
+        text.remove(0, 1);
     if (text.isEmpty()) {
         if (!field.mayBeEmpty)
             return failed(u"Wert fehlt"_s);

@@ -15,6 +15,8 @@ struct CheckedValue {
     QString error; // German, for "Zeile N, Spalte X: <error>"; empty when the value is good
 };
 
+// A text that begins with an apostrophe before "=", "+", "-", "@", a tab or a CR, as an
+// export writes such a text for spreadsheet programs, is taken without the apostrophe.
 CheckedValue checkValue(const Field& field, const QString& text);
 
 // The value as the file shows it: the 7-bit form turned back into display form, numbers

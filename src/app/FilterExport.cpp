@@ -46,9 +46,16 @@ void FilterExport::appendLine(QString& lines, const QStringList& fields)
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
             lines += u';';
-        lines += fields.at(i);
+        lines += forSpreadsheets(fields.at(i));
     }
     lines += u"\r\n";
+}
+
+QString FilterExport::forSpreadsheets(const QString& cell)
+{
+    if (!cell.isEmpty() && QStringView(u"=+-@\t\r").contains(cell.front()))
+        return u'\'' + cell;
+    return cell;
 }
 
 QByteArray FilterExport::fileStart()

@@ -23,7 +23,10 @@ struct FilterExportPorts {
 
 // "Export": writes the rows of the shown filter to a file chosen in a save dialog, one
 // line "Code;Bezeichnung" per row in grid order, without quoting. Rows the server has not
-// sent yet are read first.
+// sent yet are read first. A cell that a spreadsheet program would run as a formula (one
+// that begins with "=", "+", "-", "@", a tab or a CR) is written with an apostrophe
+// before it, as the common guidance against CSV injection says: the program then shows
+// the text instead of running it.
 //
 // The file is UTF-8 with a byte order mark and CR LF line ends: spreadsheet programs
 // (LibreOffice Calc, Excel) then open it with umlauts intact and ";" as the separator.
@@ -49,8 +52,10 @@ public:
     // The save dialog's settings, starting in `directory`.
     static SaveFileRequest dialogRequest(const QString& directory);
     // Appends one row's line to `lines`: its values separated by ";", then CR LF (the file
-    // holds them in UTF-8).
+    // holds them in UTF-8), each made safe for spreadsheet programs.
     static void appendLine(QString& lines, const QStringList& fields);
+    // The cell as written: an apostrophe before one that would start a formula.
+    static QString forSpreadsheets(const QString& cell);
     // The bytes at the start of the file: the UTF-8 byte order mark.
     static QByteArray fileStart();
 

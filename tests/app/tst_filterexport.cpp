@@ -59,6 +59,8 @@ private slots:
     void cancelledDialog_leavesNoFileAndReenablesExport();
     void export_writesEveryRowInGridOrder_data();
     void export_writesEveryRowInGridOrder();
+    void export_neutralisesCellsASpreadsheetWouldRun_data();
+    void export_neutralisesCellsASpreadsheetWouldRun();
     void export_disablesTheButtonAndShowsTheHourglassWhileItRuns();
     void cancelledProgress_leavesNoFileAndKeepsTheOldOne_data();
     void cancelledProgress_leavesNoFileAndKeepsTheOldOne();
@@ -142,6 +144,33 @@ void TestFilterExport::export_writesEveryRowInGridOrder()
     QVERIFY(f.h.messages.shown.isEmpty());
     QCOMPARE(f.notRestored(), QStringList());
     QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("filter.csv")});
+}
+
+void TestFilterExport::export_neutralisesCellsASpreadsheetWouldRun_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("=") << QStringLiteral("=HYPERLINK(\"http://x.example\")") << QStringLiteral("'=HYPERLINK(\"http://x.example\")");
+    QTest::newRow("+") << QStringLiteral("+1+2") << QStringLiteral("'+1+2");
+    QTest::newRow("-") << QStringLiteral("-2+3") << QStringLiteral("'-2+3");
+    QTest::newRow("@") << QStringLiteral("@SUM(1)") << QStringLiteral("'@SUM(1)");
+    QTest::newRow("tab") << QStringLiteral("\t=1") << QStringLiteral("'\t=1");
+    QTest::newRow("inside: left alone") << QStringLiteral("Erde = gut") << QStringLiteral("Erde = gut");
+}
+
+// A description planted by a user (through "anlegen" or an import) reaches a colleague's
+// spreadsheet as text, never as a live formula.
+void TestFilterExport::export_neutralisesCellsASpreadsheetWouldRun()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, written);
+    Fixture f;
+    f.rows.known = Rows{{QStringLiteral("100001"), description}};
+    f.dialog.answer = f.path(QStringLiteral("filter.csv"));
+
+    f.run();
+
+    QCOMPARE(fileBytes(f.dialog.answer), expected(Rows{{QStringLiteral("100001"), written}}));
 }
 
 void TestFilterExport::export_disablesTheButtonAndShowsTheHourglassWhileItRuns()

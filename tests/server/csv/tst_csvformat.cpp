@@ -121,6 +121,28 @@ private slots:
             expected.append(u"%1: %2"_s.arg(i + 1).arg(records.at(i).join(u'|')));
         QCOMPARE(readAll(data), expected);
     }
+
+    // Cells a spreadsheet program would run get an apostrophe in files for people; files
+    // for programs (the tills') keep them as they are.
+    void cellsForPeopleAreNoFormulas_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QByteArray>("forPeople");
+        QTest::newRow("=") << u"=HYPERLINK(\"x\")"_s << "\"'=HYPERLINK(\"\"x\"\")\"\r\n"_ba;
+        QTest::newRow("+") << u"+49 89"_s << "'+49 89\r\n"_ba;
+        QTest::newRow("-") << u"-1"_s << "'-1\r\n"_ba;
+        QTest::newRow("@") << u"@A1"_s << "'@A1\r\n"_ba;
+        QTest::newRow("tab") << u"\tx"_s << "'\tx\r\n"_ba;
+        QTest::newRow("plain") << u"Spaten"_s << "Spaten\r\n"_ba;
+    }
+
+    void cellsForPeopleAreNoFormulas()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QByteArray, forPeople);
+        QCOMPARE(CsvWriter::record({cell}, Readers::People), forPeople);
+        QVERIFY(!CsvWriter::record({cell}).startsWith('\''));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestCsvFormat)

@@ -75,7 +75,7 @@ private:
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        csv::CsvWriter writer(buffer);
+        csv::CsvWriter writer(buffer, csv::Readers::People); // as korvexd --export writes
         const Kind* k = kindNamed(kind);
         exportMasterData(db, *k, k->perCompany ? u"2"_s : QString(), writer);
         writer.finish();
@@ -266,6 +266,24 @@ private slots:
             import(u"articles"_s, "Nr;Bezeichnung;Lieferant\n1;A;80000\n2;B;80001\n3;C;80000\n");
         QVERIFY2(few.ok, qPrintable(few.errors.join(u'\n')));
         QCOMPARE(few.counts, u"3 neu, 0 geändert, 0 entfernt"_s);
+    }
+
+    // A description a spreadsheet program would run is exported as text, and the export
+    // imported again changes nothing.
+    void exportedFormulasAreTextAndComeBackUnchanged()
+    {
+        importBefore(u"articles"_s);
+        const Outcome imported = import(u"articles"_s, "Nr;Bezeichnung\n1;\"=HYPERLINK(\"\"http://x.example\"\")\"\n"
+                                                       "2;+49 89 1234\n3;-20 % Rabatt\n4;@SUMME(1)\n5;'=1+1\n");
+        QVERIFY2(imported.ok, qPrintable(imported.errors.join(u'\n')));
+        const QByteArray file = exported(u"articles"_s);
+        QVERIFY2(file.contains("\r\n1;\"'=HYPERLINK(\"\"http://x.example\"\")\";") &&
+                     file.contains("\r\n2;'+49 89 1234;") && file.contains("\r\n3;'-20 % Rabatt;") &&
+                     file.contains("\r\n4;'@SUMME(1);") && file.contains("\r\n5;'=1+1;"),
+                 file.constData());
+        QCOMPARE(import(u"articles"_s, file).counts, u"0 neu, 0 geändert, 0 entfernt"_s);
+        // An apostrophe before a formula in a file is the export's: it is not stored.
+        QCOMPARE(texts(u"SELECT bezeichnung FROM artikel WHERE nr = 5"_s), QStringList{u"=1+1"_s});
     }
 
     void dryRunCountsWithoutWriting()

@@ -1,7 +1,11 @@
-// korvexd --import of a million articles into SQLite, beside the SQLite command-line
+// korvexd --import of 450,000 articles into SQLite, beside the SQLite command-line
 // shell's .import of the same file into a plain table, in the same run on the same CPU.
 //
-//   KORVEXD=build/server/korvexd bench_import [articles]   (default 1000000; needs Debian's sqlite3)
+//   KORVEXD=build/server/korvexd bench_import [articles]   (default 450000, at most 450000;
+//                                                            needs Debian's sqlite3)
+//
+// Article numbers have six digits (the client's "Code" cell takes no more), so a company
+// has at most 900,000 of them from 100000 on: the file twice as long must fit too.
 //
 // The articles refer to a group, a subgroup, a supplier and a department that small
 // imports set up first, so every row is checked as a shop's file is. The shell's .import
@@ -92,7 +96,7 @@ bool writeArticles(const QString& path, int count)
     file.write("Nr;Bezeichnung;Hauptgruppe;Untergruppe;Lieferant;Abteilung;Aktiv;Gelistet\n");
     QByteArray block;
     for (int i = 0; i < count; ++i) {
-        block += QByteArray::number(1000000 + i) +
+        block += QByteArray::number(100000 + i) +
                  ";Gie\xC3\x9F"
                  "kanne gr\xC3\xBCn " +
                  QByteArray::number(i % 977) + " l Nr " + QByteArray::number(i) + ";10;1001;70001;10;J;J\n";
@@ -139,7 +143,11 @@ QString load()
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const int articles = argc > 1 ? QByteArray(argv[1]).toInt() : 1000000;
+    const int articles = argc > 1 ? QByteArray(argv[1]).toInt() : 450000;
+    if (articles <= 0 || articles > 450000) {
+        std::fprintf(stderr, "bench_import: 1 to 450000 articles (six-digit numbers, twice as many for the second file)\n");
+        return 2;
+    }
     const QString korvexd = korvex::test::KorvexdProcess::binaryPath();
     const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     if (sqlite3.isEmpty()) {

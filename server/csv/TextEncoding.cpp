@@ -11,24 +11,49 @@ constexpr char16_t kHighControls[32] = {0x20ac, 0x0081, 0x201a, 0x0192, 0x201e, 
 
 } // namespace
 
+void Utf8Check::broken(unsigned byte, qint64 column)
+{
+    if (m_badLine == 0) {
+        m_badLine = m_line;
+        m_badColumn = column;
+        m_badByte = byte;
+    }
+}
+
+void Utf8Check::finish()
+{
+    if (m_pending > 0)
+        broken(m_lead, m_leadColumn);
+}
+
 void Utf8Check::feed(QByteArrayView bytes)
 {
     for (const char c : bytes) {
-        if (m_broken)
-            return;
         const unsigned b = static_cast<unsigned char>(c);
         if (m_pending > 0) {
-            if (b < m_lowest || b > m_highest) {
-                m_broken = true;
-                return;
+            if (b >= m_lowest && b <= m_highest) {
+                m_lowest = 0x80;
+                m_highest = 0xbf;
+                if (--m_pending == 0)
+                    m_multibyte = true;
+                continue;
             }
-            --m_pending;
+            // The sequence broke off: its lead byte was no UTF-8; this byte starts afresh.
+            broken(m_lead, m_leadColumn);
+            m_pending = 0;
             m_lowest = 0x80;
             m_highest = 0xbf;
+        }
+        ++m_column;
+        if (b < 0x80) {
+            if (b == '\n') {
+                ++m_line;
+                m_column = 0;
+            }
             continue;
         }
-        if (b < 0x80)
-            continue;
+        m_lead = b;
+        m_leadColumn = m_column;
         // Lead bytes and the range their first continuation byte may take (RFC 3629, table 3-7).
         if (b >= 0xc2 && b <= 0xdf) {
             m_pending = 1;
@@ -45,7 +70,7 @@ void Utf8Check::feed(QByteArrayView bytes)
             else if (b == 0xf4)
                 m_highest = 0x8f; // nothing above U+10FFFF
         } else {
-            m_broken = true;
+            broken(b, m_column);
         }
     }
 }

@@ -28,13 +28,25 @@ bool allDigits(const QString& text)
     return !text.isEmpty();
 }
 
-// The value of a text of at most 18 digits (allDigits holds).
-qint64 digitsValue(const QString& text)
+// The value of a text of at most 18 digits after its leading zeros (allDigits holds).
+qint64 digitsValue(QStringView text)
 {
     qint64 value = 0;
     for (const QChar c : text)
         value = value * 10 + (c.unicode() - u'0');
     return value;
+}
+
+// A date as spreadsheets write it in Germany: 1.1.2026, 01.01.26, 2026-01-01 (a two-digit
+// year is of this century); invalid when it is none.
+QDate germanDate(const QString& text)
+{
+    for (const QString& format : {u"d.M.yyyy"_s, u"yyyy-MM-dd"_s}) {
+        if (const QDate date = QDate::fromString(text, format); date.isValid())
+            return date;
+    }
+    const QDate shortYear = QDate::fromString(text, u"d.M.yy"_s);
+    return shortYear.isValid() ? shortYear.addYears(100) : QDate(); // Qt reads "yy" as 19yy
 }
 
 // "J oder N", "J, N oder Z"
@@ -88,11 +100,20 @@ CheckedValue checkValue(const Field& field, const QString& rawText)
     switch (field.type) {
     case FieldType::Number:
     case FieldType::Integer:
+    {
         if (!allDigits(text))
             return failed(u"%1 ist keine Zahl"_s.arg(shown(text)));
-        if (text.size() > 18)
-            return failed(u"%1 hat mehr als 18 Ziffern"_s.arg(shown(text)));
-        return {digitsValue(text), QString()};
+        QStringView digits(text);
+        while (digits.size() > 1 && digits.front() == u'0')
+            digits = digits.mid(1);
+        const int most = field.type == FieldType::Number ? field.maxLength : 18;
+        if (digits.size() > most && most == kCodeDigits)
+            return failed(u"%1 hat mehr als %2 Ziffern: mehr nimmt die Spalte \"Code\" des Programms nicht"_s.arg(
+                shown(text)).arg(most));
+        if (digits.size() > most)
+            return failed(u"%1 hat mehr als %2 Ziffern"_s.arg(shown(text)).arg(most));
+        return {digitsValue(digits), QString()};
+    }
     case FieldType::Digits:
         if (!allDigits(text))
             return failed(u"%1 ist keine Zahl"_s.arg(shown(text)));
@@ -107,10 +128,12 @@ CheckedValue checkValue(const Field& field, const QString& rawText)
         if (text.size() != 4 || !allDigits(text))
             return failed(u"%1 ist kein Jahr (vier Ziffern)"_s.arg(shown(text)));
         return {text, QString()};
-    case FieldType::Date:
-        if (!QDate::fromString(text, u"dd.MM.yyyy"_s).isValid())
-            return failed(u"%1 ist kein Datum (TT.MM.JJJJ)"_s.arg(shown(text)));
-        return {text, QString()};
+    case FieldType::Date: {
+        const QDate date = germanDate(text);
+        if (!date.isValid())
+            return failed(u"%1 ist kein Datum (TT.MM.JJJJ, T.M.JJJJ, TT.MM.JJ oder JJJJ-MM-TT)"_s.arg(shown(text)));
+        return {date.toString(u"dd.MM.yyyy"_s), QString()};
+    }
     case FieldType::Text:
         return checkText(field, text);
     }

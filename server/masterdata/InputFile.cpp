@@ -10,6 +10,7 @@ namespace korvexd::masterdata {
 
 InputFile::InputFile(const QString& name)
     : m_file(std::make_unique<QFile>())
+    , m_name(name == u"-"_s ? u"Standardeingabe"_s : name)
 {
     if (name == u"-"_s) {
         if (!m_file->open(stdin, QIODevice::ReadOnly)) {
@@ -64,6 +65,13 @@ bool InputFile::scan(QFile& file, QFile* copy)
                 "oder Windows-1252 speichern"_s;
             return false;
         }
+        // A workbook saved as such (xlsx and ods are zip files, xls an OLE2 file) or any other
+        // binary file: its bytes would only make a screen full of errors.
+        if (first && (bytes.startsWith("PK\x03\x04") || bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") ||
+                      bytes.contains('\0'))) {
+            m_error = u"%1: keine CSV-Datei (Tabellenformat?) – bitte als CSV speichern"_s.arg(m_name);
+            return false;
+        }
         first = false;
         check.feed(bytes);
         if (copy && copy->write(block.constData(), got) != got) {
@@ -71,8 +79,18 @@ bool InputFile::scan(QFile& file, QFile* copy)
             return false;
         }
     }
-    m_encoding = check.valid() ? csv::Encoding::Utf8 : csv::Encoding::Windows1252;
-    return true;
+    check.finish();
+    if (check.valid() || !check.sawMultibyte()) {
+        m_encoding = check.valid() ? csv::Encoding::Utf8 : csv::Encoding::Windows1252;
+        return true;
+    }
+    // UTF-8 with a byte that is not: read as Windows-1252, every umlaut would be stored
+    // as two wrong characters ("GieÃŸkanne").
+    m_error = u"Zeile %1, Spalte %2: das Byte 0x%3 ist kein UTF-8, die übrige Datei aber schon; bitte die Stelle "
+              "berichtigen oder die Datei als UTF-8 speichern"_s.arg(check.badLine())
+                  .arg(check.badColumn())
+                  .arg(check.badByte(), 2, 16, QChar(u'0'));
+    return false;
 }
 
 } // namespace korvexd::masterdata

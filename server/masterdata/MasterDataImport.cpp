@@ -16,8 +16,17 @@ QString expectedHeaders(const Kind& kind)
     return headersOf(kind).join(u';');
 }
 
+// The header's names without the empty ones at its end: a spreadsheet program writes a
+// column it thinks used (a cell once typed in and cleared) as an empty one.
+QStringList namedColumns(QStringList names)
+{
+    while (!names.isEmpty() && names.constLast().trimmed().isEmpty())
+        names.removeLast();
+    return names;
+}
+
 // Which field each column of the file holds (-1: none); errors for unknown, doubled and
-// missing columns.
+// missing columns, and a hint when the file seems to use another separator.
 QList<int> mapHeader(const Kind& kind, const csv::Record& header,
                      const std::function<void(const ImportError&)>& onError, qint64* errors)
 {
@@ -26,14 +35,24 @@ QList<int> mapHeader(const Kind& kind, const csv::Record& header,
         ++*errors;
         onError({header.line, column, text});
     };
-    for (const QString& name : header.fields) {
+    const QStringList names = namedColumns(header.fields);
+    if (names.size() == 1 && kind.fields.size() > 1) {
+        for (const auto& [separator, shown] : {std::pair{u',', u"','"_s}, std::pair{u'\t', u"Tabulator"_s}}) {
+            if (names.constFirst().contains(separator)) {
+                error(QString(), u"Trennzeichen ist ';' – die Datei scheint %1 zu verwenden"_s.arg(shown));
+                return columns;
+            }
+        }
+    }
+    for (qsizetype c = 0; c < names.size(); ++c) {
+        const QString name = names.at(c).trimmed();
         int found = -1;
         for (int i = 0; i < kind.fields.size(); ++i) {
-            if (kind.fields.at(i).header.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            if (kind.fields.at(i).header.compare(name, Qt::CaseInsensitive) == 0)
                 found = i;
         }
         if (found < 0)
-            error(name.trimmed(),
+            error(name.isEmpty() ? u"%1 (ohne Namen)"_s.arg(c + 1) : name,
                   u"unbekannte Spalte; %1 hat die Spalten %2"_s.arg(kind.name, expectedHeaders(kind)));
         else if (columns.contains(found))
             error(kind.fields.at(found).header, u"die Spalte steht zweimal in der Kopfzeile"_s);
@@ -61,11 +80,27 @@ bool allEmpty(const QStringList& fields)
 
 QString errorLine(const ImportError& error)
 {
+    // A file's cells, quoted in a message, must not clear the terminal or set its title.
+    const QString text = escapedControls(error.text);
     if (error.line <= 0)
-        return error.text;
+        return text;
     if (error.column.isEmpty())
-        return u"Zeile %1: %2"_s.arg(error.line).arg(error.text);
-    return u"Zeile %1, Spalte %2: %3"_s.arg(error.line).arg(error.column, error.text);
+        return u"Zeile %1: %2"_s.arg(error.line).arg(text);
+    return u"Zeile %1, Spalte %2: %3"_s.arg(error.line).arg(escapedControls(error.column), text);
+}
+
+QString escapedControls(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0))
+            shown += u"\\x%1"_s.arg(u, 2, 16, QChar(u'0'));
+        else
+            shown += c;
+    }
+    return shown;
 }
 
 ImportResult importMasterData(SqlConnection& db, const ImportRequest& request, QIODevice& input,
@@ -113,6 +148,9 @@ ImportResult importMasterData(SqlConnection& db, const ImportRequest& request, Q
                 continue; // spreadsheets write empty rows below the data
             if (++result.rows % kProgressRows == 0 && onProgress)
                 onProgress(result.rows);
+            // Empty cells beyond the header's columns are a spreadsheet's, as in the header.
+            while (record.fields.size() > columns.size() && record.fields.constLast().trimmed().isEmpty())
+                record.fields.removeLast();
             if (record.fields.size() != columns.size()) {
                 import.fieldError(
                     record.line, -1,

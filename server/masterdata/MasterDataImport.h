@@ -38,7 +38,9 @@ ImportResult importMasterData(SqlConnection& db, const ImportRequest& request, Q
                               csv::Encoding encoding, const std::function<void(const ImportError&)>& onError,
                               const std::function<void(qint64)>& onProgress = {});
 
-// "Zeile 17, Spalte Aktiv: ..." as the import reports it.
+// "Zeile 17, Spalte Aktiv: ..." as the import reports it, its control characters as
+// escapes (\x1b).
 QString errorLine(const ImportError& error);
+QString escapedControls(const QString& text);
 
 } // namespace korvexd::masterdata

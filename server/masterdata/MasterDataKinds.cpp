@@ -47,6 +47,12 @@ Field optional(Field f, const QString& absentValue = QString())
     return f;
 }
 
+// An article's, customer's or supplier's number: it must fit the client's "Code" cell.
+Field codeKey()
+{
+    return key(u"Nr"_s, u"nr"_s, FieldType::Number, kCodeDigits);
+}
+
 Field number(const QString& header, const QString& column)
 {
     Field f = make(header, column, FieldType::Number, 18);
@@ -166,7 +172,7 @@ QList<Kind> makeKinds()
     list.append(accountKinds);
 
     Kind articles = kindOf(u"articles"_s, true, u"artikel"_s);
-    articles.fields = {key(u"Nr"_s, u"nr"_s),
+    articles.fields = {codeKey(),
                        text(u"Bezeichnung"_s, u"bezeichnung"_s),
                        optional(number(u"Hauptgruppe"_s, u"hgrp"_s)),
                        optional(number(u"Untergruppe"_s, u"ugrp"_s)),
@@ -187,7 +193,7 @@ QList<Kind> makeKinds()
         Kind partners = kindOf(customers ? u"customers"_s : u"suppliers"_s, true, u"partner"_s);
         partners.fixedColumns = {u"art"_s};
         partners.fixedValues = {customers ? u"'K'"_s : u"'L'"_s};
-        partners.fields = {key(u"Nr"_s, u"nr"_s),
+        partners.fields = {codeKey(),
                            text(u"Kurzbezeichnung"_s, u"kbez"_s, 20),
                            text(u"Name"_s, u"name"_s),
                            optional(text(u"PLZ"_s, u"plz"_s, 10)),
@@ -220,7 +226,8 @@ QList<Kind> makeKinds()
                     number(u"Abteilung"_s, u"abtnr"_s),
                     optional(text(u"Durchwahl"_s, u"dw"_s, 20)),
                     optional(text(u"Gruppe"_s, u"bergrp"_s, 20)),
-                    optionalFlag(u"Aktiv"_s, u"aktiv"_s, u"JN"_s, u"J"_s),
+                    // Only "J" signs on; "j" and "n" are kept as written (the demo's KLE).
+                    optionalFlag(u"Aktiv"_s, u"aktiv"_s, u"JNjn"_s, u"J"_s),
                     fax,
                     email};
     users.references = {reference(u"abtnr"_s, u"abteilung"_s, u"abtnr"_s, u"Abteilung"_s)};

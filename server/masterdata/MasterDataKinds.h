@@ -11,20 +11,24 @@
 namespace korvexd::masterdata {
 
 enum class FieldType {
-    Number, // a number of up to 18 digits (keys, references); empty is "none" where allowed
+    Number, // a number of up to maxLength digits (keys, references); empty is "none" where allowed
     Digits, // a code of digits kept as text: company, branch, filter number
     Text,   // free text in display form, stored in the suite's 7-bit form
     Flag,   // one of the letters given
     Integer,
     Year, // four digits
-    Date, // DD.MM.YYYY
+    Date, // DD.MM.YYYY as stored; taken also as D.M.YYYY, DD.MM.YY and YYYY-MM-DD
 };
+
+// The digits the client's "Code" cell takes: article, customer and supplier numbers must
+// fit, or they could never be typed into a filter.
+constexpr int kCodeDigits = 6;
 
 struct Field {
     QString header;
     QString column; // in the staging table and, unless inTable is false, the target table
     FieldType type = FieldType::Text;
-    int maxLength = 100; // Text and Digits
+    int maxLength = 100; // Text and Digits; Number: digits (leading zeros do not count)
     QString letters;     // Flag: the letters allowed
     bool key = false;
     bool required = true;    // the column must be in the file

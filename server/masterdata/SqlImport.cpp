@@ -316,7 +316,7 @@ void SqlImport::check(bool replace)
 
     if (m_kind.special == Special::Heading) {
         if (m_staged > 1)
-            run(kErrorColumns + u"VALUES (0, 0, '', ?, '', '')"_s,
+            run(kErrorColumns + u"VALUES (0, 0, '', '', ?, '')"_s,
                 {u"Die Datei darf unter der Kopfzeile nur eine Zeile haben, nicht %1"_s.arg(m_staged)});
         return;
     }

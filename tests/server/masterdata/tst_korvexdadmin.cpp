@@ -156,6 +156,27 @@ private slots:
                 .startsWith(u"319990`Importierter Artikel 319990`"_s));
     }
 
+    // Every kind of the demo company goes out and comes back unchanged, its user KLE with
+    // the "j" that does not sign on among them.
+    void theDemoCompanyComesBackAsExported_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"users", "articles", "customers", "suppliers", "customer-groups", "filters",
+                                 "filter-entries"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+
+    void theDemoCompanyComesBackAsExported()
+    {
+        QFETCH(QString, kind);
+        const QString file = m_dir.filePath(kind + u".csv"_s);
+        const Command exported = runKorvexd({u"--db"_s, m_database, u"--export"_s, kind, u"--company"_s, u"1"_s, file});
+        QVERIFY2(exported.exitCode == 0, qPrintable(exported.err));
+        const Command imported = runKorvexd({u"--db"_s, m_database, u"--import"_s, kind, u"--company"_s, u"1"_s, file});
+        QVERIFY2(imported.exitCode == 0, qPrintable(imported.err));
+        QCOMPARE(imported.out, kind + u": 0 neu, 0 geändert, 0 entfernt\n"_s);
+    }
+
     void backupDuringSavesHoldsEverySaveAnsweredBeforeIt()
     {
         const QString copy = m_dir.filePath(u"sicherung.sqlite"_s);

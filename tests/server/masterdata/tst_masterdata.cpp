@@ -12,6 +12,7 @@
 #include "store/StoreLocation.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
@@ -163,6 +164,29 @@ private slots:
         QCOMPARE(exported(f.kind), exportedFile);
     }
 
+    // The administration guide's table names each kind's columns in the order an export
+    // writes them.
+    void theGuideListsTheColumnsAsTheExportWritesThem()
+    {
+        QFile guide(QStringLiteral(KORVEX_SOURCE_DIR "/docs/administration.md"));
+        QVERIFY(guide.open(QIODevice::ReadOnly));
+        const QRegularExpression row(u"^\\| `([a-z-]+)` \\| (.*?) \\|"_s);
+        const QRegularExpression name(u"`([^`]+)`"_s);
+        QStringList listed;
+        for (const QString& line : QString::fromUtf8(guide.readAll()).split(u'\n')) {
+            const QRegularExpressionMatch match = row.match(line);
+            const Kind* kind = match.hasMatch() ? kindNamed(match.captured(1)) : nullptr;
+            if (!kind)
+                continue;
+            QStringList columns;
+            for (auto it = name.globalMatch(match.captured(2)); it.hasNext();)
+                columns.append(it.next().captured(1));
+            QCOMPARE(columns, headersOf(*kind));
+            listed.append(kind->name);
+        }
+        QCOMPARE(listed.size(), kinds().size());
+    }
+
     void exportShowsDisplayForm()
     {
         importBefore(u"users"_s);
@@ -215,6 +239,30 @@ private slots:
             << u"filter-entries"_s << "Typ;Filter;Nr\nA;7;100001\nK;1;99\n"_ba
             << QStringList{u"Zeile 2, Spalte Filter: Filter A 7 gibt es nicht (erst filters importieren)"_s,
                            u"Zeile 3, Spalte Nr: 99 gibt es nicht unter den Kunden"_s};
+        QTest::newRow("a column without a name is named by its place")
+            << u"articles"_s << "Nr;;Bezeichnung\n100010;x;Rechen\n"_ba
+            << QStringList{u"Zeile 1, Spalte 2 (ohne Namen): unbekannte Spalte; articles hat die Spalten "
+                           "Nr;Bezeichnung;Hauptgruppe;Untergruppe;Lieferant;Abteilung;Aktiv;Gelistet"_s};
+        QTest::newRow("separated by commas")
+            << u"articles"_s << "Nr,Bezeichnung\n100010,Rechen\n"_ba
+            << QStringList{u"Zeile 1: Trennzeichen ist ';' – die Datei scheint ',' zu verwenden"_s};
+        QTest::newRow("more digits than the client's Code cell takes")
+            << u"customers"_s << "Nr;Kurzbezeichnung;Name\n1000001;NEU;Neu\n"_ba
+            << QStringList{u"Zeile 2, Spalte Nr: \"1000001\" hat mehr als 6 Ziffern: mehr nimmt die Spalte \"Code\" "
+                           "des Programms nicht"_s};
+        QTest::newRow("control bytes are shown as escapes")
+            << u"main-groups"_s << "Nr;Bezeichnung\n30;\"\x1b]0;Titel\x07\x1b[2J\"\n"_ba
+            << QStringList{u"Zeile 2, Spalte Bezeichnung: \"\\x1b]0;Titel\\x07\\x1b[2J\" enthält ein Steuerzeichen "
+                           "(Zeilenumbruch, Tabulator ...)"_s};
+        QTest::newRow("a date in no form")
+            << u"heading"_s << "Bezeichnung;Wirtschaftsjahr;Beginn;Ende\nX;2026;32.1.2026;2026-13-01\n"_ba
+            << QStringList{u"Zeile 2, Spalte Beginn: \"32.1.2026\" ist kein Datum (TT.MM.JJJJ, T.M.JJJJ, TT.MM.JJ oder "
+                           "JJJJ-MM-TT)"_s,
+                           u"Zeile 2, Spalte Ende: \"2026-13-01\" ist kein Datum (TT.MM.JJJJ, T.M.JJJJ, TT.MM.JJ oder "
+                           "JJJJ-MM-TT)"_s};
+        QTest::newRow("a heading of two rows")
+            << u"heading"_s << "Bezeichnung;Wirtschaftsjahr;Beginn;Ende\nX;2026;1.1.2026;31.12.2026\nY;2027;1.1.2027;31.12.2027\n"_ba
+            << QStringList{u"Die Datei darf unter der Kopfzeile nur eine Zeile haben, nicht 2"_s};
         QTest::newRow("--replace would remove an article a filter holds")
             << u"articles (replace)"_s << head + "100002;Blumenerde 40 l;20;2001;;10;N;A\n"
             << QStringList{u"Artikel 100001 fehlt in der Datei, steht aber noch im Filter 1"_s};
@@ -225,6 +273,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QByteArray, file);
         QFETCH(QStringList, errors);
+        QTest::failOnWarning(QRegularExpression(u"QString::arg"_s));
         importBefore(u"server-entries"_s);
         const bool replace = kind.endsWith(u" (replace)"_s);
         const QString name = kind.section(u' ', 0, 0);
@@ -284,6 +333,76 @@ private slots:
         QCOMPARE(import(u"articles"_s, file).counts, u"0 neu, 0 geändert, 0 entfernt"_s);
         // An apostrophe before a formula in a file is the export's: it is not stored.
         QCOMPARE(texts(u"SELECT bezeichnung FROM artikel WHERE nr = 5"_s), QStringList{u"=1+1"_s});
+    }
+
+    // What spreadsheet programs write is taken: empty columns at the end, leading zeros,
+    // German dates.
+    void takesWhatSpreadsheetsWrite_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("empty columns at the end")
+            << u"main-groups"_s << "Nr;Bezeichnung;;\r\n30;Eisen;;\r\n40;Holz\r\n;;;\r\n"_ba
+            << u"SELECT bezeichnung FROM hauptgruppe WHERE hgrp >= 30 ORDER BY hgrp"_s
+            << QStringList{u"Eisen"_s, u"Holz"_s};
+        QTest::newRow("leading zeros do not count")
+            << u"customers"_s << "Nr;Kurzbezeichnung;Name\n0010002;NULL;Null\n"_ba
+            << u"SELECT kbez FROM partner WHERE nr = 10002"_s << QStringList{u"NULL"_s};
+        for (const char* dates : {"1.1.2026;31.12.26", "01.01.26;2026-12-31", "2026-01-01;31.12.2026"}) {
+            QTest::addRow("dates %s", dates)
+                << u"heading"_s << "Bezeichnung;Wirtschaftsjahr;Beginn;Ende\nBl\xC3\xBCm;2026;"_ba + dates + "\n"
+                << u"SELECT wert FROM einstellung WHERE schluessel = 'FA0'"_s
+                << QStringList{u"Bl}m`2026`01.01.2026`31.12.2026"_s};
+        }
+    }
+
+    void takesWhatSpreadsheetsWrite()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, query);
+        QFETCH(QStringList, stored);
+        importBefore(u"articles"_s);
+        const Outcome outcome = import(kind, file);
+        QVERIFY2(outcome.ok, qPrintable(outcome.errors.join(u'\n')));
+        QCOMPARE(texts(query), stored);
+    }
+
+    // A file that is not text, or UTF-8 with a stray byte, is refused before anything is
+    // read into the database; one that holds no UTF-8 beyond ASCII is Windows-1252.
+    void tellsTheFilesEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error"); // %1: the file
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("UTF-8 with a stray byte")
+            << "Nr;Bezeichnung\n100010;Gie\xC3\x9F" "kanne\n100011;Gie\xDF" "kanne gr\xC3\xBCn\n"_ba
+            << u"Zeile 3, Spalte 11: das Byte 0xdf ist kein UTF-8, die übrige Datei aber schon; bitte die Stelle "
+               "berichtigen oder die Datei als UTF-8 speichern"_s
+            << true;
+        QTest::newRow("a workbook (xlsx, ods)") << "PK\x03\x04\x14\x00\x06\x00"_ba
+                                              << u"%1: keine CSV-Datei (Tabellenformat?) – bitte als CSV speichern"_s << true;
+        QTest::newRow("an old workbook (xls)") << "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\x00\x00"_ba
+                                             << u"%1: keine CSV-Datei (Tabellenformat?) – bitte als CSV speichern"_s << true;
+        QTest::newRow("Windows-1252") << "Nr;Bezeichnung\n100010;Gie\xDF" "kanne\n"_ba << QString() << false;
+        QTest::newRow("UTF-8") << "Nr;Bezeichnung\n100010;Gie\xC3\x9F" "kanne\n"_ba << QString() << true;
+    }
+
+    void tellsTheFilesEncoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        QFETCH(bool, utf8);
+        const QString path = m_dir.filePath(u"datei.csv"_s);
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+        out.close();
+        const InputFile input(path);
+        QCOMPARE(input.error(), error.contains(u"%1"_s) ? error.arg(path) : error);
+        if (error.isEmpty())
+            QCOMPARE(input.encoding() == csv::Encoding::Utf8, utf8);
     }
 
     void dryRunCountsWithoutWriting()

@@ -31,7 +31,7 @@ void print(FILE* stream, const QString& text)
 
 int usage(const QString& message)
 {
-    print(stderr, u"korvexd: %1\nTry korvexd --help.\n"_s.arg(message));
+    print(stderr, u"korvexd: %1\nHilfe: korvexd --help\n"_s.arg(message));
     return 2;
 }
 
@@ -97,6 +97,8 @@ int runImport(const ServerOptions::Transfer& t, const masterdata::Kind& kind, Sq
 
 int runExport(const ServerOptions::Transfer& t, const masterdata::Kind& kind, SqlConnection& db)
 {
+    if (kind.perCompany && !companyExists(db, t.company))
+        return failed(u"Firma %1 gibt es nicht"_s.arg(t.company));
     qint64 written = 0;
     if (t.file == u"-"_s) {
         QFile out;
@@ -128,11 +130,11 @@ int runTransfer(const ServerOptions& options, const StoreLocation& database, con
     const QString option = t.isImport ? u"--import"_s : u"--export"_s;
     const masterdata::Kind* kind = masterdata::kindNamed(t.kind);
     if (kind == nullptr)
-        return usage(u"%1: unknown kind \"%2\"; the kinds are %3"_s.arg(option, t.kind, kindNames()));
+        return usage(u"%1: unbekannte Art \"%2\"; die Arten sind %3"_s.arg(option, t.kind, kindNames()));
     if (kind->perCompany && t.company.isEmpty())
-        return usage(u"%1 %2 needs --company"_s.arg(option, kind->name));
+        return usage(u"%1 %2 braucht --company"_s.arg(option, kind->name));
     if (!kind->perCompany && !t.company.isEmpty())
-        return usage(u"%1 %2 takes no --company (the file names the companies)"_s.arg(option, kind->name));
+        return usage(u"%1 %2 nimmt kein --company (die Datei nennt die Firmen)"_s.arg(option, kind->name));
     try {
         SqlStore store(database, cost); // creates or upgrades the schema
         SqlConnection db(database, dialectFor(database.kind));
@@ -145,7 +147,7 @@ int runTransfer(const ServerOptions& options, const StoreLocation& database, con
 int runBackup(const ServerOptions& options, const StoreLocation& database)
 {
     if (database.kind != StoreLocation::Kind::Sqlite) {
-        return usage(u"--backup copies SQLite files; back up a PostgreSQL database with pg_dump, for example "
+        return usage(u"--backup kopiert SQLite-Dateien; eine PostgreSQL-Datenbank sichert pg_dump, zum Beispiel "
                      "pg_dump -Fc -f korvex.dump '%1' (docs/administration.md)"_s.arg(database.display()));
     }
     try {

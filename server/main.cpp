@@ -22,6 +22,8 @@
 #include <QTextStream>
 
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -39,28 +41,49 @@ void print(FILE* stream, const QString& text)
 
 // --set-password: the new password is one line of standard input, never an argument
 // (arguments are visible to every user of the machine).
-int setPassword(const korvexd::ServerOptions& options, const QString& shownDatabase, const korvexd::PasswordCost& cost,
-                const korvexd::LogSink& log)
+int setPassword(const korvexd::ServerOptions& options, const QString& shownDatabase, const korvexd::PasswordCost& cost)
 {
     QTextStream input(stdin);
     QString password;
     if (!input.readLineInto(&password)) {
-        log(u"--set-password: no password on standard input"_s);
+        print(stderr, u"korvexd: --set-password: kein Passwort auf der Standardeingabe\n"_s);
         return 2;
     }
     const QString company = options.setPassword->company;
     const QString user = korvexd::textform::toSevenBit(options.setPassword->user);
     try {
         if (!korvexd::setUserPassword(options.databasePath, company, user, password, cost)) {
-            log(u"--set-password: company %1 has no user %2"_s.arg(company, options.setPassword->user));
+            print(stderr, u"korvexd: --set-password: die Firma %1 hat keinen Benutzer %2\n"_s.arg(company, options.setPassword->user));
             return 1;
         }
     } catch (const std::exception& e) {
-        log(u"cannot set the password in %1: %2"_s.arg(shownDatabase, QString::fromUtf8(e.what())));
+        print(stderr, u"korvexd: das Passwort lässt sich in %1 nicht setzen: %2\n"_s.arg(shownDatabase, QString::fromUtf8(e.what())));
         return 1;
     }
-    log(u"password of user %1 of company %2 set"_s.arg(options.setPassword->user, company));
+    print(stderr, u"korvexd: Passwort von Benutzer %1 der Firma %2 gesetzt\n"_s.arg(options.setPassword->user, company));
     return 0;
+}
+
+// An SQLite --db that does not exist is made only when asked for (--create, --init-demo, an
+// import of the companies): a mistyped path must not become a new, empty database. The
+// file is made here, readable by its owner only whatever the umask (it holds password
+// hashes), and SQLite takes it as a new database; its folder too when missing.
+bool prepareDatabase(const korvexd::StoreLocation& database, const korvexd::ServerOptions& options)
+{
+    if (database.kind != korvexd::StoreLocation::Kind::Sqlite || QFileInfo::exists(database.path))
+        return true;
+    const bool asked = options.create || options.initDemo
+                       || (options.transfer && options.transfer->isImport && options.transfer->kind == u"companies"_s);
+    if (!asked) {
+        print(stderr, u"korvexd: die Datenbank %1 gibt es nicht; --create legt sie an (auch --init-demo und "
+                       "--import companies)\n"_s.arg(database.path));
+        return false;
+    }
+    QDir().mkpath(QFileInfo(database.path).absolutePath());
+    const int fd = ::open(QFile::encodeName(database.path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    return true;
 }
 
 // The TLS set-up from the certificate and key files; nullopt and *error when unusable.
@@ -118,7 +141,7 @@ int main(int argc, char* argv[])
         print(stdout, u"korvexd %1\n"_s.arg(QCoreApplication::applicationVersion()));
         return 0;
     case korvexd::ParsedCommandLine::Outcome::Error:
-        print(stderr, u"korvexd: %1\nTry korvexd --help.\n"_s.arg(parsed.text));
+        print(stderr, u"korvexd: %1\nHilfe: korvexd --help\n"_s.arg(parsed.text));
         return 2;
     case korvexd::ParsedCommandLine::Outcome::Run:
         break;
@@ -126,32 +149,28 @@ int main(int argc, char* argv[])
     const korvexd::ServerOptions& options = parsed.options;
     korvexd::StoreLocation database;
     if (QString error; !korvexd::StoreLocation::parse(options.databasePath, &database, &error)) {
-        print(stderr, u"korvexd: --db: %1\nTry korvexd --help.\n"_s.arg(error));
+        print(stderr, u"korvexd: --db: %1\nHilfe: korvexd --help\n"_s.arg(error));
         return 2;
     }
     // The log names the database without a password (the URL holds none anyway).
     const QString shownDatabase = database.display();
-    const auto makeFolder = [&database] {
-        if (database.kind == korvexd::StoreLocation::Kind::Sqlite)
-            QDir().mkpath(QFileInfo(database.path).absolutePath());
-    };
     const korvexd::LogSink log = korvexd::stderrLog();
-    if (!parsed.configFile.isEmpty())
-        log(u"settings from %1"_s.arg(parsed.configFile));
     korvexd::PasswordCost passwordCost = korvexd::PasswordCost::interactive();
     korvexd::PasswordCost::fromName(options.passwordCost, &passwordCost);
-    if (options.setPassword) {
-        makeFolder();
-        return setPassword(options, shownDatabase, passwordCost, log);
-    }
-    if (options.transfer) {
-        makeFolder();
-        return korvexd::runTransfer(options, database, passwordCost);
-    }
+    // The commands speak German to the administrator; the serving korvexd's lines below
+    // are the journal's.
     if (!options.backupFile.isEmpty())
         return korvexd::runBackup(options, database);
+    if (!prepareDatabase(database, options))
+        return 1;
+    if (options.setPassword)
+        return setPassword(options, shownDatabase, passwordCost);
+    if (options.transfer)
+        return korvexd::runTransfer(options, database, passwordCost);
     if (options.listUsers)
         return korvexd::runListUsers(options, database, passwordCost);
+    if (!parsed.configFile.isEmpty())
+        log(u"settings from %1"_s.arg(parsed.configFile));
 
     // Installed first, so a SIGTERM during the demo set-up still ends the server cleanly.
     korvexd::SignalWatcher signalWatcher({SIGTERM, SIGINT});
@@ -164,7 +183,6 @@ int main(int argc, char* argv[])
 
     std::unique_ptr<korvexd::Service> service;
     try {
-        makeFolder();
         if (options.initDemo) {
             log(u"filling %1 with the demo company"_s.arg(shownDatabase));
             korvexd::initDemoData(options.databasePath, options.demoSize, passwordCost);

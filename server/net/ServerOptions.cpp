@@ -18,96 +18,108 @@ namespace {
 
 struct Parser {
     QCommandLineParser parser;
-    QCommandLineOption help = parser.addHelpOption();
-    QCommandLineOption version = parser.addVersionOption();
-    QCommandLineOption listen{u"listen"_s, u"Address to listen on (default 127.0.0.1; 0.0.0.0 for all)."_s, u"address"_s,
-                              u"127.0.0.1"_s};
-    QCommandLineOption port{u"port"_s, u"TCP port (default 1973; 0 picks a free one, printed on start)."_s, u"port"_s,
-                            u"1973"_s};
+    // Qt's own help and version options describe themselves in English.
+    QCommandLineOption help{{u"h"_s, u"help"_s}, u"Zeigt diese Hilfe."_s};
+    QCommandLineOption version{{u"v"_s, u"version"_s}, u"Zeigt die Version."_s};
+    QCommandLineOption listen{u"listen"_s, u"Adresse, an der korvexd lauscht (Vorgabe 127.0.0.1; 0.0.0.0 für alle)."_s,
+                              u"Adresse"_s, u"127.0.0.1"_s};
+    QCommandLineOption port{u"port"_s, u"TCP-Port (Vorgabe 1973; 0 nimmt einen freien, den korvexd beim Start ausgibt)."_s,
+                            u"Port"_s, u"1973"_s};
     QCommandLineOption db{u"db"_s,
-                          u"SQLite database file (created on first start), or a PostgreSQL database as a URL "
-                          "postgresql://user@host:5432/database[?sslmode=require&...]; its password comes from "
-                          "PGPASSWORD or the password file (~/.pgpass, PGPASSFILE), never from the URL."_s,
-                          u"path|url"_s};
-    QCommandLineOption initDemo{u"init-demo"_s, u"Fill the database with the demo company before serving."_s};
-    QCommandLineOption demoArticles{u"demo-articles"_s, u"Articles of the demo company (with --init-demo)."_s, u"n"_s};
-    QCommandLineOption demoCustomers{u"demo-customers"_s, u"Customers of the demo company (with --init-demo)."_s, u"n"_s};
-    QCommandLineOption demoSuppliers{u"demo-suppliers"_s, u"Suppliers of the demo company (with --init-demo)."_s, u"n"_s};
+                          u"Die Datenbank: eine SQLite-Datei oder eine PostgreSQL-Datenbank als URL "
+                          "postgresql://benutzer@host:5432/datenbank[?sslmode=require&...]; deren Passwort kommt aus "
+                          "PGPASSWORD oder der Passwortdatei (~/.pgpass, PGPASSFILE), nie aus der URL. Eine SQLite-Datei, "
+                          "die es nicht gibt, legen nur --create, --init-demo und --import companies an."_s,
+                          u"Pfad|URL"_s};
+    QCommandLineOption create{u"create"_s, u"Legt die SQLite-Datei von --db an, wenn es sie noch nicht gibt."_s};
+    QCommandLineOption initDemo{u"init-demo"_s, u"Füllt die Datenbank vor dem Start mit der Demofirma."_s};
+    QCommandLineOption demoArticles{u"demo-articles"_s, u"Artikel der Demofirma (mit --init-demo)."_s, u"n"_s};
+    QCommandLineOption demoCustomers{u"demo-customers"_s, u"Kunden der Demofirma (mit --init-demo)."_s, u"n"_s};
+    QCommandLineOption demoSuppliers{u"demo-suppliers"_s, u"Lieferanten der Demofirma (mit --init-demo)."_s, u"n"_s};
     QCommandLineOption demoFilterEntries{u"demo-filter-entries"_s,
-                                         u"Entries of the demo company's long article filter (with --init-demo)."_s, u"n"_s};
-    QCommandLineOption idleTimeout{u"idle-timeout"_s, u"End sessions idle this long (default 1800; 0 = never)."_s,
-                                   u"seconds"_s};
-    QCommandLineOption handshakeTimeout{u"handshake-timeout"_s, u"Time a new connection has to say hello (default 10)."_s,
-                                        u"seconds"_s};
-    QCommandLineOption maxHandles{u"max-handles"_s, u"Open objects and result sets per session (default 1000)."_s, u"n"_s};
-    QCommandLineOption maxSessions{u"max-sessions"_s, u"Sessions served at once (default 1000)."_s, u"n"_s};
+                                         u"Einträge des langen Artikelfilters der Demofirma (mit --init-demo)."_s, u"n"_s};
+    QCommandLineOption idleTimeout{u"idle-timeout"_s,
+                                   u"Beendet Sitzungen, die so lange nichts fragen (Vorgabe 1800; 0 = nie)."_s,
+                                   u"Sekunden"_s};
+    QCommandLineOption handshakeTimeout{u"handshake-timeout"_s,
+                                        u"Zeit einer neuen Verbindung für ihr Hallo (Vorgabe 10)."_s, u"Sekunden"_s};
+    QCommandLineOption maxHandles{u"max-handles"_s,
+                                  u"Offene Objekte und Ergebnismengen je Sitzung (Vorgabe 1000)."_s, u"n"_s};
+    QCommandLineOption maxSessions{u"max-sessions"_s, u"Sitzungen zugleich (Vorgabe 1000)."_s, u"n"_s};
     QCommandLineOption passwordCost{u"password-cost"_s,
-                                    u"Cost of new password hashes (Argon2id): interactive (default), moderate, or minimum "
-                                    "(tests and throw-away demos only)."_s,
-                                    u"level"_s};
+                                    u"Aufwand neuer Passwort-Hashes (Argon2id): interactive (Vorgabe), moderate oder "
+                                    "minimum (nur für Tests und Wegwerf-Demos)."_s,
+                                    u"Stufe"_s};
     QCommandLineOption signOnFailures{u"sign-on-failures"_s,
-                                      u"Failed password checks per key (a user at a client address, an address, "
-                                      "a company's password look-ups, all look-ups) before further attempts are "
-                                      "delayed (default 5)."_s,
+                                      u"Fehlgeschlagene Passwortprüfungen je Schlüssel (ein Benutzer an einer "
+                                      "Client-Adresse, eine Adresse, die Passwortsuchen einer Firma, alle Passwortsuchen), "
+                                      "bevor weitere Versuche warten müssen (Vorgabe 5)."_s,
                                       u"n"_s};
-    QCommandLineOption tlsCert{u"tls-cert"_s, u"Serve TLS with this certificate (PEM; the chain may follow)."_s,
-                               u"file"_s};
-    QCommandLineOption tlsKey{u"tls-key"_s, u"Private key (PEM, unencrypted) of the TLS certificate."_s, u"file"_s};
+    QCommandLineOption tlsCert{u"tls-cert"_s, u"Spricht TLS mit diesem Zertifikat (PEM; die Kette darf folgen)."_s,
+                               u"Datei"_s};
+    QCommandLineOption tlsKey{u"tls-key"_s, u"Privater Schlüssel (PEM, unverschlüsselt) des TLS-Zertifikats."_s,
+                              u"Datei"_s};
     QCommandLineOption allowPlain{u"allow-plain"_s,
-                                  u"Allow listening on an address other than loopback without TLS (passwords "
-                                  "travel in the clear)."_s};
+                                  u"Erlaubt, ohne TLS an einer anderen Adresse als Loopback zu lauschen (Passwörter "
+                                  "gehen dann im Klartext)."_s};
     QCommandLineOption setPassword{u"set-password"_s,
-                                   u"Set the password of user USER of company COMPANY (both given after the options), "
-                                   "read as one line from standard input, then exit."_s};
+                                   u"Setzt das Passwort von Benutzer BENUTZER der Firma FIRMA (beide nach den Optionen), "
+                                   "gelesen als eine Zeile der Standardeingabe, und endet."_s};
     QCommandLineOption publishDir{u"publish-dir"_s,
-                                  u"Folder the tills read: saving an article filter writes it there as "
-                                  "<company>/sortiment-<filter>.csv (the folder must exist)."_s,
-                                  u"dir"_s};
+                                  u"Ordner, den die Kassen lesen: Speichern eines Artikelfilters schreibt ihn dort als "
+                                  "<firma>/sortiment-<filter>.csv (den Ordner muss es geben)."_s,
+                                  u"Ordner"_s};
     QCommandLineOption importKind{u"import"_s,
-                                  u"Import master data of this kind from FILE (given after the options; - is standard "
-                                  "input), then exit. Kinds: see docs/administration.md."_s,
-                                  u"kind"_s};
+                                  u"Importiert Stammdaten dieser Art aus DATEI (nach den Optionen; - ist die "
+                                  "Standardeingabe) und endet. Die Arten: siehe docs/administration.md."_s,
+                                  u"Art"_s};
     QCommandLineOption exportKind{u"export"_s,
-                                  u"Export master data of this kind to FILE (- is standard output), then exit."_s,
-                                  u"kind"_s};
-    QCommandLineOption company{u"company"_s, u"With --import and --export: the company whose data it is."_s,
-                               u"company"_s};
-    QCommandLineOption dryRun{u"dry-run"_s, u"With --import: check and count, write nothing."_s};
-    QCommandLineOption replace{u"replace"_s, u"With --import: remove the company's rows of that kind that FILE lacks."_s};
+                                  u"Exportiert Stammdaten dieser Art nach DATEI (- ist die Standardausgabe) und endet."_s,
+                                  u"Art"_s};
+    QCommandLineOption company{u"company"_s, u"Mit --import und --export: die Firma, deren Daten es sind."_s,
+                               u"Firma"_s};
+    QCommandLineOption dryRun{u"dry-run"_s, u"Mit --import: prüft und zählt, schreibt nichts."_s};
+    QCommandLineOption replace{u"replace"_s,
+                               u"Mit --import: entfernt die Zeilen dieser Art der Firma, die DATEI nicht enthält."_s};
     QCommandLineOption backup{u"backup"_s,
-                              u"Write a consistent copy of the SQLite database to this file, also while another "
-                              "korvexd serves it, then exit."_s,
-                              u"file"_s};
+                              u"Schreibt eine konsistente Kopie der SQLite-Datenbank in diese Datei, auch während ein "
+                              "anderer korvexd sie bedient, und endet."_s,
+                              u"Datei"_s};
     QCommandLineOption listUsers{u"list-users"_s,
-                                 u"List the users of this company and whether each has a password, then exit."_s,
-                                 u"company"_s};
-    QCommandLineOption maxFrame{u"max-frame"_s, u"Largest request frame body in bytes (default 1048576)."_s, u"bytes"_s};
-    QCommandLineOption frameTimeout{u"frame-timeout"_s, u"Time a begun request frame has to arrive completely (default 15)."_s,
-                                    u"seconds"_s};
-    QCommandLineOption maxPreHello{u"max-pre-hello"_s, u"Connections waiting for their hello at once (default 64)."_s, u"n"_s};
+                                 u"Listet die Benutzer dieser Firma und ob jeder ein Passwort hat, und endet."_s,
+                                 u"Firma"_s};
+    QCommandLineOption maxFrame{u"max-frame"_s, u"Größter Rumpf eines Anfrage-Frames in Bytes (Vorgabe 1048576)."_s,
+                                u"Bytes"_s};
+    QCommandLineOption frameTimeout{u"frame-timeout"_s,
+                                    u"Zeit, in der ein begonnener Anfrage-Frame ganz ankommen muss (Vorgabe 15)."_s,
+                                    u"Sekunden"_s};
+    QCommandLineOption maxPreHello{u"max-pre-hello"_s, u"Verbindungen, die zugleich auf ihr Hallo warten (Vorgabe 64)."_s,
+                                   u"n"_s};
     QCommandLineOption maxPreHelloPerAddress{u"max-pre-hello-per-address"_s,
-                                             u"Of those, from one client address (default 16)."_s, u"n"_s};
+                                             u"Davon von einer Client-Adresse (Vorgabe 16)."_s, u"n"_s};
     QCommandLineOption workers{u"workers"_s,
-                               u"Threads that run the slow requests (searches, writes, commands), so that one holds up "
-                               "only its own session (default 4)."_s,
+                               u"Threads für die langsamen Anfragen (Suchen, Schreiben, Befehle), damit eine nur ihre "
+                               "eigene Sitzung aufhält (Vorgabe 4)."_s,
                                u"n"_s};
     QCommandLineOption networkThreads{u"network-threads"_s,
-                                      u"Threads that read and write the connections and answer the quick requests; "
-                                      "each session stays on one (default 2)."_s,
+                                      u"Threads, die die Verbindungen lesen und schreiben und die schnellen Anfragen "
+                                      "beantworten; jede Sitzung bleibt auf einem (Vorgabe 2)."_s,
                                       u"n"_s};
     QCommandLineOption passwordChecks{u"password-checks"_s,
-                                      u"Password checks run at once, each with its hash's memory; 32 more may wait, "
-                                      "further ones are refused at once (default 2)."_s,
+                                      u"Passwortprüfungen zugleich, jede mit dem Speicher ihres Hashes; 32 weitere dürfen "
+                                      "warten, darüber hinaus werden sie sofort abgewiesen (Vorgabe 2)."_s,
                                       u"n"_s};
     QCommandLineOption stopTimeout{u"stop-timeout"_s,
-                                   u"Time the requests running at a stop get to finish (default 10)."_s, u"seconds"_s};
+                                   u"Zeit, die laufende Anfragen beim Beenden noch bekommen (Vorgabe 10)."_s,
+                                   u"Sekunden"_s};
     QCommandLineOption memoryBudget{u"memory-budget"_s,
-                                    u"Memory for unsent answers and result-set rows of all sessions (default 1024)."_s,
+                                    u"Speicher für ungesendete Antworten und Zeilen von Ergebnismengen aller Sitzungen "
+                                    "(Vorgabe 1024)."_s,
                                     u"MiB"_s};
     QCommandLineOption config{u"config"_s,
-                              u"Read the settings from this file instead of %1 (keys are the long option names; the "
-                              "command line overrides them)."_s.arg(defaultConfigFile()),
-                              u"file"_s};
+                              u"Liest die Einstellungen aus dieser Datei statt aus %1 (die Schlüssel sind die langen "
+                              "Namen der Optionen; die Befehlszeile geht vor)."_s.arg(defaultConfigFile()),
+                              u"Datei"_s};
 
     // Every option is in one of the two lists; the configuration file's reader and its
     // documentation (the shipped file, the man page) follow them. The file sets up how
@@ -117,20 +129,72 @@ struct Parser {
                                                 frameTimeout, maxPreHello, maxPreHelloPerAddress, memoryBudget, workers,
                                                 networkThreads, passwordChecks, stopTimeout, publishDir};
     // and leaves to the command line what acts once instead (in the file, the demo data
-    // would be made anew at every start), and the choice of the file itself.
-    // The administrator's commands (import, export, backup, the user list) act once too.
-    const QList<QCommandLineOption> commandOptions{config, initDemo, demoArticles, demoCustomers, demoSuppliers,
+    // would be made anew at every start, and every command would create a mistyped
+    // database), and the choice of the file itself. The administrator's commands (import,
+    // export, backup, the user list) act once too.
+    const QList<QCommandLineOption> commandOptions{config, create, initDemo, demoArticles, demoCustomers, demoSuppliers,
                                                    demoFilterEntries, setPassword, importKind, exportKind, company,
                                                    dryRun, replace, backup, listUsers};
 
     Parser()
     {
-        parser.setApplicationDescription(u"korvexd: the KORVEX Listora database server."_s);
-        parser.addOptions(fileOptions + commandOptions);
-        parser.addPositionalArgument(u"COMPANY USER"_s, u"With --set-password: whose password to set."_s);
-        parser.addPositionalArgument(u"FILE"_s, u"With --import or --export: the CSV file (- for standard input or output)."_s);
+        parser.addOptions(QList<QCommandLineOption>{help, version} + fileOptions + commandOptions);
     }
 };
+
+// The help, in German: Qt's own is English.
+QString helpText(const Parser& p)
+{
+    QString text = u"Aufruf: korvexd [Optionen]\n"
+                   "       korvexd [Optionen] --set-password FIRMA BENUTZER\n"
+                   "       korvexd [Optionen] --import ART DATEI | --export ART DATEI\n\n"
+                   "korvexd: der Server von KORVEX Listora.\n\nOptionen:\n"_s;
+    QList<std::pair<QString, QString>> rows;
+    qsizetype width = 0;
+    for (const QCommandLineOption& option : QList<QCommandLineOption>{p.help, p.version} + p.fileOptions + p.commandOptions) {
+        QStringList names;
+        for (const QString& name : option.names())
+            names.append((name.size() == 1 ? u"-"_s : u"--"_s) + name);
+        QString left = names.join(u", "_s);
+        if (!option.valueName().isEmpty())
+            left += u" <%1>"_s.arg(option.valueName());
+        width = std::max(width, left.size());
+        rows.append({left, option.description()});
+    }
+    // Each description wrapped beside its option, as Qt's own help does.
+    constexpr qsizetype kLineWidth = 100;
+    const qsizetype indent = width + 4;
+    for (const auto& [left, description] : std::as_const(rows)) {
+        QString line = u"  "_s + left.leftJustified(width + 2);
+        for (const QString& word : description.split(u' ')) {
+            if (line.size() > indent && line.size() + 1 + word.size() > kLineWidth) {
+                text += line + u'\n';
+                line = QString(indent, u' ');
+            } else if (line.size() > indent) {
+                line += u' ';
+            }
+            line += word;
+        }
+        text += line + u'\n';
+    }
+    text += u"\nArgumente:\n  FIRMA BENUTZER  Mit --set-password: wessen Passwort gesetzt wird.\n"
+            "  DATEI           Mit --import oder --export: die CSV-Datei (- für die Standardein- oder -ausgabe).\n"_s;
+    return text;
+}
+
+// What QCommandLineParser refused, in German: its own texts are English.
+QString parserError(const QCommandLineParser& parser)
+{
+    if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty())
+        return u"unbekannte Option %1"_s.arg((unknown.constFirst().size() == 1 ? u"-"_s : u"--"_s) + unknown.constFirst());
+    const QRegularExpression quoted(u"'([^']*)'"_s);
+    const QString option = quoted.match(parser.errorText()).captured(1);
+    if (parser.errorText().startsWith(u"Missing value"_s))
+        return u"%1 braucht einen Wert"_s.arg(option);
+    if (parser.errorText().startsWith(u"Unexpected value"_s))
+        return u"%1 nimmt keinen Wert"_s.arg(option);
+    return u"fehlerhafter Aufruf: "_s + parser.errorText();
+}
 
 // The option's number within [minimum, maximum]; nullopt (and *error set) otherwise.
 std::optional<qint64> number(const QCommandLineParser& parser, const QCommandLineOption& option, qint64 minimum,
@@ -140,7 +204,7 @@ std::optional<qint64> number(const QCommandLineParser& parser, const QCommandLin
     const QString text = parser.value(option);
     const qint64 value = text.toLongLong(&ok);
     if (!ok || value < minimum || value > maximum) {
-        *error = u"--%1: \"%2\" is not a number from %3 to %4"_s.arg(option.names().constFirst(), text).arg(minimum).arg(maximum);
+        *error = u"--%1: \"%2\" ist keine Zahl von %3 bis %4"_s.arg(option.names().constFirst(), text).arg(minimum).arg(maximum);
         return std::nullopt;
     }
     return value;
@@ -155,10 +219,10 @@ QString takeCommand(const Parser& p, const QStringList& positional, ServerOption
     for (const QCommandLineOption* command : {&p.setPassword, &p.importKind, &p.exportKind, &p.backup, &p.listUsers})
         commands += parser.isSet(*command) ? 1 : 0;
     if (commands > 1)
-        return u"--set-password, --import, --export, --backup and --list-users exclude each other"_s;
+        return u"--set-password, --import, --export, --backup und --list-users schließen einander aus"_s;
     if (commands == 1 && o.initDemo)
-        return u"--init-demo fills a database to serve; it goes with none of --set-password, --import, --export, "
-               "--backup and --list-users"_s;
+        return u"--init-demo füllt eine Datenbank, die korvexd dann bedient; es geht mit keinem von --set-password, "
+               "--import, --export, --backup und --list-users"_s;
     const bool isImport = parser.isSet(p.importKind);
     if (isImport || parser.isSet(p.exportKind)) {
         ServerOptions::Transfer t;
@@ -169,17 +233,17 @@ QString takeCommand(const Parser& p, const QStringList& positional, ServerOption
         t.dryRun = parser.isSet(p.dryRun);
         t.replace = parser.isSet(p.replace);
         if (!isImport && (t.dryRun || t.replace))
-            return u"--dry-run and --replace go with --import only"_s;
+            return u"--dry-run und --replace gehen nur mit --import"_s;
         o.transfer = t;
     } else {
         for (const QCommandLineOption* option : {&p.company, &p.dryRun, &p.replace}) {
             if (parser.isSet(*option))
-                return u"--%1 goes with --import or --export only"_s.arg(option->names().constFirst());
+                return u"--%1 geht nur mit --import oder --export"_s.arg(option->names().constFirst());
         }
     }
     o.backupFile = parser.value(p.backup);
     if (parser.isSet(p.backup) && o.backupFile.isEmpty())
-        return u"--backup needs a file name"_s;
+        return u"--backup braucht einen Dateinamen"_s;
     if (parser.isSet(p.listUsers))
         o.listUsers = parser.value(p.listUsers).trimmed();
     return {};
@@ -193,7 +257,7 @@ QString takeValues(const Parser& p, ServerOptions& o, const QString& defaultData
     const QString address = p.parser.value(p.listen);
     o.listenAddress = address == u"localhost"_s ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(address);
     if (o.listenAddress.isNull())
-        return fail(u"--listen: \"%1\" is not an IP address"_s.arg(address));
+        return fail(u"--listen: \"%1\" ist keine IP-Adresse"_s.arg(address));
 
     QString error;
     const auto take = [&](const QCommandLineOption& option, qint64 minimum, qint64 maximum, auto& target) {
@@ -243,27 +307,28 @@ QString takeValues(const Parser& p, ServerOptions& o, const QString& defaultData
     if (p.parser.isSet(p.passwordCost)) {
         o.passwordCost = p.parser.value(p.passwordCost);
         if (!QStringList{u"interactive"_s, u"moderate"_s, u"minimum"_s}.contains(o.passwordCost))
-            return fail(u"--password-cost: \"%1\" is not interactive, moderate or minimum"_s.arg(o.passwordCost));
+            return fail(u"--password-cost: \"%1\" ist nicht interactive, moderate oder minimum"_s.arg(o.passwordCost));
     }
 
     o.tlsCertificate = p.parser.value(p.tlsCert);
     o.tlsKey = p.parser.value(p.tlsKey);
     if (o.tlsCertificate.isEmpty() != o.tlsKey.isEmpty())
-        return fail(u"--tls-cert and --tls-key go together"_s);
+        return fail(u"--tls-cert und --tls-key gehören zusammen"_s);
     o.allowPlain = p.parser.isSet(p.allowPlain);
     if (o.tlsCertificate.isEmpty() && !o.allowPlain && !o.listenAddress.isLoopback())
-        return fail(u"--listen %1 without TLS would send passwords in the clear: give --tls-cert and --tls-key, "
-                    "or --allow-plain"_s.arg(o.listenAddress.toString()));
+        return fail(u"--listen %1 ohne TLS schickte die Passwörter im Klartext: --tls-cert und --tls-key angeben, "
+                    "oder --allow-plain"_s.arg(o.listenAddress.toString()));
 
     o.initDemo = p.parser.isSet(p.initDemo);
+    o.create = p.parser.isSet(p.create);
     for (const QCommandLineOption* sizeOption : {&p.demoArticles, &p.demoCustomers, &p.demoSuppliers, &p.demoFilterEntries}) {
         if (p.parser.isSet(*sizeOption) && !o.initDemo)
-            return fail(u"--%1 only takes effect with --init-demo"_s.arg(sizeOption->names().constFirst()));
+            return fail(u"--%1 wirkt nur mit --init-demo"_s.arg(sizeOption->names().constFirst()));
     }
     o.publishDir = p.parser.value(p.publishDir);
     o.databasePath = p.parser.isSet(p.db) ? p.parser.value(p.db) : defaultDatabasePath;
     if (o.databasePath.isEmpty())
-        return fail(u"no database path: give --db"_s);
+        return fail(u"keine Datenbank: --db angeben"_s);
     return {};
 }
 
@@ -291,8 +356,8 @@ bool fileArguments(const QString& program, const QString& path, const QList<Conf
         const QCommandLineOption* option = findOption(p.fileOptions, entry.key);
         if (!option) {
             if (findOption(p.commandOptions, entry.key))
-                return fail(u"key %1 is not for this file: give --%1 on the command line"_s.arg(entry.key));
-            return fail(u"unknown key %1 (the keys are the long options of korvexd --help)"_s.arg(entry.key));
+                return fail(u"Schlüssel %1 gehört nicht in diese Datei: --%1 gilt nur auf der Befehlszeile"_s.arg(entry.key));
+            return fail(u"unbekannter Schlüssel %1 (die Schlüssel sind die langen Optionen von korvexd --help)"_s.arg(entry.key));
         }
         QStringList entryArguments;
         if (!option->valueName().isEmpty()) {
@@ -300,17 +365,17 @@ bool fileArguments(const QString& program, const QString& path, const QList<Conf
         } else if (entry.value == u"true"_s) {
             entryArguments = {u"--"_s + entry.key};
         } else if (entry.value != u"false"_s) {
-            return fail(u"key %1: \"%2\" is not true or false"_s.arg(entry.key, entry.value));
+            return fail(u"Schlüssel %1: \"%2\" ist nicht true oder false"_s.arg(entry.key, entry.value));
         }
         // Alone, the entry can only be refused for its value (or for what it needs
         // beside it, which the file and the command line together may give).
         Parser alone;
         if (!alone.parser.parse(QStringList{program} + entryArguments))
-            return fail(u"key %1: %2"_s.arg(entry.key, alone.parser.errorText()));
+            return fail(u"Schlüssel %1: %2"_s.arg(entry.key, parserError(alone.parser)));
         ServerOptions scratch;
         const QString refusal = takeValues(alone, scratch, u"-"_s);
         if (const QString prefix = u"--%1: "_s.arg(entry.key); refusal.startsWith(prefix))
-            return fail(u"key %1: %2"_s.arg(entry.key, refusal.mid(prefix.size())));
+            return fail(u"Schlüssel %1: %2"_s.arg(entry.key, refusal.mid(prefix.size())));
         *arguments += entryArguments;
     }
     return true;
@@ -325,10 +390,10 @@ QString withFileOrigins(QString message, const QString& path, const QList<Config
         const QCommandLineOption* option = findOption(commandLine.fileOptions, entry.key);
         const QRegularExpression mention(u"--%1(?![\\w-])"_s.arg(QRegularExpression::escape(entry.key)));
         if (option && !commandLine.parser.isSet(*option) && message.contains(mention))
-            origins += u"%1 on line %2"_s.arg(entry.key).arg(entry.line);
+            origins += u"%1 in Zeile %2"_s.arg(entry.key).arg(entry.line);
     }
     if (!origins.isEmpty())
-        message += u" (%1 sets %2)"_s.arg(path, origins.join(u", "_s));
+        message += u" (%1 setzt %2)"_s.arg(path, origins.join(u", "_s));
     return message;
 }
 
@@ -350,22 +415,22 @@ ParsedCommandLine parseServerCommandLine(const QStringList& arguments, const QSt
         return result;
     };
     if (!p.parser.parse(arguments))
-        return fail(p.parser.errorText());
+        return fail(parserError(p.parser));
     const QStringList positional = p.parser.positionalArguments();
     const bool transfer = p.parser.isSet(p.importKind) || p.parser.isSet(p.exportKind);
     if (p.parser.isSet(p.setPassword)) {
         if (positional.size() != 2)
-            return fail(u"--set-password takes COMPANY and USER"_s);
+            return fail(u"--set-password nimmt FIRMA und BENUTZER"_s);
         result.options.setPassword = ServerOptions::PasswordChange{positional.at(0), positional.at(1)};
     } else if (transfer) {
         if (positional.size() != 1)
-            return fail(u"--import and --export take one FILE (- for standard input or output)"_s);
+            return fail(u"--import und --export nehmen eine DATEI (- für die Standardein- oder -ausgabe)"_s);
     } else if (!positional.isEmpty()) {
-        return fail(u"unexpected argument \"%1\""_s.arg(positional.constFirst()));
+        return fail(u"unerwartetes Argument \"%1\""_s.arg(positional.constFirst()));
     }
     if (p.parser.isSet(p.help)) {
         result.outcome = ParsedCommandLine::Outcome::ShowHelp;
-        result.text = p.parser.helpText();
+        result.text = helpText(p);
         return result;
     }
     if (p.parser.isSet(p.version)) {
@@ -387,7 +452,7 @@ ParsedCommandLine parseServerCommandLine(const QStringList& arguments, const QSt
     }
     Parser merged;
     if (!merged.parser.parse(QStringList{program} + settings + arguments.mid(1)))
-        return fail(merged.parser.errorText());
+        return fail(parserError(merged.parser));
     if (const QString error = takeValues(merged, result.options, defaultDatabasePath); !error.isEmpty())
         return fail(withFileOrigins(error, result.configFile, entries, p));
     if (const QString error = takeCommand(merged, positional, result.options); !error.isEmpty())

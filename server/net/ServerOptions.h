@@ -18,6 +18,7 @@ struct ServerOptions {
     quint16 port = 1973;
     QString databasePath; // --db: an SQLite file, or a postgresql:// URL (store/StoreLocation.h)
     bool initDemo = false;
+    bool create = false; // --create: an SQLite --db that does not exist yet is made (else refused)
     DemoSize demoSize;
     ServerLimits limits;
     // Cost level of new password hashes: "interactive", "moderate" or "minimum"

@@ -22,12 +22,12 @@ bool StoreLocation::parse(const QString& text, StoreLocation* location, QString*
     }
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid()) {
-        *error = u"not a PostgreSQL URL (postgresql://user@host:port/database): %1"_s.arg(url.errorString());
+        *error = u"keine PostgreSQL-URL (postgresql://benutzer@host:port/datenbank): %1"_s.arg(url.errorString());
         return false;
     }
     if (!url.password().isEmpty()) {
-        *error = u"the URL holds a password: give it in PGPASSWORD or a password file (~/.pgpass, PGPASSFILE), "
-                 "not on the command line"_s;
+        *error = u"die URL enthält ein Passwort: es gehört in PGPASSWORD oder eine Passwortdatei (~/.pgpass, "
+                 "PGPASSFILE), nicht auf die Befehlszeile"_s;
         return false;
     }
     location->kind = Kind::Postgres;
@@ -36,19 +36,19 @@ bool StoreLocation::parse(const QString& text, StoreLocation* location, QString*
     location->user = url.userName();
     location->database = url.path().mid(1);
     if (location->database.contains(u'/')) {
-        *error = u"the URL's path is one database name, not \"%1\""_s.arg(url.path());
+        *error = u"der Pfad der URL ist ein Datenbankname, nicht \"%1\""_s.arg(url.path());
         return false;
     }
     QStringList options;
     const auto items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
     for (const auto& [key, value] : items) {
         if (key == u"password"_s) {
-            *error = u"the URL holds a password: give it in PGPASSWORD or a password file (~/.pgpass, PGPASSFILE), "
-                     "not on the command line"_s;
+            *error = u"die URL enthält ein Passwort: es gehört in PGPASSWORD oder eine Passwortdatei (~/.pgpass, "
+                     "PGPASSFILE), nicht auf die Befehlszeile"_s;
             return false;
         }
         if (key.isEmpty() || !key.contains(QRegularExpression(u"^[a-z_]+$"_s))) {
-            *error = u"\"%1\" is not a libpq connection keyword"_s.arg(key);
+            *error = u"\"%1\" ist kein Verbindungsschlüsselwort von libpq"_s.arg(key);
             return false;
         }
         // libpq's quoting: a value in single quotes, with \ and ' escaped.

@@ -213,9 +213,15 @@ void TestPackages::shippedConfigurationServesASession()
     out.write(settings.toUtf8());
     out.close();
 
+    // Started as the service's unit starts it (its first start makes the database).
+    const QRegularExpressionMatch execStart = QRegularExpression(QStringLiteral("^ExecStart=/usr/sbin/korvexd(.*)$"),
+                                                                 QRegularExpression::MultilineOption)
+                                                  .match(readText(file(QStringLiteral("/lib/systemd/system/korvexd.service"))));
+    QVERIFY(execStart.hasMatch());
     QProcess korvexd;
     korvexd.setStandardErrorFile(dir.filePath(QStringLiteral("korvexd.log")));
-    korvexd.start(file(QStringLiteral("/usr/sbin/korvexd")), {QStringLiteral("--config"), config});
+    korvexd.start(file(QStringLiteral("/usr/sbin/korvexd")), QStringList{QStringLiteral("--config"), config} +
+                                                                 execStart.captured(1).split(u' ', Qt::SkipEmptyParts));
     QVERIFY(korvexd.waitForStarted(10000));
     const auto log = [&dir] { return readText(dir.filePath(QStringLiteral("korvexd.log"))); };
     QByteArray line;

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -89,6 +90,8 @@ void KorvexdProcess::start(const Options& options)
                      QStringLiteral("--db"), databasePath()};
     if (options.initDemo)
         args << QStringLiteral("--init-demo");
+    else if (!databasePath().contains(u':') && !QFileInfo::exists(databasePath()))
+        args << QStringLiteral("--create"); // a new, empty database of the test's
     const auto addSize = [&args](const char* option, int value) {
         if (value >= 0)
             args << QString::fromLatin1(option) << QString::number(value);

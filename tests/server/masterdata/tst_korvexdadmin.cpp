@@ -177,6 +177,61 @@ private slots:
         QCOMPARE(imported.out, kind + u": 0 neu, 0 geändert, 0 entfernt\n"_s);
     }
 
+    // The documented exit codes, and a --db that names no database: only the commands that
+    // are asked to make one make it.
+    void commandsKeepTheirExitCodes_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // %1: the test's database, %2: a path that is none
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("made"); // whether %2 exists afterwards
+        const QString db = u"--db"_s;
+        QTest::newRow("export of a company that is not there")
+            << QStringList{db, u"%1"_s, u"--export"_s, u"users"_s, u"--company"_s, u"9"_s, u"-"_s} << 1
+            << u"korvexd: Firma 9 gibt es nicht\n"_s << false;
+        QTest::newRow("a mistyped database")
+            << QStringList{db, u"%2"_s, u"--list-users"_s, u"1"_s} << 1
+            << u"korvexd: die Datenbank %2 gibt es nicht; --create legt sie an (auch --init-demo und --import "
+               "companies)\n"_s
+            << false;
+        QTest::newRow("serving a mistyped database")
+            << QStringList{db, u"%2"_s, u"--port"_s, u"0"_s} << 1
+            << u"korvexd: die Datenbank %2 gibt es nicht; --create legt sie an (auch --init-demo und --import "
+               "companies)\n"_s
+            << false;
+        QTest::newRow("the companies make a new database")
+            << QStringList{db, u"%2"_s, u"--import"_s, u"companies"_s, u"-"_s} << 0 << QString() << true;
+        QTest::newRow("an unknown kind") << QStringList{db, u"%1"_s, u"--export"_s, u"artikel"_s, u"-"_s} << 2
+                                         << u"korvexd: --export: unbekannte Art \"artikel\""_s << false;
+    }
+
+    void commandsKeepTheirExitCodes()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        QFETCH(bool, made);
+        if (korvexd::test::onPostgres() && arguments.contains(u"%2"_s))
+            QSKIP("a database that is not there is an SQLite file's");
+        static int rows = 0;
+        const QString missing = m_dir.filePath(u"vertippt%1/korvx.sqlite"_s.arg(++rows));
+        for (QString& argument : arguments)
+            argument.replace(u"%1"_s, m_database).replace(u"%2"_s, missing);
+        said.replace(u"%2"_s, missing);
+        QProcess process;
+        process.start(KorvexdProcess::binaryPath(), QStringList{u"--config"_s, u"/dev/null"_s} + arguments);
+        process.write("Firma;Name\n3;Neu GmbH\n");
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(60000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(process.exitCode() == exitCode, qPrintable(err));
+        QVERIFY2(err.startsWith(said), qPrintable(err));
+        QCOMPARE(QFileInfo::exists(missing), made);
+        QCOMPARE(QFileInfo::exists(QFileInfo(missing).absolutePath()), made);
+        if (made) // it holds password hashes: its owner's only, whatever the umask
+            QCOMPARE(QFileInfo(missing).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    }
+
     void backupDuringSavesHoldsEverySaveAnsweredBeforeIt()
     {
         const QString copy = m_dir.filePath(u"sicherung.sqlite"_s);

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using korvexd::ParsedCommandLine;
 
 Q_DECLARE_METATYPE(ParsedCommandLine::Outcome)
@@ -28,6 +31,9 @@ private slots:
     void fileNamedWithConfigMustBeReadable_data();
     void fileNamedWithConfigMustBeReadable();
     void korvexdStopsOnABadFile();
+    void quotedValuesAreTakenWithoutTheQuotes();
+    void aFileOthersMayChangeIsRefused_data();
+    void aFileOthersMayChangeIsRefused();
 
 private:
     QString writeFile(const QByteArray& text);
@@ -209,7 +215,11 @@ void TestConfigFile::refusalsNameFileLineAndKey_data()
     QTest::newRow("no equals sign") << QByteArray("port 1973\n") << 1 << QStringLiteral("port 1973");
     QTest::newRow("no value") << QByteArray("db =\n") << 1 << QStringLiteral("db");
     QTest::newRow("no key") << QByteArray("\n= 5\n") << 2 << QStringLiteral("= 5");
-    QTest::newRow("key twice") << QByteArray("port = 1\ndb = x\nport = 2\n") << 3 << QStringLiteral("line 1");
+    QTest::newRow("key twice") << QByteArray("port = 1\ndb = x\nport = 2\n") << 3 << QStringLiteral("Zeile 1");
+    QTest::newRow("a quote not closed") << QByteArray("db = \"/srv/korvex.sqlite\n") << 1 << QStringLiteral("db");
+    QTest::newRow("empty in quotes") << QByteArray("listen = 127.0.0.1\ndb = \"\"\n") << 2 << QStringLiteral("db");
+    QTest::newRow("a NUL in a value")
+        << QByteArray("listen = 127.0.0.1\ndb = /srv/korvex.sqlite\0.old\n", 48) << 2 << QStringLiteral("NUL");
 }
 
 void TestConfigFile::refusalsNameFileLineAndKey()
@@ -228,11 +238,11 @@ void TestConfigFile::combinationRefusedNamesTheFileLines()
 {
     const ParsedCommandLine plain = parseWithFile("port = 1973\nlisten = 0.0.0.0\n");
     QCOMPARE(plain.outcome, ParsedCommandLine::Outcome::Error);
-    QVERIFY2(plain.text.contains(QStringLiteral("%1 sets listen on line 2").arg(m_path)),
+    QVERIFY2(plain.text.contains(QStringLiteral("%1 setzt listen in Zeile 2").arg(m_path)),
              qPrintable(plain.text));
 
     const ParsedCommandLine halfTls = parseWithFile("tls-cert = /etc/ssl/korvex.pem\n");
-    QVERIFY2(halfTls.text.contains(QStringLiteral("tls-cert on line 1")), qPrintable(halfTls.text));
+    QVERIFY2(halfTls.text.contains(QStringLiteral("tls-cert in Zeile 1")), qPrintable(halfTls.text));
 
     QCOMPARE(parseWithFile("listen = 0.0.0.0\n", {QStringLiteral("--allow-plain")}).outcome,
              ParsedCommandLine::Outcome::Run);
@@ -288,9 +298,59 @@ void TestConfigFile::korvexdStopsOnABadFile()
     QVERIFY(korvexd.waitForFinished(10000));
     QCOMPARE(korvexd.exitCode(), 2);
     const QString printed = QString::fromUtf8(korvexd.readAllStandardError());
-    QVERIFY2(printed.contains(QStringLiteral("%1:2: key port: \"19x73\" is not a number").arg(m_path)),
+    QVERIFY2(printed.contains(QStringLiteral("%1:2: Schlüssel port: \"19x73\" ist keine Zahl von 0 bis 65535").arg(m_path)),
              qPrintable(printed));
     QVERIFY(korvexd.readAllStandardOutput().isEmpty());
+}
+
+// The shipped file shows no quotes, but a value in quotes is what an administrator
+// writes for a path: the quotes are not part of it.
+void TestConfigFile::quotedValuesAreTakenWithoutTheQuotes()
+{
+    const ParsedCommandLine parsed =
+        parseWithFile("db = \"/srv/Korvex Daten/korvex.sqlite\"\npublish-dir = '/srv/kassen'\n");
+    QVERIFY2(parsed.outcome == ParsedCommandLine::Outcome::Run, qPrintable(parsed.text));
+    QCOMPARE(parsed.options.databasePath, QStringLiteral("/srv/Korvex Daten/korvex.sqlite"));
+    QCOMPARE(parsed.options.publishDir, QStringLiteral("/srv/kassen"));
+}
+
+void TestConfigFile::aFileOthersMayChangeIsRefused_data()
+{
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<uint>("owner");
+    QTest::addColumn<QString>("mentioned");
+    const uint me = ::geteuid();
+    QTest::newRow("others may write it") << 0646 << 0755 << me << QStringLiteral("Modus 0646");
+    QTest::newRow("the group may write it") << 0664 << 0755 << me << QStringLiteral("Modus 0664");
+    QTest::newRow("others may replace it") << 0644 << 0777 << me << QStringLiteral("Modus 0777");
+    if (me == 0)
+        QTest::newRow("another user owns it") << 0644 << 0755 << uint(65534) << QStringLiteral("uid 65534");
+    QTest::newRow("as it should be") << 0644 << 0755 << me << QString();
+    QTest::newRow("a sticky folder such as /tmp") << 0600 << 01777 << me << QString();
+}
+
+// As sshd's StrictModes: a file that others may change would let them set what korvexd
+// serves, and how.
+void TestConfigFile::aFileOthersMayChangeIsRefused()
+{
+    QFETCH(int, fileMode);
+    QFETCH(int, folderMode);
+    QFETCH(uint, owner);
+    QFETCH(QString, mentioned);
+    writeFile("port = 2000\n");
+    QVERIFY(::chmod(QFile::encodeName(m_path).constData(), mode_t(fileMode)) == 0);
+    QVERIFY(::chmod(QFile::encodeName(m_dir->path()).constData(), mode_t(folderMode)) == 0);
+    if (owner != ::geteuid())
+        QVERIFY(::chown(QFile::encodeName(m_path).constData(), owner, gid_t(-1)) == 0);
+    const ParsedCommandLine parsed = parse({QStringLiteral("--config"), m_path});
+    ::chmod(QFile::encodeName(m_dir->path()).constData(), 0700);
+    if (mentioned.isEmpty()) {
+        QVERIFY2(parsed.outcome == ParsedCommandLine::Outcome::Run, qPrintable(parsed.text));
+        return;
+    }
+    QCOMPARE(parsed.outcome, ParsedCommandLine::Outcome::Error);
+    QVERIFY2(parsed.text.contains(m_path) && parsed.text.contains(mentioned), qPrintable(parsed.text));
 }
 
 QTEST_GUILESS_MAIN(TestConfigFile)

@@ -55,7 +55,7 @@ void TestKorvexdProcess::commandLine_data()
                                  << QStringLiteral("--listen");
     QTest::newRow("demo size without init")
         << QStringList{QStringLiteral("--demo-articles"), QStringLiteral("5")} << 2 << QStringLiteral("--init-demo");
-    QTest::newRow("stray argument") << QStringList{QStringLiteral("KORVEX")} << 2 << QStringLiteral("unexpected");
+    QTest::newRow("stray argument") << QStringList{QStringLiteral("KORVEX")} << 2 << QStringLiteral("unerwartetes Argument");
 }
 
 void TestKorvexdProcess::commandLine()
@@ -176,7 +176,7 @@ void TestKorvexdProcess::keyOfAnotherCertificateIsRefusedAtStart()
     QProcess process;
     process.start(KorvexdProcess::binaryPath(),
                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
-                   dir.filePath(QStringLiteral("korvex.sqlite")), QStringLiteral("--tls-cert"), certificate,
+                   dir.filePath(QStringLiteral("korvex.sqlite")), QStringLiteral("--create"), QStringLiteral("--tls-cert"), certificate,
                    QStringLiteral("--tls-key"), otherKey});
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 1);

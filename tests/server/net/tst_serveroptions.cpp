@@ -20,6 +20,8 @@ private slots:
     void outcomes_data();
     void outcomes();
     void descriptorLimitIsRaisedToTheHardLimit();
+    void speaksGerman_data();
+    void speaksGerman();
 };
 
 namespace {
@@ -187,6 +189,30 @@ void TestServerOptions::descriptorLimitIsRaisedToTheHardLimit()
         QVERIFY2(warning.contains(QStringLiteral("--max-sessions")), qPrintable(warning));
     }
     QCOMPARE(setrlimit(RLIMIT_NOFILE, &original), 0);
+}
+
+void TestServerOptions::speaksGerman_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << QStringLiteral("Aufruf: korvexd [Optionen]");
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << QStringLiteral("unbekannte Option --bogus");
+    QTest::newRow("missing value") << QStringList{QStringLiteral("--db")} << QStringLiteral("--db braucht einen Wert");
+    QTest::newRow("a switch with a value")
+        << QStringList{QStringLiteral("--allow-plain=ja")} << QStringLiteral("--allow-plain nimmt keinen Wert");
+    QTest::newRow("bad number") << QStringList{QStringLiteral("--port"), QStringLiteral("x")}
+                                << QStringLiteral("--port: \"x\" ist keine Zahl von 0 bis 65535");
+}
+
+// Every text korvexd's command line answers is German, as all it tells its administrator.
+void TestServerOptions::speaksGerman()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, text);
+    const ParsedCommandLine parsed = parse(arguments);
+    QVERIFY2(parsed.text.startsWith(text), qPrintable(parsed.text));
+    for (const char* english : {"Usage", "Options", "Displays", "Unknown", "Missing", "is not", " the "})
+        QVERIFY2(!parsed.text.contains(QLatin1String(english)), qPrintable(parsed.text));
 }
 
 QTEST_GUILESS_MAIN(TestServerOptions)

@@ -54,11 +54,11 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("password in the URL") << u"postgresql://korvex:geheim@h/d"_s << u"password"_s;
-        QTest::newRow("password as keyword") << u"postgresql://korvex@h/d?password=geheim"_s << u"password"_s;
-        QTest::newRow("two path parts") << u"postgresql://korvex@h/d/e"_s << u"one database name"_s;
-        QTest::newRow("not a keyword") << u"postgresql://korvex@h/d?x%3Dy=1"_s << u"libpq connection keyword"_s;
-        QTest::newRow("bad port") << u"postgresql://korvex@h:99999/d"_s << u"not a PostgreSQL URL"_s;
+        QTest::newRow("password in the URL") << u"postgresql://korvex:geheim@h/d"_s << u"Passwort"_s;
+        QTest::newRow("password as keyword") << u"postgresql://korvex@h/d?password=geheim"_s << u"Passwort"_s;
+        QTest::newRow("two path parts") << u"postgresql://korvex@h/d/e"_s << u"ein Datenbankname"_s;
+        QTest::newRow("not a keyword") << u"postgresql://korvex@h/d?x%3Dy=1"_s << u"Verbindungsschlüsselwort von libpq"_s;
+        QTest::newRow("bad port") << u"postgresql://korvex@h:99999/d"_s << u"keine PostgreSQL-URL"_s;
     }
 
     void refuses()

@@ -1,6 +1,6 @@
 // A user's saves while korvexd --import writes 40,000 articles into the database the user's
 // korvexd serves: the longest time a save took from its first try to its answer (the
-// client asks again every half second while korvexd answers 5024, "Warte auf Import …"),
+// client asks again every quarter of a second while korvexd answers 5024, "Warte auf Import …"),
 // against the saves of the same session without an import, in the same run.
 //
 //   bench_importsaves [articles] [sqlite|postgresql]     (defaults 40000 and sqlite)
@@ -33,7 +33,7 @@ using korvex::test::KorvexdProcess;
 namespace {
 
 constexpr int kImportRunning = 5024;
-constexpr int kClientPauseMs = 500; // the client's wait before it asks again
+constexpr int kClientPauseMs = 250; // the client's wait before it asks again
 
 struct Save {
     qint64 startedNs = 0;

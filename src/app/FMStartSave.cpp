@@ -48,7 +48,7 @@ void FMStart::waitingForImport(const std::function<void()>& call)
         }
         m_c.status.setText(u"Warte auf Import …"_s);
         qint32 waited = 0;
-        m_api.Wait(50, waited);
+        m_api.Wait(25, waited);
     }
 }
 

@@ -5,7 +5,10 @@
 #include "store/SqlDialect.h"
 #include "store/StoreLocation.h"
 
+#include "csv/FileError.h"
+
 #include <QDir>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryFile>
@@ -64,14 +67,18 @@ void backupDatabase(const StoreLocation& location, const QString& target)
         fail(u"Im Ordner %1 lässt sich nicht schreiben: %2"_s.arg(copy.absolutePath(),
                                                                   temporary.errorString()));
     temporary.close();
+    // SQLite writes the copy with a journal of its own beside it, which a failure (a full
+    // disk) leaves behind; the temporary file itself goes with QTemporaryFile.
+    const auto removeJournal = qScopeGuard([&temporary] {
+        for (const QString& suffix : {u"-journal"_s, u"-wal"_s, u"-shm"_s})
+            QFile::remove(temporary.fileName() + suffix);
+    });
     db.run(db.prepared(u"VACUUM INTO ?"_s), {temporary.fileName()});
     if (!syncPath(temporary.fileName(), O_RDONLY))
-        fail(u"Die Sicherung lässt sich nicht auf die Platte schreiben: %1"_s.arg(
-            QString::fromLocal8Bit(std::strerror(errno))));
+        fail(u"Die Sicherung lässt sich nicht auf die Platte schreiben: %1"_s.arg(csv::fileError(errno)));
     if (std::rename(QFile::encodeName(temporary.fileName()).constData(),
                     QFile::encodeName(target).constData()) != 0)
-        fail(
-            u"%1 lässt sich nicht schreiben: %2"_s.arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+        fail(u"%1 lässt sich nicht schreiben: %2"_s.arg(target, csv::fileError(errno)));
     temporary.setAutoRemove(false);
     syncPath(copy.absolutePath(), O_RDONLY | O_DIRECTORY);
 }

@@ -27,6 +27,31 @@ QString uniqueConnectionName()
     throw StoreError(u"Datenbankfehler: "_s + what);
 }
 
+// SQLite's failures that the file or the disk cause, in German: its own texts are English,
+// and they reach users (5008) and administrators (a backup onto a full disk). Empty for
+// the others, whose text is a developer's.
+QString sqliteReasonInGerman(int primaryCode)
+{
+    switch (primaryCode) {
+    case SQLITE_FULL:
+        return u"kein Platz mehr auf dem Datenträger"_s;
+    case SQLITE_IOERR:
+        return u"Ein-/Ausgabefehler des Datenträgers"_s;
+    case SQLITE_CANTOPEN:
+        return u"die Datenbankdatei lässt sich nicht öffnen oder anlegen"_s;
+    case SQLITE_READONLY:
+        return u"die Datenbank ist nur lesbar"_s;
+    case SQLITE_CORRUPT:
+        return u"die Datenbankdatei ist beschädigt"_s;
+    case SQLITE_NOTADB:
+        return u"die Datei ist keine Datenbank"_s;
+    case SQLITE_PERM:
+        return u"keine Berechtigung"_s;
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
 SqlConnection::SqlConnection(const StoreLocation& location, const SqlDialect& dialect)
@@ -311,6 +336,8 @@ void SqlConnection::fail(QSqlQuery& query)
     const QString code = error.nativeErrorCode();
     if (m_sqlite ? (code.toInt() & 0xff) == kSqliteBusy : code == u"55P03"_s)
         throw StoreBusy(u"Datenbankfehler: die Datenbank ist von einem anderen Schreiber belegt"_s);
+    if (const QString german = m_sqlite ? sqliteReasonInGerman(code.toInt() & 0xff) : QString(); !german.isEmpty())
+        storeFailure(u"%1 (SQLite %2)"_s.arg(german, code));
     storeFailure(error.text());
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 using korvex::protocol::Request;
@@ -230,6 +231,41 @@ private slots:
         QCOMPARE(QFileInfo::exists(QFileInfo(missing).absolutePath()), made);
         if (made) // it holds password hashes: its owner's only, whatever the umask
             QCOMPARE(QFileInfo(missing).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    }
+
+    // A backup onto a full disk fails, says why in German, and leaves nothing behind: not
+    // its temporary file, nor the journal SQLite wrote beside it.
+    void aFailedBackupLeavesNothingBehind()
+    {
+        if (korvexd::test::onPostgres())
+            QSKIP("--backup copies SQLite files");
+        if (::geteuid() != 0)
+            QSKIP("a full disk is a small tmpfs, which only root mounts");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"ballast"_s);
+            db.setDatabaseName(m_database);
+            QVERIFY(db.open());
+            QSqlQuery fill(db);
+            // Larger than SQLite's page cache, so that the copy spills into its journal.
+            QVERIFY(fill.exec(u"CREATE TABLE ballast (b BLOB)"_s));
+            QVERIFY(fill.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500)"
+                              " INSERT INTO ballast SELECT randomblob(4096) FROM n"_s));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"ballast"_s);
+        const QString full = m_dir.filePath(u"voll"_s);
+        QVERIFY(QDir().mkpath(full));
+        QProcess mount;
+        mount.start(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=1m"_s, u"tmpfs"_s, full});
+        if (!mount.waitForFinished(10000) || mount.exitCode() != 0)
+            QSKIP("no tmpfs may be mounted here");
+        const auto unmount = qScopeGuard([&full] { QProcess::execute(u"umount"_s, {full}); });
+
+        const Command backup = runKorvexd({u"--db"_s, m_database, u"--backup"_s, full + u"/kopie.sqlite"_s});
+
+        QCOMPARE(backup.exitCode, 1);
+        QVERIFY2(backup.err.contains(u"kein Platz mehr auf dem Datenträger"_s), qPrintable(backup.err));
+        QCOMPARE(QDir(full).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
     void backupDuringSavesHoldsEverySaveAnsweredBeforeIt()

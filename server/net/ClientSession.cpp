@@ -70,6 +70,10 @@ ClientSession::ClientSession(quint64 id, std::unique_ptr<QTcpSocket> socket, con
     connect(m_socket, &QTcpSocket::disconnected, this, &ClientSession::onDisconnected);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &ClientSession::onSocketError);
 
+    // The documented limits end a session once they are over, not up to 5 % before, as
+    // Qt's default coarse timers may.
+    for (QTimer* limit : {&m_handshakeTimer, &m_frameTimer, &m_idleTimer})
+        limit->setTimerType(Qt::PreciseTimer);
     m_handshakeTimer.setSingleShot(true);
     connect(&m_handshakeTimer, &QTimer::timeout, this, [this] {
         violation(u"kein hello innerhalb von %1"_s.arg(duration(m_limits.handshakeTimeoutMs)));

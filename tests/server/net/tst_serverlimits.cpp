@@ -53,6 +53,8 @@ private slots:
     void badFramesEndOnlyTheirSession_data();
     void badFramesEndOnlyTheirSession();
     void helloMustComeInTime();
+    void limitsNeverFireEarly_data();
+    void limitsNeverFireEarly();
     void idleSessionsEnd();
     void handleLimitPerSession();
     void sessionLimitRefusesWithReason();
@@ -119,6 +121,41 @@ void TestServerLimits::helloMustComeInTime()
     RawClient silent(server.port());
     QVERIFY(silent.waitForClose());
     QVERIFY(server.waitForLog(QStringLiteral("session 1 error: kein hello innerhalb von 200 ms")));
+}
+
+void TestServerLimits::limitsNeverFireEarly_data()
+{
+    QTest::addColumn<QString>("limit");
+    QTest::newRow("hello") << QStringLiteral("hello");
+    QTest::newRow("frame") << QStringLiteral("frame");
+    QTest::newRow("idle") << QStringLiteral("idle");
+}
+
+// The documented limits end a session when they are over, never before: a coarse timer
+// may fire up to 5 % early.
+void TestServerLimits::limitsNeverFireEarly()
+{
+    QFETCH(QString, limit);
+    constexpr int kLimitMs = 1000;
+    FakeService service;
+    korvexd::ServerLimits limits;
+    limits.handshakeTimeoutMs = kLimitMs;
+    limits.frameTimeoutMs = kLimitMs;
+    limits.idleTimeoutMs = kLimitMs;
+    ServerThread server(service, limits);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QElapsedTimer clock;
+        clock.start(); // before the connection: the server's limit starts later
+        RawClient client(server.port());
+        if (limit != QStringLiteral("hello")) {
+            QVERIFY(client.hello());
+            clock.start(); // the idle and the frame limit start with the hello's answer at the latest
+        }
+        if (limit == QStringLiteral("frame"))
+            client.sendBytes(QByteArray("\x00\x00", 2));
+        QVERIFY(client.waitForClose(10000));
+        QVERIFY2(clock.elapsed() >= kLimitMs, qPrintable(QStringLiteral("after %1 ms").arg(clock.elapsed())));
+    }
 }
 
 void TestServerLimits::idleSessionsEnd()

@@ -5,12 +5,15 @@
 #include "masterdata/InputFile.h"
 #include "masterdata/MasterDataExport.h"
 #include "masterdata/MasterDataImport.h"
+#include "service/Service.h"
+#include "service/TillPublisher.h"
 #include "store/StoreError.h"
 #include "store/SqlConnection.h"
 #include "store/SqlDialect.h"
 #include "store/SqlStore.h"
 #include "store/TextForm.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
 #include <QSqlQuery>
@@ -56,8 +59,31 @@ bool companyExists(SqlConnection& db, const QString& firma)
     return found;
 }
 
-int runImport(const ServerOptions::Transfer& t, const masterdata::Kind& kind, SqlConnection& db)
+// The tills' files of the article filters an import changed follow it, as after a save.
+int publishToTills(const QString& folder, Store& store, const QString& firma, const QStringList& filters)
 {
+    const TillPublisher tills(folder);
+    int failures = 0;
+    for (const QString& nr : filters) {
+        try {
+            const std::optional<qint64> published = tills.publish(store, firma, nr);
+            if (published)
+                store.recordTillHandover(firma, nr, QDateTime::currentDateTimeUtc(), published);
+        } catch (const ServiceError& e) {
+            print(stderr, u"korvexd: %1\n"_s.arg(e.description()));
+            ++failures;
+        } catch (const StoreError& e) {
+            print(stderr, u"korvexd: Filter %1: %2\n"_s.arg(nr, e.description()));
+            ++failures;
+        }
+    }
+    print(stderr, u"%1 Artikelfilter an die Kassen übergeben\n"_s.arg(filters.size() - failures));
+    return failures == 0 ? 0 : 1;
+}
+
+int runImport(const ServerOptions& options, const masterdata::Kind& kind, SqlConnection& db, Store& store)
+{
+    const ServerOptions::Transfer& t = *options.transfer;
     if (kind.perCompany && !companyExists(db, t.company))
         return failed(
             u"Firma %1 gibt es nicht: erst die Firmen importieren (--import companies)"_s.arg(t.company));
@@ -92,6 +118,8 @@ int runImport(const ServerOptions::Transfer& t, const masterdata::Kind& kind, Sq
                       .arg(result.counts.changed)
                       .arg(result.counts.removed)
                       .arg(t.dryRun ? u" (Probelauf: nichts geschrieben)"_s : QString()));
+    if (!options.publishDir.isEmpty() && !result.articleFilters.isEmpty())
+        return publishToTills(options.publishDir, store, t.company, result.articleFilters);
     return 0;
 }
 
@@ -138,7 +166,7 @@ int runTransfer(const ServerOptions& options, const StoreLocation& database, con
     try {
         SqlStore store(database, cost); // creates or upgrades the schema
         SqlConnection db(database, dialectFor(database.kind));
-        return t.isImport ? runImport(t, *kind, db) : runExport(t, *kind, db);
+        return t.isImport ? runImport(options, *kind, db, store) : runExport(t, *kind, db);
     } catch (const StoreError& e) {
         return failed(u"%1 in %2: %3"_s.arg(option, database.display(), e.description()));
     }

@@ -176,6 +176,8 @@ ImportResult importMasterData(SqlConnection& db, const ImportRequest& request, Q
         onProgress(result.rows);
     result.counts = import.finish(request.dryRun, request.replace, onError, &result.errors);
     result.ok = result.errors == 0;
+    if (result.ok && !request.dryRun)
+        result.articleFilters = import.articleFiltersTaken();
     return result;
 }
 

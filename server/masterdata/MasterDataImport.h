@@ -30,6 +30,8 @@ struct ImportResult {
     qint64 rows = 0; // rows read below the header
     qint64 errors = 0;
     ImportCounts counts;
+    // Written only: the numbers of the article filters the import may have changed.
+    QStringList articleFilters;
 };
 
 // onError gets each error in line order; onProgress the number of rows read so far,

@@ -279,6 +279,16 @@ ImportCounts SqlImport::finish(bool dryRun, bool replace,
     return counts;
 }
 
+QStringList SqlImport::articleFiltersTaken()
+{
+    QStringList numbers;
+    if (changesFilters()) {
+        m_db.rows(u"SELECT nr FROM import_filter WHERE typ = 'A' ORDER BY nr"_s, {},
+                  [&](const QSqlQuery& r) { numbers.append(r.value(0).toString()); });
+    }
+    return numbers;
+}
+
 bool SqlImport::sessionsWriteTarget() const
 {
     return changesFilters() || m_kind.table == u"kassasw"_s;

@@ -54,6 +54,10 @@ public:
     // (also for a dry run), meaningful only when there was no error.
     ImportCounts finish(bool dryRun, bool replace, const std::function<void(const ImportError&)>& onError,
                         qint64* errors);
+    // After finish: the numbers of the article filters the import may have changed (those
+    // the file names; with --replace every one of the company's, removed ones too), whose
+    // tills' files follow them.
+    QStringList articleFiltersTaken();
 
 private:
     void createTables();

@@ -268,6 +268,48 @@ private slots:
         QCOMPARE(QDir(full).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
+    // An import that changes article filters hands them to the tills as a save does, and
+    // one that removes a filter takes its file away.
+    void anImportHandsItsFiltersToTheTills()
+    {
+        const QString tills = m_dir.filePath(u"kassen%1"_s.arg(QTest::currentTestFunction()));
+        QVERIFY(QDir().mkpath(tills));
+        const QString entries = m_dir.filePath(u"eintraege.csv"_s);
+        QFile file(entries);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("Typ;Filter;Nr\nA;5;100001\nA;5;100002\n") > 0);
+        file.close();
+        const Command added = runKorvexd({u"--db"_s, m_database, u"--publish-dir"_s, tills, u"--import"_s,
+                                          u"filter-entries"_s, u"--company"_s, u"1"_s, entries});
+        QVERIFY2(added.exitCode == 0, qPrintable(added.err));
+        QVERIFY2(added.err.contains(u"1 Artikelfilter an die Kassen übergeben"_s), qPrintable(added.err));
+        QFile published(tills + u"/1/sortiment-5.csv"_s);
+        QVERIFY(published.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = published.readAll().split('\n');
+        QCOMPARE(lines.size(), 4);
+        QVERIFY(lines.at(1).startsWith("100001;") && lines.at(2).startsWith("100002;"));
+        published.close();
+
+        // The company's filters without filter 5: --replace removes it, and its file goes.
+        const QString filters = m_dir.filePath(u"filter.csv"_s);
+        QVERIFY(runKorvexd({u"--db"_s, m_database, u"--export"_s, u"filters"_s, u"--company"_s, u"1"_s, filters})
+                    .exitCode == 0);
+        QFile exported(filters);
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        QByteArray kept;
+        for (const QByteArray& line : exported.readAll().split('\n')) {
+            if (!line.startsWith("A;5;") && !line.isEmpty())
+                kept += line + '\n';
+        }
+        exported.close();
+        QVERIFY(exported.open(QIODevice::WriteOnly) && exported.write(kept) == kept.size());
+        exported.close();
+        const Command removed = runKorvexd({u"--db"_s, m_database, u"--publish-dir"_s, tills, u"--import"_s,
+                                            u"filters"_s, u"--company"_s, u"1"_s, u"--replace"_s, filters});
+        QVERIFY2(removed.exitCode == 0, qPrintable(removed.err));
+        QVERIFY2(removed.out.contains(u"1 entfernt"_s), qPrintable(removed.out));
+        QVERIFY(!QFile::exists(tills + u"/1/sortiment-5.csv"_s));
+    }
+
     void backupDuringSavesHoldsEverySaveAnsweredBeforeIt()
     {
         const QString copy = m_dir.filePath(u"sicherung.sqlite"_s);

@@ -19,7 +19,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -76,8 +75,9 @@ private:
         const qint64 filter = client.newObject(u"Filter.Auswahl"_s);
         for (int i = 0; !m_stop; ++i) {
             const QString nr = QString::number(100001 + (i / 2) % 1000);
-            const QVariantList args = i % 2 == 0 ? QVariantList{u"1"_s, u"5"_s, u"A"_s, QString(), QString(), nr}
-                                                 : QVariantList{u"1"_s, u"5"_s, u"A"_s, QString(), nr, QString()};
+            const QVariantList args = i % 2 == 0
+                                          ? QVariantList{u"1"_s, u"5"_s, u"A"_s, QString(), QString(), nr}
+                                          : QVariantList{u"1"_s, u"5"_s, u"A"_s, QString(), nr, QString()};
             const qint64 started = m_clock.nsecsElapsed();
             for (;;) {
                 const auto answer = client.request(Request::call(filter, u"aendern"_s, args));
@@ -113,7 +113,8 @@ double median(QList<double> values)
 QString load()
 {
     QFile file(u"/proc/loadavg"_s);
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(u' ', 0, 2) : QString();
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(u' ', 0, 2)
+                                          : QString();
 }
 
 } // namespace
@@ -150,8 +151,10 @@ int main(int argc, char* argv[])
         return 1;
     out.write("Nr;Bezeichnung;Aktiv;Gelistet\n");
     for (int i = 0; i < articles; ++i)
-        out.write(QByteArray::number(300000 + i) + ";Gie\xC3\x9F" "kanne Zink " + QByteArray::number(i % 97) +
-                  " l;J;J\n");
+        out.write(QByteArray::number(300000 + i) +
+                  ";Gie\xC3\x9F"
+                  "kanne Zink " +
+                  QByteArray::number(i % 97) + " l;J;J\n");
     out.close();
 
     QElapsedTimer clock;
@@ -160,8 +163,9 @@ int main(int argc, char* argv[])
     QThread::msleep(3000); // the saves alone
     const qint64 importStarted = clock.nsecsElapsed();
     QProcess import;
-    import.start(KorvexdProcess::binaryPath(), {u"--config"_s, u"/dev/null"_s, u"--db"_s, options.databasePath,
-                                                u"--import"_s, u"articles"_s, u"--company"_s, u"1"_s, file});
+    import.start(KorvexdProcess::binaryPath(),
+                 {u"--config"_s, u"/dev/null"_s, u"--db"_s, options.databasePath, u"--import"_s,
+                  u"articles"_s, u"--company"_s, u"1"_s, file});
     const bool finished = import.waitForFinished(600000);
     const qint64 importEnded = clock.nsecsElapsed();
     QThread::msleep(1000);
@@ -182,12 +186,13 @@ int main(int argc, char* argv[])
     }
     const double baseline = median(alone);
     const double longest = during.isEmpty() ? 0 : *std::max_element(during.cbegin(), during.cend());
-    std::printf("bench_importsaves: korvexd on %s, import of %d articles, load %s\n", qPrintable(store), articles,
-                qPrintable(load()));
+    std::printf("bench_importsaves: korvexd on %s, import of %d articles, load %s\n", qPrintable(store),
+                articles, qPrintable(load()));
     std::printf("  a save without an import (median of %lld):   %8.1f ms   the baseline\n",
                 qlonglong(alone.size()), baseline);
     std::printf("  the import, korvexd --import articles:        %8.1f ms   ratio %.0f\n",
-                double(importEnded - importStarted) / 1e6, double(importEnded - importStarted) / 1e6 / baseline);
+                double(importEnded - importStarted) / 1e6,
+                double(importEnded - importStarted) / 1e6 / baseline);
     std::printf("  saves during the import:                      %8lld      %d answered 5024, %d failed\n",
                 qlonglong(during.size()), saver.importAnswers.load(), saver.failures.load());
     std::printf("  the longest save during the import:           %8.1f ms   ratio %.0f\n", longest,

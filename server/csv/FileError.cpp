@@ -7,7 +7,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace korvexd::csv {
 
-QString fileError(int errorNumber) {
+QString fileError(int errorNumber)
+{
     switch (errorNumber) {
     case ENOSPC:
         return u"kein Platz mehr auf dem Datenträger"_s;

@@ -41,8 +41,8 @@ QString writableByOthers(const QString& path, const struct stat& file)
     struct stat dir {};
     if (::stat(QFile::encodeName(folder).constData(), &dir) == 0 && (dir.st_mode & (S_IWGRP | S_IWOTH)) &&
         !(dir.st_mode & S_ISVTX))
-        return u"im Ordner %1 dürfen auch andere Benutzer Dateien ersetzen (Modus %2); korvexd liest %3 so nicht"_s.arg(
-            folder, octal(dir.st_mode), path);
+        return u"im Ordner %1 dürfen auch andere Benutzer Dateien ersetzen (Modus %2); korvexd liest %3 so nicht"_s
+            .arg(folder, octal(dir.st_mode), path);
     return {};
 }
 
@@ -119,11 +119,15 @@ bool readConfigFile(const QString& path, QList<ConfigEntry>* entries, QString* e
         if (entry.value.isEmpty())
             return fail(u"Schlüssel %1 hat keinen Wert"_s.arg(entry.key));
         if (!unquote(&entry.value))
-            return fail(u"Schlüssel %1: das Anführungszeichen am Anfang des Werts wird nicht geschlossen"_s.arg(entry.key));
+            return fail(
+                u"Schlüssel %1: das Anführungszeichen am Anfang des Werts wird nicht geschlossen"_s.arg(
+                    entry.key));
         if (entry.value.isEmpty())
             return fail(u"Schlüssel %1 hat keinen Wert"_s.arg(entry.key));
         if (const auto earlier = lineOfKey.constFind(entry.key); earlier != lineOfKey.constEnd())
-            return fail(u"Schlüssel %1 steht zum zweiten Mal in der Datei (zuerst in Zeile %2)"_s.arg(entry.key).arg(*earlier));
+            return fail(
+                u"Schlüssel %1 steht zum zweiten Mal in der Datei (zuerst in Zeile %2)"_s.arg(entry.key).arg(
+                    *earlier));
         lineOfKey.insert(entry.key, number);
         entries->append(entry);
     }

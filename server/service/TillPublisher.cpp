@@ -27,7 +27,8 @@ constexpr mode_t kFileMode = 0644;
 constexpr char kLockName[] = ".sortiment.lock";
 constexpr qsizetype kWriteBytes = 64 * 1024;
 
-[[noreturn]] void publishFailed(const QString& filterNr, const QString& folder, const QString& reason) {
+[[noreturn]] void publishFailed(const QString& filterNr, const QString& folder, const QString& reason)
+{
     throw ServiceError(PublishFailed,
                        u"Filter %1 ist gespeichert, aber nicht an die Kassen übergeben: Ordner %2: %3"_s.arg(
                            filterNr, folder, reason));
@@ -37,8 +38,11 @@ constexpr qsizetype kWriteBytes = 64 * 1024;
 class Descriptor final {
 public:
     explicit Descriptor(int fd)
-        : m_fd(fd) {}
-    ~Descriptor() {
+        : m_fd(fd)
+    {
+    }
+    ~Descriptor()
+    {
         if (m_fd >= 0)
             ::close(m_fd);
     }
@@ -51,7 +55,8 @@ private:
 };
 
 // 0 when all of bytes went to fd, else the errno.
-int writeAll(int fd, QByteArrayView bytes) {
+int writeAll(int fd, QByteArrayView bytes)
+{
     while (!bytes.isEmpty()) {
         const ssize_t written = ::write(fd, bytes.data(), size_t(bytes.size()));
         if (written < 0 && errno == EINTR)
@@ -64,7 +69,8 @@ int writeAll(int fd, QByteArrayView bytes) {
 }
 
 // The company's folder in root, made (0755) when missing; never through a symbolic link.
-int openCompanyFolder(int root, const QString& firma, const QString& filterNr, const QString& shown) {
+int openCompanyFolder(int root, const QString& firma, const QString& filterNr, const QString& shown)
+{
     const QByteArray name = QFile::encodeName(firma);
     const bool made = ::mkdirat(root, name.constData(), kFolderMode) == 0;
     if (!made && errno != EEXIST)
@@ -78,14 +84,16 @@ int openCompanyFolder(int root, const QString& firma, const QString& filterNr, c
                           u"ist ein symbolischer Link; korvexd folgt im Ordner der Kassen keinem Link"_s);
         publishFailed(filterNr, shown, csv::fileError(error));
     }
-    if (made)
-        ::fchmod(fd, kFolderMode); // the umask took its share at mkdir
+    // The umask took its share at mkdir, and an older korvexd under the service's umask
+    // made the folder 0700: readable by all, as the tills need it.
+    ::fchmod(fd, kFolderMode);
     return fd;
 }
 
 // Waits for the company's turn: an exclusive lock on the whole lock file, held by this
 // open file description until lock is closed (other threads and processes wait).
-void takeTurn(const Descriptor& lock, const QString& filterNr, const QString& shown) {
+void takeTurn(const Descriptor& lock, const QString& filterNr, const QString& shown)
+{
     if (!lock.valid())
         publishFailed(filterNr, shown, u"die Sperrdatei lässt sich nicht öffnen: "_s + csv::fileError(errno));
     struct flock whole {};
@@ -99,7 +107,8 @@ void takeTurn(const Descriptor& lock, const QString& filterNr, const QString& sh
 }
 
 // A new hidden file beside the target, opened for writing.
-int createTemporary(int folder, const QString& target, QByteArray* name) {
+int createTemporary(int folder, const QString& target, QByteArray* name)
+{
     for (int attempt = 0; attempt < 100; ++attempt) {
         *name = QFile::encodeName(u"."_s + target + u'.') +
                 QByteArray::number(QRandomGenerator::global()->generate64() % 1'000'000'000, 36);
@@ -114,7 +123,8 @@ int createTemporary(int folder, const QString& target, QByteArray* name) {
 
 // The count ("Stand") the file of that name in folder was written with; nullopt when
 // there is no such file or it names none (a file of an older korvexd, an empty filter).
-std::optional<qint64> countOnDisk(int folder, const QByteArray& name) {
+std::optional<qint64> countOnDisk(int folder, const QByteArray& name)
+{
     const Descriptor fd(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid())
         return std::nullopt;
@@ -139,14 +149,18 @@ std::optional<qint64> countOnDisk(int folder, const QByteArray& name) {
 } // namespace
 
 TillPublisher::TillPublisher(QString folder)
-    : m_folder(QDir::cleanPath(std::move(folder))) {}
+    : m_folder(QDir::cleanPath(std::move(folder)))
+{
+}
 
-QString TillPublisher::fileName(const QString& filterNr) {
+QString TillPublisher::fileName(const QString& filterNr)
+{
     return u"sortiment-%1.csv"_s.arg(filterNr);
 }
 
 std::optional<qint64> TillPublisher::publish(Store& store, const QString& firma,
-                                             const QString& filterNr) const {
+                                             const QString& filterNr) const
+{
     const Descriptor root(
         ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root.valid())

@@ -70,8 +70,10 @@ bool ImportLock::held(SqlConnection& db)
 {
     if (!sqlite(db)) {
         bool found = false;
-        db.rows(u"SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND granted AND classid = 0 AND objid = %1"
-                " AND database = (SELECT oid FROM pg_database WHERE datname = current_database())"_s.arg(kAdvisoryKey),
+        db.rows(
+            u"SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND granted AND classid = 0 AND objid = %1"
+            " AND database = (SELECT oid FROM pg_database WHERE datname = current_database())"_s.arg(
+                kAdvisoryKey),
             {}, [&](const QSqlQuery&) { found = true; });
         return found;
     }

@@ -18,7 +18,8 @@ using korvexd::test::errorNumber;
 namespace {
 
 // The count ("Stand") in the first entry of a tills' file; -1 when it names none.
-qint64 standIn(const QByteArray& file) {
+qint64 standIn(const QByteArray& file)
+{
     const QList<QByteArray> lines = file.split('\n');
     if (lines.size() < 3 || !lines.at(0).contains(";Stand;Zeit"))
         return -1;
@@ -43,7 +44,8 @@ private:
     std::unique_ptr<ServiceSession> m_session;
     std::unique_ptr<ServiceObject> m_filter;
 
-    void serve(const QString& folder) {
+    void serve(const QString& folder)
+    {
         m_filter.reset();
         m_session.reset();
         m_service = openStoreService(m_fx->database(), {PasswordCost::minimum(), {}}, folder);
@@ -52,28 +54,33 @@ private:
         m_filter = m_session->newObject(u"Filter.Auswahl"_s);
     }
     QVariant call(const QString& method, const QVariantList& args) { return m_filter->call(method, args); }
-    QString path(const QString& filter) const {
+    QString path(const QString& filter) const
+    {
         return m_tills.filePath(u"1/sortiment-%1.csv"_s.arg(filter));
     }
     // The file's bytes as they are (QString::fromUtf8 would drop the byte order mark), its
     // time as "ZEIT".
-    QString published(const QString& filter) {
+    QString published(const QString& filter)
+    {
         QFile file(path(filter));
         if (!file.open(QIODevice::ReadOnly))
             return u"<none>"_s;
         return QString::fromLatin1(file.readAll().toPercentEncoding(" ;`\r\n"))
             .replace(QRegularExpression(u"\\d{4}-\\d\\d-\\d\\dT\\d\\d%3A\\d\\d%3A\\d\\dZ"_s), u"ZEIT"_s);
     }
-    qint64 recorded() {
+    qint64 recorded()
+    {
         return test::scalar(m_fx->database(),
                             u"SELECT anzahl FROM sortiment_kassa ORDER BY id DESC LIMIT 1"_s);
     }
-    qint64 stand(const QString& filter) {
+    qint64 stand(const QString& filter)
+    {
         return call(u"Stand"_s, {u"1"_s, filter, u"A"_s}).toString().section(u'|', 0, 0).toLongLong();
     }
 
 private slots:
-    void init() {
+    void init()
+    {
         m_fx = std::make_unique<test::ServiceFixture>();
         QVERIFY(m_fx->ok());
         m_tillsDir = std::make_unique<QTemporaryDir>();
@@ -81,7 +88,8 @@ private slots:
         serve(m_tills.path());
     }
 
-    void writesTheFilterInOrderWithDescriptions() {
+    void writesTheFilterInOrderWithDescriptions()
+    {
         call(u"speichern"_s, {u"1"_s, u"1"_s, u"A"_s, u"100011"_s});
         QCOMPARE(call(u"SortimentKassa"_s, {u"1"_s, u" 1 "_s}), QVariant(qint64(4)));
         const QByteArray count = QByteArray::number(stand(u"1"_s));
@@ -110,7 +118,8 @@ private slots:
 
     // Till software reads the folder as another user: whatever korvexd's umask (the
     // service's is 0077), the company's folder and the files are readable by all.
-    void filesAreReadableByAllWhateverTheUmask() {
+    void filesAreReadableByAllWhateverTheUmask()
+    {
         const mode_t before = ::umask(0077);
         const auto restore = qScopeGuard([before] { ::umask(before); });
         call(u"SortimentKassa"_s, {u"1"_s, u"1"_s});
@@ -120,17 +129,24 @@ private slots:
         };
         QCOMPARE(mode(m_tills.filePath(u"1"_s)), 0755);
         QCOMPARE(mode(path(u"1"_s)), 0644);
+        // A folder an older korvexd made under that umask is opened up too.
+        QVERIFY(::chmod(QFile::encodeName(m_tills.filePath(u"1"_s)).constData(), 0700) == 0);
+        call(u"SortimentKassa"_s, {u"1"_s, u"1"_s});
+        QCOMPARE(mode(m_tills.filePath(u"1"_s)), 0755);
+        QCOMPARE(mode(path(u"1"_s)), 0644);
     }
 
     // A filter that does not exist gets no file and answers UnknownFilter, with a
     // tills' folder or without; one deleted takes its file with it.
-    void aFilterThatIsNotThereHasNoFile_data() {
+    void aFilterThatIsNotThereHasNoFile_data()
+    {
         QTest::addColumn<bool>("withFolder");
         QTest::newRow("tills' folder") << true;
         QTest::newRow("no tills' folder") << false;
     }
 
-    void aFilterThatIsNotThereHasNoFile() {
+    void aFilterThatIsNotThereHasNoFile()
+    {
         QFETCH(bool, withFolder);
         if (!withFolder)
             serve(QString());
@@ -148,7 +164,8 @@ private slots:
 
     // A company folder replaced by a symbolic link is not followed: nothing is written
     // where it points, and the error says why.
-    void aLinkInTheFolderIsNotFollowed() {
+    void aLinkInTheFolderIsNotFollowed()
+    {
         QTemporaryDir elsewhere;
         QVERIFY(QFile::link(elsewhere.path(), m_tills.filePath(u"1"_s)));
         QString description;
@@ -178,7 +195,8 @@ private slots:
     // Two sessions save the same filter and hand it over, again and again, while a till
     // reads the file: the count it carries never goes back, and the last file holds what
     // the database holds.
-    void twoSessionsNeverSendTheTillsBack() {
+    void twoSessionsNeverSendTheTillsBack()
+    {
         call(u"speichern"_s, {u"1"_s, u"2"_s, u"A"_s, u"100001"_s});
         call(u"SortimentKassa"_s, {u"1"_s, u"2"_s});
         std::atomic<bool> stop = false;
@@ -233,7 +251,8 @@ private slots:
         QCOMPARE(last.count("\r\n") - 1, 1); // 100001, the others removed last
     }
 
-    void withoutAFolderOnlyRecords() {
+    void withoutAFolderOnlyRecords()
+    {
         serve(QString());
         QCOMPARE(call(u"SortimentKassa"_s, {u"1"_s, u"1"_s}), QVariant());
         QCOMPARE(
@@ -242,14 +261,16 @@ private slots:
         QVERIFY(m_tills.isEmpty());
     }
 
-    void failureNamesTheFolderAndItsReasonInGerman_data() {
+    void failureNamesTheFolderAndItsReasonInGerman_data()
+    {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing") << u"fehlt"_s << u"fehlt"_s;
         QTest::newRow("a file") << u"datei"_s << u"ist kein Ordner"_s;
     }
 
-    void failureNamesTheFolderAndItsReasonInGerman() {
+    void failureNamesTheFolderAndItsReasonInGerman()
+    {
         QFETCH(QString, folder);
         QFETCH(QString, reason);
         const QString tills = m_tills.filePath(folder);
@@ -276,13 +297,15 @@ private slots:
         QCOMPARE(call(u"SortimentKassa"_s, {u"1"_s, u"1"_s}), QVariant(qint64(4)));
     }
 
-    void diskErrorsAreSaidInGerman() {
+    void diskErrorsAreSaidInGerman()
+    {
         QCOMPARE(csv::fileError(ENOSPC), u"kein Platz mehr auf dem Datenträger"_s);
         QCOMPARE(csv::fileError(EACCES), u"keine Berechtigung"_s);
         QVERIFY(csv::fileError(EXDEV).startsWith(u"Systemfehler %1 ("_s.arg(EXDEV)));
     }
 
-    void refusesNamesThatAreNoNumbers() {
+    void refusesNamesThatAreNoNumbers()
+    {
         QCOMPARE(errorNumber([&] { call(u"SortimentKassa"_s, {u"1"_s, u"../x"_s}); }), int(BadArguments));
         // A company that is not the signed-on one is refused before anything is written,
         // a path as much as another company's number.
@@ -294,7 +317,8 @@ private slots:
 
     // A till that reads the folder while korvexd publishes again and again sees a whole
     // file each time: the old one or the new one.
-    void aReaderNeverSeesHalfAFile() {
+    void aReaderNeverSeesHalfAFile()
+    {
         for (int nr = 100001; nr <= 100011; ++nr)
             call(u"speichern"_s, {u"1"_s, u"2"_s, u"A"_s, QString::number(nr)});
         call(u"SortimentKassa"_s, {u"1"_s, u"2"_s});

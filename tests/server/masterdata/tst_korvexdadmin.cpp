@@ -8,6 +8,7 @@
 #include <QtTest>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <unistd.h>
 
@@ -19,7 +20,8 @@ namespace {
 
 // A session that saves articles into the demo's empty article filter 5, one request at a
 // time, until told to stop (after the demo's 2,000 articles it saves them again, which
-// stores nothing new); acknowledged counts the saves korvexd answered as done.
+// stores nothing new); acknowledged counts the saves korvexd answered as done. While an
+// import writes, korvexd answers 5024 and the save is asked again, as the client does.
 class Saver final {
 public:
     explicit Saver(quint16 port)
@@ -38,7 +40,9 @@ public:
     std::atomic<int> acknowledged = 0;
     std::atomic<int> failed = 0;
     std::atomic<int> entriesRead = 0;
+    std::atomic<int> waitedForImport = 0;
     static constexpr int kArticles = 2000;
+    static constexpr qint64 kImportRunning = 5024;
     // The entries the answered saves left in the filter.
     int stored() const { return std::min(acknowledged.load(), kArticles); }
 
@@ -52,8 +56,13 @@ private:
         }
         const qint64 filter = client.newObject(u"Filter.Auswahl"_s);
         for (int i = 0; !m_stop; ++i) {
-            const auto saved = client.request(Request::call(
-                filter, u"speichern"_s, {u"1"_s, u"5"_s, u"A"_s, QString::number(100001 + i % kArticles)}));
+            const Request save = Request::call(filter, u"speichern"_s,
+                                               {u"1"_s, u"5"_s, u"A"_s, QString::number(100001 + i % kArticles)});
+            auto saved = client.request(save);
+            for (; saved && saved->errorNumber == kImportRunning; saved = client.request(save)) {
+                ++waitedForImport;
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            }
             if (saved && saved->ok())
                 ++acknowledged;
             else

@@ -20,6 +20,7 @@ private slots:
     void outcomes_data();
     void outcomes();
     void descriptorLimitIsRaisedToTheHardLimit();
+    void deploymentGuideNamesTheCommandLineOnlyOptions();
     void speaksGerman_data();
     void speaksGerman();
 };
@@ -189,6 +190,20 @@ void TestServerOptions::descriptorLimitIsRaisedToTheHardLimit()
         QVERIFY2(warning.contains(QStringLiteral("--max-sessions")), qPrintable(warning));
     }
     QCOMPARE(setrlimit(RLIMIT_NOFILE, &original), 0);
+}
+
+// deployment.md says which options are no keys of the settings file: all of them.
+void TestServerOptions::deploymentGuideNamesTheCommandLineOnlyOptions()
+{
+    QFile guide(QStringLiteral(KORVEX_SOURCE_DIR "/docs/deployment.md"));
+    QVERIFY(guide.open(QIODevice::ReadOnly));
+    const QString settings = QString::fromUtf8(guide.readAll())
+                                 .section(QStringLiteral("**Settings.**"), 1)
+                                 .section(QStringLiteral("\n\n"), 0, 0);
+    for (const korvexd::OptionDescription& option : korvexd::serverOptionDescriptions()) {
+        const QString named = QStringLiteral("`--%1`").arg(option.name);
+        QVERIFY2(settings.contains(named) != option.inConfigFile, qPrintable(named));
+    }
 }
 
 void TestServerOptions::speaksGerman_data()

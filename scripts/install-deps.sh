@@ -8,6 +8,7 @@ packages=(
   postgresql
   pkg-config libsodium-dev libcsv-dev libsqlite3-dev openssl
   xvfb xauth
+  dbus at-spi2-core python3-pyatspi
   poppler-utils
   clang libclang-rt-14-dev
   librsvg2-bin lintian desktop-file-utils appstream systemd

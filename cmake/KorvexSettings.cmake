@@ -38,9 +38,11 @@ function(korvex_add_test name)
   target_link_libraries(${name} PRIVATE korvex_cfg Qt6::Test ${T_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   add_test(NAME ${name} COMMAND ${name})
-  # Tests that need a server start this binary on loopback themselves.
-  set(env "QT_QPA_PLATFORM=offscreen" "KORVEXD=$<TARGET_FILE:korvexd>")
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+  # Tests that need a server start this binary on loopback themselves. The program's texts
+  # are German unless a test asks for its own language: the caller's locale does not choose.
+  set(env "QT_QPA_PLATFORM=offscreen" "KORVEXD=$<TARGET_FILE:korvexd>" "LANG=de_DE.UTF-8")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300
+                       ENVIRONMENT_MODIFICATION "LC_ALL=unset:;LC_MESSAGES=unset:;LANGUAGE=unset:")
 endfunction()
 
 # Runs a test made with korvex_add_test once more, its korvexd serving TLS with a
@@ -48,5 +50,7 @@ endfunction()
 function(korvex_add_tls_run name)
   add_test(NAME ${name}_tls COMMAND ${name})
   get_test_property(${name} ENVIRONMENT env)
-  set_tests_properties(${name}_tls PROPERTIES ENVIRONMENT "${env};KORVEX_TEST_TLS=1" TIMEOUT 300)
+  get_test_property(${name} ENVIRONMENT_MODIFICATION modifications)
+  set_tests_properties(${name}_tls PROPERTIES ENVIRONMENT "${env};KORVEX_TEST_TLS=1" TIMEOUT 300
+                       ENVIRONMENT_MODIFICATION "${modifications}")
 endfunction()

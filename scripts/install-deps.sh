@@ -4,10 +4,11 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache file
-  qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-translations-l10n
+  qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-translations-l10n qt6-l10n-tools
   postgresql
   pkg-config libsodium-dev libcsv-dev libsqlite3-dev openssl
   xvfb xauth
+  dbus at-spi2-core python3-pyatspi
   poppler-utils
   clang libclang-rt-14-dev
   librsvg2-bin lintian desktop-file-utils appstream systemd

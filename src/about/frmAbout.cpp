@@ -30,7 +30,7 @@ frmAbout::frmAbout(cacheapi& api, Form& form, SystemPrograms& programs, QString 
 
 QString frmAbout::caption() const
 {
-    return u"Info zu "_s + m_title;
+    return tr("Info zu %1").arg(m_title);
 }
 
 void frmAbout::Form_Load()
@@ -89,7 +89,7 @@ void frmAbout::StartSysInfo()
         started = startFoundProgram();
     }
     if (!started)
-        m_api.messages().show(u"Systeminformationen sind momentan nicht verfügbar"_s, m_title, MsgButtons::Ok,
+        m_api.messages().show(tr("Systeminformationen sind momentan nicht verfügbar"), m_title, MsgButtons::Ok,
                               MsgIcon::None);
     m_api.trace().write(procedure, u"Ende"_s);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,8 @@ class cacheapi;
 // The about box: the program's title and makers, and a button that starts the system's
 // information program. Shown without modality from the main window's help menu.
 class frmAbout final {
+    Q_DECLARE_TR_FUNCTIONS(frmAbout)
+
 public:
     // Settings of the program as a whole (not of a login profile) live in their own
     // application of the settings store: "KORVEX Listora".

@@ -26,6 +26,10 @@ constexpr char Usage[] =
     "  --help            show this text and exit\n"
     "  --version         show the version and exit\n"
     "\n"
+    "Language: English when the user's locale is English, German for any other (the first\n"
+    "of LANGUAGE, LC_ALL, LC_MESSAGES, LANG that is set); dates and numbers follow it.\n"
+    "  LANG=en_US.UTF-8 korvex-listora   starts it in English\n"
+    "\n"
     "Example, against korvexd with the demo data on this machine:\n"
     "  korvex-listora 1 0 DEM demo 127.0.0.1 1973 KORVEX\n";
 

@@ -25,7 +25,10 @@ const QString Ende = u"Ende"_s;
 
 } // namespace
 
-const QString FMArtsu::CutNote = u"Nur die ersten 10.000 Treffer – bitte den Suchbegriff eingrenzen"_s;
+QString FMArtsu::cutNote()
+{
+    return tr("Nur die ersten 10.000 Treffer – bitte den Suchbegriff eingrenzen");
+}
 
 FMArtsu::FMArtsu(KorvexSu& su, FMArtsuControls controls)
     : m_su(su)
@@ -65,9 +68,9 @@ void FMArtsu::Form_Load()
     for (const QString& flag : {u""_s, u"J"_s, u"N"_s, u"A"_s, u"B"_s, u"C"_s})
         m_c.SGEL.addEntry(flag);
     m_c.SGEL.setText(m_c.SGEL.entryText(0));
-    m_c.ARTSULI.setColumn(1, u"Art.-Nr."_s, 45);
-    m_c.ARTSULI.setColumn(2, u"Bezeichnung"_s, 350);
-    m_c.ARTSULI.setColumn(3, u"Abt.-Nr."_s, 45);
+    m_c.ARTSULI.setColumn(1, tr("Art.-Nr."), 45);
+    m_c.ARTSULI.setColumn(2, tr("Bezeichnung"), 350);
+    m_c.ARTSULI.setColumn(3, tr("Abt.-Nr."), 45);
     m_su.ar_su_anz = 0;
     trace(u"Form_Load"_s, Ende);
 }
@@ -119,7 +122,7 @@ void FMArtsu::pageTimer_Timer()
 
 void FMArtsu::showNote()
 {
-    m_c.note.setCaption(m_su.articleSearchCut() ? CutNote : QString());
+    m_c.note.setCaption(m_su.articleSearchCut() ? cutNote() : QString());
 }
 
 void FMArtsu::ARTSULI_DblClick()

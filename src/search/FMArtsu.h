@@ -2,6 +2,7 @@
 
 #include "KorvexSu.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace korvex {
@@ -36,6 +37,8 @@ struct FMArtsuControls {
 // an error box or a reconnect never opens inside a paint. The Qt window forwards its
 // events to the handlers below.
 class FMArtsu final {
+    Q_DECLARE_TR_FUNCTIONS(FMArtsu)
+
 public:
     FMArtsu(KorvexSu& su, FMArtsuControls controls);
     Q_DISABLE_COPY_MOVE(FMArtsu)
@@ -55,7 +58,8 @@ public:
 
     ArticleSearchFields fields() const;
 
-    static const QString CutNote;
+    // Said under the list when the search stopped at the table's end.
+    static QString cutNote();
 
 private:
     // A code list command ("d HGRP^KXCLSU" ...) into a combo: the empty entry, then

@@ -169,7 +169,7 @@ QString KorvexSu::resumedPage()
 
 void KorvexSu::getknrsu(const QString& SKBEZ, const QString& SKGRP, VirtualList& list)
 {
-    partnerSearch(u"KorvexSU.getknrsu"_s, u"K"_s, SKBEZ, SKGRP.left(2), u"KorvexSu getknrsu Kundennummer Suche"_s,
+    partnerSearch(u"KorvexSU.getknrsu"_s, u"K"_s, SKBEZ, SKGRP.left(2), tr("KorvexSu getknrsu Kundennummer Suche"),
                   m_knr_su_tab, m_customersCut, list);
 }
 
@@ -178,7 +178,7 @@ void KorvexSu::getlnrsu(const QString& SKBEZ, const QString& SSKTOK, VirtualList
     QString kind = FieldOf(SSKTOK, u"|"_s, 1);
     if (kind.isEmpty())
         kind = u"1"_s;
-    partnerSearch(u"KorvexSU.getlnrsu"_s, u"L"_s, SKBEZ, kind, u"KorvexSu.getlnrsu Suche Lieferantennummer"_s,
+    partnerSearch(u"KorvexSU.getlnrsu"_s, u"L"_s, SKBEZ, kind, tr("KorvexSu.getlnrsu Suche Lieferantennummer"),
                   m_lnr_su_tab, m_suppliersCut, list);
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/SearchLaunchers.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QtGlobal>
 
@@ -44,6 +45,8 @@ struct ArticleSearchFields {
 // hand its choice back, the searches that fill the dialogs' hit lists, and the hit
 // tables those lists show. One instance lives as long as the program.
 class KorvexSu final : public SearchLaunchers {
+    Q_DECLARE_TR_FUNCTIONS(KorvexSu)
+
 public:
     static constexpr int ArticleTableEnd = 10000; // article hits 1 to 10000
     static constexpr int PartnerTableEnd = 500;   // customer and supplier hits 1 to 500

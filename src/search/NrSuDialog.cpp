@@ -29,9 +29,20 @@ constexpr int DesignTwipsPerPixel = 15;
 
 } // namespace
 
-const QString NrSuDialog::EmptySearchText = u"Der Suchbegriff muss mindestens 1 Zeichen Lang sein"_s;
-const QString NrSuDialog::EmptySearchTitle = u"Fehler: Suchbegriffseingabe"_s;
-const QString NrSuDialog::CutNote = u"Nur die ersten 500 Treffer – bitte den Suchbegriff eingrenzen"_s;
+QString NrSuDialog::emptySearchText()
+{
+    return tr("Der Suchbegriff muss mindestens 1 Zeichen Lang sein");
+}
+
+QString NrSuDialog::emptySearchTitle()
+{
+    return tr("Fehler: Suchbegriffseingabe");
+}
+
+QString NrSuDialog::cutNote()
+{
+    return tr("Nur die ersten 500 Treffer – bitte den Suchbegriff eingrenzen");
+}
 
 NrSuDialog::NrSuDialog(KorvexSu& su, NrSuControls controls, Texts texts)
     : m_su(su)
@@ -54,8 +65,8 @@ void NrSuDialog::load(const QString& className, const QString& query, const QVar
     const struct {
         QString header;
         int share;
-    } columns[] = {{m_texts.numberHeader, 8}, {u"K Bezeichnung"_s, 20}, {u"Name"_s, 30},
-                   {u"PLZ"_s, 8},          {u"Straße"_s, 44}};
+    } columns[]
+        = {{m_texts.numberHeader, 8}, {tr("K Bezeichnung"), 20}, {tr("Name"), 30}, {tr("PLZ"), 8}, {tr("Straße"), 44}};
     const double width = m_c.list.widthTwips();
     int column = 0;
     for (const auto& [header, share] : columns)
@@ -92,7 +103,7 @@ void NrSuDialog::BUSuch_Click()
     trace(u"BUSuch_Click"_s, u"Start"_s);
     const QString text = m_c.SKBEZ.text();
     if (text.isEmpty()) {
-        m_su.api().messages().show(EmptySearchText, EmptySearchTitle, MsgButtons::Ok, MsgIcon::None);
+        m_su.api().messages().show(emptySearchText(), emptySearchTitle(), MsgButtons::Ok, MsgIcon::None);
         trace(u"BUSuch_Click"_s, m_texts.cancelKind, text);
         return;
     }
@@ -101,7 +112,7 @@ void NrSuDialog::BUSuch_Click()
         const auto normalPointer = qScopeGuard([this] { m_su.api().pointer().set(Pointer::Default); });
         search();
     }
-    m_c.note.setCaption(searchCut() ? CutNote : QString());
+    m_c.note.setCaption(searchCut() ? cutNote() : QString());
     // The user goes on from the first hit.
     if (m_c.list.rowCount() > 0) {
         m_c.list.setSelectedRow(1);
@@ -154,14 +165,14 @@ void NrSuDialog::List_DblClick()
 
 FMKnrsu::FMKnrsu(KorvexSu& su, NrSuControls controls)
     : NrSuDialog(su, controls,
-                 {u"FMKnrsu."_s, u"KundenNr."_s, u"Ende Abbruch Suchbegriff zu Kurz"_s, true, false})
+                 {u"FMKnrsu."_s, NrSuDialog::tr("KundenNr."), u"Ende Abbruch Suchbegriff zu Kurz"_s, true, false})
 {
 }
 
 void FMKnrsu::Form_Load()
 {
     load(u"KX.ParKundenGruppen"_s, u"Gruppen"_s, {m_su.api().session().Firma, QString(), u"J"_s},
-         u"FMKnrsu.Form_Load Kundengruppen für Kundensuche"_s);
+         NrSuDialog::tr("FMKnrsu.Form_Load Kundengruppen für Kundensuche"));
 }
 
 void FMKnrsu::search()
@@ -171,14 +182,14 @@ void FMKnrsu::search()
 
 FMLnrsu::FMLnrsu(KorvexSu& su, NrSuControls controls)
     : NrSuDialog(su, controls,
-                 {u"FMLnrsu."_s, u"Lieferant.Nr."_s, u"Ende Abbruch Suchbegriff zu kurz"_s, false, true})
+                 {u"FMLnrsu."_s, NrSuDialog::tr("Lieferant.Nr."), u"Ende Abbruch Suchbegriff zu kurz"_s, false, true})
 {
 }
 
 void FMLnrsu::Form_Load()
 {
     load(u"KX.KontoSammelKontoKreis"_s, u"SaKontoBez"_s, {m_su.api().session().Firma, u"L"_s, QString(), QString()},
-         u"FMLnrsu.Form_Load Lieferantensuche: Lieferantenarten"_s);
+         NrSuDialog::tr("FMLnrsu.Form_Load Lieferantensuche: Lieferantenarten"));
 }
 
 void FMLnrsu::search()

@@ -2,6 +2,7 @@
 
 #include "KorvexSu.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QVariantList>
 
@@ -26,13 +27,17 @@ struct NrSuControls {
 // What the customer and the supplier dialog share: a search text, one code combo, all
 // hits at once in a list of five columns, a double click hands the number back.
 class NrSuDialog {
+    Q_DECLARE_TR_FUNCTIONS(NrSuDialog)
+
 public:
     virtual ~NrSuDialog() = default;
     Q_DISABLE_COPY_MOVE(NrSuDialog)
 
-    static const QString EmptySearchText;
-    static const QString EmptySearchTitle;
-    static const QString CutNote;
+    // The message for a search without a search text, its title, and what the line under
+    // the list says when the search stopped at the table's end.
+    static QString emptySearchText();
+    static QString emptySearchTitle();
+    static QString cutNote();
 
     // Event handlers common to both dialogs; the list's under the dialog's own names
     // below as well.

@@ -53,10 +53,10 @@ void FMPass::Form_Activate()
     trace(procedure, u"Start"_s);
     focusPassword();
     if (m_keinStandardserver) {
-        m_api.messages().show(u"Es ist kein Standardserver festgelegt!\r\n"
-                              u"Bitte wählen Sie aus der Liste die Firma in der Sie arbeiten (linke Maustaste Click)"
-                              u" und bestätigen Sie mit der rechten Maustaste (Eintrag als Standard) speichern."_s,
-                              u"Standardserver?"_s, MsgButtons::Ok, MsgIcon::None);
+        m_api.messages().show(tr("Es ist kein Standardserver festgelegt!\r\n"
+                                 "Bitte wählen Sie aus der Liste die Firma in der Sie arbeiten (linke Maustaste Click)"
+                                 " und bestätigen Sie mit der rechten Maustaste (Eintrag als Standard) speichern."),
+                              tr("Standardserver?"), MsgButtons::Ok, MsgIcon::None);
         trace(procedure, u"Kein Standardserver festgelegt"_s, {}, 50);
         cmdServer_Click();
     }

@@ -2,6 +2,7 @@
 
 #include "db/session/DialogPorts.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QtGlobal>
 
@@ -24,6 +25,8 @@ struct FMPassControls {
 // on "Abbruch" or its close box. Opened from the main window's login menu it signs on
 // again itself and rewrites the main window's caption.
 class FMPass final : public SignInDialogPort {
+    Q_DECLARE_TR_FUNCTIONS(FMPass)
+
 public:
     FMPass(cacheapi& api, FMPassControls controls, ServerDialogPort& server);
     Q_DISABLE_COPY_MOVE(FMPass)

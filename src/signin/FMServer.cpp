@@ -29,7 +29,6 @@ constexpr quint32 WindowBackground = 0x80000005;
 constexpr quint8 NoPick = 255;
 
 const QString EntryClass = u"KX.KassaSW"_s;
-const QString Title = u"Anmeldung an Caché"_s;
 const QString AdminGroup = u"ADMIN"_s; // the permission group korvexd lets change the entries
 
 } // namespace
@@ -48,6 +47,12 @@ FMServer::FMServer(cacheapi& api, FMServerControls controls)
     }
     m_c.BUEdit.setValue(true);
     m_c.Lock.setEnabled(false);
+}
+
+// The title of the dialog's questions and messages.
+static QString title()
+{
+    return FMServer::tr("Anmeldung an Caché");
 }
 
 void FMServer::setSignInDialog(SignInDialogPort* signIn)
@@ -95,7 +100,7 @@ quint8 FMServer::objektIdByte(const QVariant& sysId)
     bool numeric = false;
     const double value = sysId.toString().trimmed().toDouble(&numeric);
     if (!numeric)
-        throw KorvexError(13, u"Typen unverträglich"_s);
+        throw KorvexError(13, tr("Typen unverträglich"));
     const qint64 rounded = qRound64(value);
     if (rounded < 0 || rounded > 255)
         throw KorvexError::overflow();
@@ -130,7 +135,7 @@ void FMServer::ctList_Click()
         m_serverObjektID = objektIdByte(entry->property(u"sys_ID"_s));
     } catch (const KorvexError& error) {
         // Boxes already set keep their texts; ServerObjektID keeps its old value.
-        m_api.ShowServerError(u"FMServer.ctList_Click Lade Verbindungsdaten"_s, error);
+        m_api.ShowServerError(tr("FMServer.ctList_Click Lade Verbindungsdaten"), error);
         trace(procedure, u"Ende mit Fehler"_s);
         return;
     }
@@ -192,25 +197,25 @@ void FMServer::BUEdit_Click()
     // The click has already flipped the latch: true means the user ends editing.
     if (m_c.BUEdit.value()) {
         setBoxesEditable(false);
-        const MsgAnswer answer = m_api.messages().show(
-            u"Änderungen sichern?\r\nDer Eintrag wird am Standardserver gespeichert"_s, Title, MsgButtons::YesNo,
-            MsgIcon::None);
+        const MsgAnswer answer
+            = m_api.messages().show(tr("Änderungen sichern?\r\nDer Eintrag wird am Standardserver gespeichert"),
+                                    title(), MsgButtons::YesNo, MsgIcon::None);
         if (answer == MsgAnswer::Yes && !saveEntryOnServer())
             return;
     } else if (m_api.session().identity.UserDisplay.isEmpty()) {
         // korvexd stores connection entries for signed-on sessions only: every client
         // finds its server through them.
-        m_api.messages().show(u"Bitte zuerst anmelden.\r\nVerbindungseinträge können erst nach der Anmeldung "
-                              u"geändert werden (Menü \"Login\" im Hauptfenster)."_s,
-                              Title, MsgButtons::Ok, MsgIcon::Information);
+        m_api.messages().show(tr("Bitte zuerst anmelden.\r\nVerbindungseinträge können erst nach der Anmeldung "
+                                 "geändert werden (Menü \"Login\" im Hauptfenster)."),
+                              title(), MsgButtons::Ok, MsgIcon::Information);
         m_c.BUEdit.setValue(true);
     } else if (m_api.session().identity.UserGroup != AdminGroup) {
         // ... and for administrators only.
         showNotPermitted();
         m_c.BUEdit.setValue(true);
     } else {
-        const MsgAnswer answer =
-            m_api.messages().show(u"Änderungen erlauben?"_s, Title, MsgButtons::YesNo, MsgIcon::None);
+        const MsgAnswer answer
+            = m_api.messages().show(tr("Änderungen erlauben?"), title(), MsgButtons::YesNo, MsgIcon::None);
         if (answer == MsgAnswer::Yes)
             setBoxesEditable(true);
         else
@@ -244,7 +249,7 @@ bool FMServer::saveEntryOnServer()
         if (error.number() == protocol::NotPermitted)
             showNotPermitted(); // the server knows the user's group better than the client did
         else
-            m_api.ShowServerError(u"FMServer.BUEdit_Click Sichern Verbindungsdaten"_s, error);
+            m_api.ShowServerError(tr("FMServer.BUEdit_Click Sichern Verbindungsdaten"), error);
         trace(u"FMServer.BUEdit_Click"_s, u"Ende mit Fehler"_s);
         return false;
     }
@@ -256,9 +261,9 @@ bool FMServer::saveEntryOnServer()
 
 void FMServer::showNotPermitted()
 {
-    m_api.messages().show(u"Keine Berechtigung.\r\nVerbindungseinträge dürfen nur Administratoren ändern "
-                          u"(Berechtigungsgruppe ADMIN)."_s,
-                          Title, MsgButtons::Ok, MsgIcon::Information);
+    m_api.messages().show(tr("Keine Berechtigung.\r\nVerbindungseinträge dürfen nur Administratoren ändern "
+                             "(Berechtigungsgruppe ADMIN)."),
+                          title(), MsgButtons::Ok, MsgIcon::Information);
 }
 
 void FMServer::BUZurueck_Click()

@@ -2,6 +2,7 @@
 
 #include "db/session/DialogPorts.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QtGlobal>
 
@@ -37,6 +38,8 @@ struct FMServerControls {
 // on the server, and the idle timer of the connection. The Qt window forwards its
 // events to the handlers below.
 class FMServer final : public ServerDialogPort {
+    Q_DECLARE_TR_FUNCTIONS(FMServer)
+
 public:
     FMServer(cacheapi& api, FMServerControls controls);
     Q_DISABLE_COPY_MOVE(FMServer)

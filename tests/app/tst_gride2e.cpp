@@ -803,7 +803,7 @@ void TestGridEndToEnd::colleaguesSave_beforeMine_isAskedAbout()
         if (choice == QStringLiteral("Trotzdem speichern"))
             screenshot(&box, QStringLiteral("colleagues-save-question"));
         for (QAbstractButton* button : box.buttons()) {
-            if (button->text() == choice)
+            if (button->text().remove(u'&') == choice) // the box gives each button a mnemonic
                 button->click();
         }
     });

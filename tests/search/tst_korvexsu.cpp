@@ -293,7 +293,7 @@ void TestKorvexSu::quietLineSaysWhenTheSearchStopsAtTheTableEnd_data()
 {
     QTest::addColumn<int>("hits");
     QTest::addColumn<QString>("note");
-    QTest::newRow("more than the table holds") << KorvexSu::ArticleTableEnd + 7 << korvex::FMArtsu::CutNote;
+    QTest::newRow("more than the table holds") << KorvexSu::ArticleTableEnd + 7 << korvex::FMArtsu::cutNote();
     QTest::newRow("a few") << 30 << QString();
 }
 
@@ -308,7 +308,7 @@ void TestKorvexSu::quietLineSaysWhenTheSearchStopsAtTheTableEnd()
     while (!f.su.articleSearchEnded())
         f.articleRow(f.su.ar_su_anz + 1);
     QCOMPARE(f.artNote.text, note);
-    QCOMPARE(korvex::FMArtsu::CutNote, u"Nur die ersten 10.000 Treffer – bitte den Suchbegriff eingrenzen"_s);
+    QCOMPARE(korvex::FMArtsu::cutNote(), u"Nur die ersten 10.000 Treffer – bitte den Suchbegriff eingrenzen"_s);
     // A new search starts without it.
     f.articles = SearchFixture::numberedArticles(3);
     f.art.BUSuch_Click();

@@ -21,11 +21,17 @@ using korvex::test::SessionHarness;
 
 namespace {
 
+// A caption as shown, without the mark of its mnemonic.
+QString shown(const QString& caption)
+{
+    return QString(caption).remove(u'&');
+}
+
 QStringList labelTexts(const QWidget& window)
 {
     QStringList texts;
     for (const QLabel* label : window.findChildren<QLabel*>())
-        texts.append(label->text());
+        texts.append(shown(label->text()));
     return texts;
 }
 
@@ -64,7 +70,7 @@ void TestSigninWindows::serverWindowShowsItsControls()
     const QStringList labels = labelTexts(window);
     for (const QString& label : {u"ServerIP:"_s, u"Port:"_s, u"Firma:"_s, u"Filiale:"_s, u"Namespace:"_s, u"WJ:"_s})
         QVERIFY2(labels.contains(label), qPrintable(label));
-    QCOMPARE(child<QGroupBox>(window, {})->title(), u"Mögliche Server"_s);
+    QCOMPARE(shown(child<QGroupBox>(window, {})->title()), u"Mögliche Server"_s);
     auto* list = child<QTreeWidget>(window, u"ctList"_s);
     QCOMPARE(list->headerItem()->text(0), u"Nr"_s);
     QCOMPARE(list->headerItem()->text(1), u"Name"_s);
@@ -77,16 +83,16 @@ void TestSigninWindows::serverWindowShowsItsControls()
         QVERIFY(!box->isEnabled());
     }
     auto* edit = child<QPushButton>(window, u"BUEdit"_s);
-    QCOMPARE(edit->text(), u"Ändern"_s);
+    QCOMPARE(shown(edit->text()), u"Ändern"_s);
     QVERIFY(edit->isCheckable());
     QVERIFY(!edit->isChecked());
-    QCOMPARE(child<QPushButton>(window, u"BUZurück"_s)->text(), u"Zurück"_s);
+    QCOMPARE(shown(child<QPushButton>(window, u"BUZurück"_s)->text()), u"Zurück"_s);
     auto* lock = child<QTimer>(window, u"Lock"_s);
     QCOMPARE(lock->interval(), 60000);
     QVERIFY(!lock->isActive());
     const QList<QAction*> items = child<QMenu>(window, u"HRechts"_s)->actions();
     QCOMPARE(items.size(), 1);
-    QCOMPARE(items[0]->text(), u"Eintrag als Standard"_s);
+    QCOMPARE(shown(items[0]->text()), u"Eintrag als Standard"_s);
     QVERIFY(h.db.log.isEmpty()); // nothing loaded by building the window
 }
 
@@ -95,11 +101,11 @@ void TestSigninWindows::passWindowShowsItsControls()
     SessionHarness h;
     FMPassWindow window(h.api);
     QCOMPARE(window.windowTitle(), u"KORVEX Benutzeranmeldung"_s);
-    QCOMPARE(child<QLabel>(window, u"Label3"_s)->text(), u"Korvex Passwort:"_s);
+    QCOMPARE(shown(child<QLabel>(window, u"Label3"_s)->text()), u"Korvex Passwort:"_s);
     QCOMPARE(child<QLabel>(window, u"Label5"_s)->text(), u"für Kompatibilität mit Altprog!:"_s);
-    QCOMPARE(child<QPushButton>(window, u"cmdServer"_s)->text(), u"Server"_s);
-    QCOMPARE(child<QPushButton>(window, u"BUSpeich"_s)->text(), u"Anmelden"_s);
-    QCOMPARE(child<QPushButton>(window, u"BUAusst"_s)->text(), u"Abbruch"_s);
+    QCOMPARE(shown(child<QPushButton>(window, u"cmdServer"_s)->text()), u"Server"_s);
+    QCOMPARE(shown(child<QPushButton>(window, u"BUSpeich"_s)->text()), u"Anmelden"_s);
+    QCOMPARE(shown(child<QPushButton>(window, u"BUAusst"_s)->text()), u"Abbruch"_s);
 
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

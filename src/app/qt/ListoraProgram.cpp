@@ -1,13 +1,14 @@
 #include "ListoraProgram.h"
 
 #include "FMStartWindow.h"
+#include "ProgramLanguage.h"
 #include "about/qt/frmAboutWindow.h"
 #include "db/core/QtSettingsStore.h"
 #include "db/core/TraceLog.h"
 #include "db/net/TcpDbFactory.h"
 #include "db/session/cacheapi.h"
-#include "signin/qt/FMPassWindow.h"
 #include "search/qt/SearchDialogs.h"
+#include "signin/qt/FMPassWindow.h"
 #include "signin/qt/FMServerWindow.h"
 #include "ui/qt/QtClock.h"
 #include "ui/qt/QtMessageBox.h"
@@ -17,8 +18,6 @@
 #include "ui/qt/QtProgressDialog.h"
 
 #include <QCoreApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -50,16 +49,17 @@ DbFactoryMaker tcpFactory(const SettingsStore& settings, const SessionState& ses
 // Declared in the order of construction; destroyed in reverse, the windows first.
 struct ListoraProgram::Parts {
     explicit Parts(ListoraOptions& options)
-        : settings(options.settingsFolder)
+        : language(options.userLocale)
+        , settings(options.settingsFolder)
         , trace(options.tracePath.isEmpty() ? TraceLog::defaultPath(programTitle()) : options.tracePath)
         , commandLine(options.commandLine)
-        , api(session, {options.makeFactory ? std::move(options.makeFactory) : tcpFactory(settings, session), settings, trace,
-                        messages, pointer, events, clock, options.programControl ? *options.programControl : program,
-                        [this] { return commandLine; }})
+        , api(session, {options.makeFactory ? std::move(options.makeFactory) : tcpFactory(settings, session), settings,
+                        trace, messages, pointer, events, clock,
+                        options.programControl ? *options.programControl : program, [this] { return commandLine; }})
     {
     }
 
-    QTranslator qtTexts;
+    ProgramLanguage language; // before the first window, whose texts it translates
     SessionState session;
     QtSettingsStore settings;
     TraceLog trace;
@@ -81,9 +81,6 @@ ListoraProgram::ListoraProgram(ListoraOptions options)
     : m_parts(std::make_unique<Parts>(options))
 {
     QCoreApplication::setApplicationName(programTitle());
-    // Qt's own texts in German: the message boxes' buttons read "Ja", "Nein", "OK".
-    if (m_parts->qtTexts.load(u"qtbase_de"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&m_parts->qtTexts);
 
     Parts& p = *m_parts;
     FMStartWindows windows{
@@ -112,11 +109,7 @@ ListoraProgram::ListoraProgram(ListoraOptions options)
     p.program.addWindow(&serverWindow);
 }
 
-ListoraProgram::~ListoraProgram()
-{
-    if (m_parts)
-        QCoreApplication::removeTranslator(&m_parts->qtTexts);
-}
+ListoraProgram::~ListoraProgram() = default;
 
 void ListoraProgram::start()
 {

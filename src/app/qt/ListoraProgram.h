@@ -2,6 +2,7 @@
 
 #include "db/client/DbClient.h"
 
+#include <QLocale>
 #include <QString>
 
 #include <memory>
@@ -25,6 +26,9 @@ struct ListoraOptions {
     ProgramControl* programControl = nullptr;
     // Null: the program's own search dialogs.
     SearchLaunchers* launchers = nullptr;
+    // Chooses the language of the texts and the formats of dates and numbers
+    // (ProgramLanguage): English for an English locale, German for any other.
+    QLocale userLocale = QLocale::system();
 };
 
 // The composition root: session, settings, trace log, platform adapters, the database

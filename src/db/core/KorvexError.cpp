@@ -1,5 +1,7 @@
 #include "KorvexError.h"
 
+#include <QCoreApplication>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace korvex {
@@ -13,7 +15,7 @@ KorvexError::KorvexError(int number, QString description)
 
 KorvexError KorvexError::overflow()
 {
-    return KorvexError(Overflow, u"Überlauf"_s);
+    return KorvexError(Overflow, QCoreApplication::translate("KorvexError", "Überlauf"));
 }
 
 } // namespace korvex

@@ -23,7 +23,7 @@ constexpr int StillWantedEveryMs = 50;
 
 QString givenUp()
 {
-    return u"Verbindungsaufbau abgebrochen"_s;
+    return TcpConnection::tr("Verbindungsaufbau abgebrochen");
 }
 
 // A plain connection has no use for TLS: a QSslSocket would load the TLS backend, OpenSSL
@@ -107,15 +107,17 @@ bool TcpConnection::connectEncrypted(const ConnectionTarget& target, QString* er
 {
     const auto rejected = [&](const QString& why) {
         m_socket->abort();
-        throw KorvexError(KorvexError::TlsRejected,
-                          u"Verschlüsselte Verbindung zu Server %1 Port %2 abgelehnt: %3"_s.arg(target.host).arg(target.port).arg(why));
+        throw KorvexError(KorvexError::TlsRejected, tr("Verschlüsselte Verbindung zu Server %1 Port %2 abgelehnt: %3")
+                                                        .arg(target.host)
+                                                        .arg(target.port)
+                                                        .arg(why));
     };
     auto& socket = static_cast<QSslSocket&>(*m_socket); // made as one for TLS
     std::optional<QSslCertificate> pinned;
     if (!m_tls.pinnedCertificatePath.isEmpty()) {
         const QList<QSslCertificate> certificates = QSslCertificate::fromPath(m_tls.pinnedCertificatePath, QSsl::Pem);
         if (certificates.size() != 1)
-            rejected(u"das hinterlegte Zertifikat %1 ist nicht lesbar"_s.arg(m_tls.pinnedCertificatePath));
+            rejected(tr("das hinterlegte Zertifikat %1 ist nicht lesbar").arg(m_tls.pinnedCertificatePath));
         pinned = certificates.first();
     }
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
@@ -142,19 +144,25 @@ bool TcpConnection::connectEncrypted(const ConnectionTarget& target, QString* er
         return false;
     }
     if (!reached) {
-        *error = u"Server %1 Port %2 nicht erreichbar: %3"_s.arg(target.host).arg(target.port).arg(m_socket->errorString());
+        *error = tr("Server %1 Port %2 nicht erreichbar: %3")
+                     .arg(target.host)
+                     .arg(target.port)
+                     .arg(m_socket->errorString());
         m_socket->abort();
         return false;
     }
     if (pinned && encrypted && socket.peerCertificate() != *pinned)
-        problems.append(u"der Server zeigt ein anderes Zertifikat als das hinterlegte"_s);
+        problems.append(tr("der Server zeigt ein anderes Zertifikat als das hinterlegte"));
     if (!problems.isEmpty())
-        rejected(u"das Zertifikat des Servers wird nicht anerkannt (%1)"_s.arg(problems.join(u"; "_s)));
+        rejected(tr("das Zertifikat des Servers wird nicht anerkannt (%1)").arg(problems.join(u"; "_s)));
     if (!encrypted && m_socket->error() == QAbstractSocket::SslHandshakeFailedError)
         rejected(m_socket->errorString());
     if (!encrypted) {
         // Silent or gone before the handshake ended: like a server that does not answer.
-        *error = u"Server %1 Port %2 antwortet nicht verschlüsselt: %3"_s.arg(target.host).arg(target.port).arg(m_socket->errorString());
+        *error = tr("Server %1 Port %2 antwortet nicht verschlüsselt: %3")
+                     .arg(target.host)
+                     .arg(target.port)
+                     .arg(m_socket->errorString());
         m_socket->abort();
         return false;
     }
@@ -188,8 +196,10 @@ bool TcpConnection::open(const ConnectionTarget& target, QString* error, const s
     }
     if (!waitFor(*m_socket, Until::Connected, m_timeouts.connectMs)) {
         *error = m_givenUp ? givenUp()
-                           : u"Server %1 Port %2 nicht erreichbar: %3"_s.arg(target.host).arg(target.port).arg(
-                                 m_socket->errorString());
+                           : tr("Server %1 Port %2 nicht erreichbar: %3")
+                                 .arg(target.host)
+                                 .arg(target.port)
+                                 .arg(m_socket->errorString());
         m_socket->abort();
         return false;
     }
@@ -204,8 +214,10 @@ bool TcpConnection::open(const ConnectionTarget& target, QString* error, const s
         // handshake to tell the user what it wants.
         if (!m_tls.enabled && !m_givenUp && e.number() == KorvexError::ConnectionLost && speaksTls(target)) {
             throw KorvexError(KorvexError::TlsRequired,
-                u"Der Server %1 Port %2 verlangt eine verschlüsselte Verbindung (TLS). Bitte im Anmeldeprofil "
-                u"TLS=1 oder TLSZertifikat=Pfad des Zertifikats eintragen."_s.arg(target.host).arg(target.port));
+                              tr("Der Server %1 Port %2 verlangt eine verschlüsselte Verbindung (TLS). "
+                                 "Bitte im Anmeldeprofil TLS=1 oder TLSZertifikat=Pfad des Zertifikats eintragen.")
+                                  .arg(target.host)
+                                  .arg(target.port));
         }
         // No answer, or none that korvexd would give: the server is not usable there.
         *error = e.description();
@@ -251,13 +263,13 @@ Answer TcpConnection::call(const Request& request)
 Answer TcpConnection::exchange(const Request& request, int timeoutMs)
 {
     if (m_socket->state() != QAbstractSocket::ConnectedState)
-        throw KorvexError(KorvexError::NotConnected, u"Keine Verbindung zum Server"_s);
+        throw KorvexError(KorvexError::NotConnected, tr("Keine Verbindung zum Server"));
     ++m_requests;
     QString badValue;
     const auto body = encodeRequest(request, &badValue);
     if (!body) {
         throw KorvexError(KorvexError::ProtocolViolation,
-                          u"Ein Wert vom Typ %1 kann nicht zum Server übertragen werden"_s.arg(badValue));
+                          tr("Ein Wert vom Typ %1 kann nicht zum Server übertragen werden").arg(badValue));
     }
     m_socket->write(encodeFrame(*body));
     m_socket->flush();
@@ -265,7 +277,7 @@ Answer TcpConnection::exchange(const Request& request, int timeoutMs)
     QString reason;
     const auto answer = decodeAnswer(readFrame(timeoutMs), request.op, &reason);
     if (!answer)
-        drop(KorvexError::ProtocolViolation, u"Ungültige Antwort des Servers: "_s + reason);
+        drop(KorvexError::ProtocolViolation, tr("Ungültige Antwort des Servers: %1").arg(reason));
     return *answer;
 }
 
@@ -279,7 +291,7 @@ QByteArray TcpConnection::readFrame(int timeoutMs)
             return body;
         case FrameReader::Result::Oversized:
             drop(KorvexError::ProtocolViolation,
-                 u"Antwort des Servers zu groß (%1 Bytes angekündigt)"_s.arg(m_reader.announcedLength()));
+                 tr("Antwort des Servers zu groß (%1 Bytes angekündigt)").arg(m_reader.announcedLength()));
         case FrameReader::Result::NeedMore:
             break;
         }
@@ -288,17 +300,16 @@ QByteArray TcpConnection::readFrame(int timeoutMs)
             continue;
         }
         if (m_socket->state() != QAbstractSocket::ConnectedState)
-            drop(KorvexError::ConnectionLost, u"Verbindung zum Server verloren"_s);
+            drop(KorvexError::ConnectionLost, tr("Verbindung zum Server verloren"));
         if (deadline.hasExpired() || !waitFor(*m_socket, Until::Bytes, int(deadline.remainingTime()))) {
             if (m_givenUp)
                 drop(KorvexError::NotConnected, givenUp());
             if (m_socket->bytesAvailable() > 0)
                 continue;
             if (m_socket->state() != QAbstractSocket::ConnectedState)
-                drop(KorvexError::ConnectionLost, u"Verbindung zum Server verloren"_s);
+                drop(KorvexError::ConnectionLost, tr("Verbindung zum Server verloren"));
             if (deadline.hasExpired()) {
-                drop(KorvexError::Timeout,
-                     u"Der Server hat nicht innerhalb von %1 ms geantwortet"_s.arg(timeoutMs));
+                drop(KorvexError::Timeout, tr("Der Server hat nicht innerhalb von %1 ms geantwortet").arg(timeoutMs));
             }
         }
     }

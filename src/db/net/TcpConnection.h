@@ -6,6 +6,7 @@
 #include "protocol/Frame.h"
 #include "protocol/Request.h"
 
+#include <QCoreApplication>
 #include <QTcpSocket>
 
 #include <functional>
@@ -33,6 +34,8 @@ struct TcpTls {
 // raises KorvexError (Timeout, ConnectionLost, ProtocolViolation) and the connection is
 // dropped, so a late answer can never be taken for the answer to a later request.
 class TcpConnection final {
+    Q_DECLARE_TR_FUNCTIONS(TcpConnection)
+
 public:
     explicit TcpConnection(const TcpTimeouts& timeouts, const TcpTls& tls = {});
     ~TcpConnection();

@@ -33,7 +33,8 @@ bool TcpDbFactory::connect(const QString& connectionString)
     m_lastError.clear();
     const auto target = parseConnectionString(connectionString);
     if (!target) {
-        m_lastError = u"Ungültige Verbindungsangabe \"%1\" (erwartet cn_iptcp:Server[Port]:Namensraum)"_s.arg(connectionString);
+        m_lastError = tr("Ungültige Verbindungsangabe \"%1\" (erwartet cn_iptcp:Server[Port]:Namensraum)")
+                          .arg(connectionString);
         return false;
     }
     auto connection = std::make_shared<TcpConnection>(m_timeouts, m_tls);
@@ -59,7 +60,7 @@ bool TcpDbFactory::isConnected()
 std::shared_ptr<TcpConnection> TcpDbFactory::liveConnection()
 {
     if (!m_connection)
-        throw KorvexError(KorvexError::NotConnected, u"Keine Verbindung zum Server"_s);
+        throw KorvexError(KorvexError::NotConnected, tr("Keine Verbindung zum Server"));
     return m_connection;
 }
 

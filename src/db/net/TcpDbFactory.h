@@ -5,6 +5,7 @@
 #include "db/client/DbClient.h"
 #include "protocol/Protocol.h"
 
+#include <QCoreApplication>
 #include <memory>
 
 namespace korvex {
@@ -20,6 +21,8 @@ namespace korvex {
 // Every other operation raises KorvexError: the server's error number and text, or
 // NotConnected, Timeout, ConnectionLost or ProtocolViolation from the client itself.
 class TcpDbFactory final : public DbFactory {
+    Q_DECLARE_TR_FUNCTIONS(TcpDbFactory)
+
 public:
     // Result sets read their rows rowBatch at a time with one "rows" request each (a
     // list of fewer rows costs one request); 0 reads them with "next" and "column" per

@@ -50,11 +50,11 @@ QVariant TcpDbResultSet::column(int oneBased)
     if (m_rowBatch <= 0)
         return m_handle.call(Request::column(m_handle.id(), oneBased)).value;
     if (m_current < 0 || m_current >= m_batch.size())
-        throw KorvexError(protocol::NoCurrentRow, u"Ergebnismenge: keine aktuelle Zeile"_s);
+        throw KorvexError(protocol::NoCurrentRow, tr("Ergebnismenge: keine aktuelle Zeile"));
     const QVariantList& row = m_batch.at(m_current);
     if (oneBased < 1 || oneBased > row.size())
         throw KorvexError(protocol::BadArguments,
-                          u"Ergebnismenge: Spalte %1 gibt es nicht (1 bis %2)"_s.arg(oneBased).arg(row.size()));
+                          tr("Ergebnismenge: Spalte %1 gibt es nicht (1 bis %2)").arg(oneBased).arg(row.size()));
     return row.at(oneBased - 1);
 }
 

@@ -4,6 +4,7 @@
 
 #include "db/client/DbClient.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QVariantList>
 
@@ -11,6 +12,8 @@ namespace korvex {
 
 // A server-side query result reached over a korvexd connection.
 class TcpDbResultSet final : public DbResultSet {
+    Q_DECLARE_TR_FUNCTIONS(TcpDbResultSet)
+
 public:
     // rowBatch > 0: rows are read that many at a time ("rows"), next and column then
     // answer from them; 0: each next and column is a request of its own.

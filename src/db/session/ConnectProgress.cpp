@@ -25,14 +25,14 @@ QString ConnectProgress::target() const
 
 QString ConnectProgress::attemptText(int number, int total)
 {
-    return total > 0 ? u"Versuch %1 von %2"_s.arg(number).arg(total) : u"Versuch %1"_s.arg(number);
+    return total > 0 ? tr("Versuch %1 von %2").arg(number).arg(total) : tr("Versuch %1").arg(number);
 }
 
 void ConnectProgress::attempt(int number, int total)
 {
     if (!m_dialog)
         return;
-    m_dialog->start(u"Verbindung zu %1 … %2"_s.arg(target(), attemptText(number, total)), 0);
+    m_dialog->start(tr("Verbindung zu %1 … %2").arg(target(), attemptText(number, total)), 0);
     m_open = true;
 }
 
@@ -40,10 +40,10 @@ void ConnectProgress::pause(int number, int total, const QString& reason, int se
 {
     if (!m_dialog)
         return;
-    QString text = u"Verbindung zu %1 … %2 ohne Erfolg"_s.arg(target(), attemptText(number, total));
+    QString text = tr("Verbindung zu %1 … %2 ohne Erfolg").arg(target(), attemptText(number, total));
     if (!reason.isEmpty())
         text += u":\n"_s + reason;
-    m_dialog->start(text + u"\nNächster Versuch in %1 Sekunden"_s.arg(seconds), 0);
+    m_dialog->start(text + u'\n' + tr("Nächster Versuch in %1 Sekunden").arg(seconds), 0);
     m_open = true;
 }
 
@@ -63,7 +63,7 @@ void ConnectProgress::finish()
 
 QString ConnectProgress::cancelledText() const
 {
-    return u"Verbindungsaufbau zu %1 abgebrochen"_s.arg(target());
+    return tr("Verbindungsaufbau zu %1 abgebrochen").arg(target());
 }
 
 } // namespace korvex

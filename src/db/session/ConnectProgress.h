@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace korvex {
@@ -12,6 +13,8 @@ struct SessionState;
 // failed, and "Abbrechen". The progress window appears only when the wait takes
 // noticeably long (the dialog decides), so a quick connect shows nothing.
 class ConnectProgress final {
+    Q_DECLARE_TR_FUNCTIONS(ConnectProgress)
+
 public:
     // dialog may be null: then nothing is shown and nothing is cancelled.
     ConnectProgress(ProgressDialog* dialog, const SessionState& session);

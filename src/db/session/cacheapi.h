@@ -3,6 +3,7 @@
 #include "SessionState.h"
 #include "db/client/DbClient.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,8 @@ class TraceLog;
 // The database layer: session lifecycle, server calls, error box and sign-on.
 // Every procedure writes its Start/Ende trace entries.
 class cacheapi {
+    Q_DECLARE_TR_FUNCTIONS(cacheapi)
+
 public:
     // The company/branch/user command that Connect and SignOn send to the server session.
     static QString CompanyBranchUserCommand(const SessionState& session);

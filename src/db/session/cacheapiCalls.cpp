@@ -13,12 +13,10 @@ namespace korvex {
 
 namespace {
 
-const QString CrLf = u"\r\n"_s;
-
 QString operationText(const QString& procedure, const QString& caller, const QString& command)
 {
-    return procedure + u" Ungültige Anfrage! Kein Ergebnis gefunden"_s + CrLf + CrLf + caller
-        + u" Aufruf von KX.Windwos Xecute "_s + command;
+    return cacheapi::tr("%1 Ungültige Anfrage! Kein Ergebnis gefunden\r\n\r\n%2 Aufruf von KX.Windwos Xecute %3")
+        .arg(procedure, caller, command);
 }
 
 } // namespace
@@ -61,9 +59,9 @@ void cacheapi::ShowServerError(const QString& operation, const KorvexError& erro
     const QString name = u"cacheapi.CacheFehlermeldung"_s;
     trace(name, u"Start"_s);
     const QString number = QString::number(error.number());
-    m_platform.messages.show(u"Vorgang: "_s + operation + u'.' + CrLf + CrLf + u"Fehler: "_s + number + CrLf
-                                 + error.description() + CrLf + CrLf,
-                             u"Caché Zugriffsfehler"_s, MsgButtons::Ok, MsgIcon::Exclamation);
+    m_platform.messages.show(
+        tr("Vorgang: %1.\r\n\r\nFehler: %2\r\n%3\r\n\r\n").arg(operation, number, error.description()),
+        tr("Caché Zugriffsfehler"), MsgButtons::Ok, MsgIcon::Exclamation);
     trace(name, u"Fehler #"_s + number + u' ' + error.description());
     trace(name, u"Ende"_s);
 }

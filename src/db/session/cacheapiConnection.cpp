@@ -23,7 +23,16 @@ namespace korvex {
 
 namespace {
 
-const QString ConnectTitle = u"Anmeldung an Caché"_s;
+QString connectTitle()
+{
+    return cacheapi::tr("Anmeldung an Caché");
+}
+
+QString notConnected()
+{
+    return cacheapi::tr("Keine Verbindung zum Server");
+}
+
 constexpr int AttemptsPerSeries = 3;
 constexpr qint32 RetryPause = 1000; // hundredths of a second
 
@@ -32,7 +41,7 @@ constexpr qint32 RetryPause = 1000; // hundredths of a second
 DbFactory& cacheapi::factory()
 {
     if (!m_factory)
-        throw KorvexError(KorvexError::NotConnected, u"Keine Verbindung zum Server"_s);
+        throw KorvexError(KorvexError::NotConnected, notConnected());
     return *m_factory;
 }
 
@@ -90,14 +99,13 @@ void cacheapi::Connect(bool quiet)
     if (m_attempting) {
         // Reached from an event while an attempt waits for the server: that attempt is
         // the one to connect, never a second one beside it.
-        failed(u"Keine Verbindung zum Server"_s);
+        failed(notConnected());
     }
     if (m_connecting) {
         // Reached from an event while a retry series runs (a click during the wait, the
         // server dialog it shows): one attempt only, never a second series inside the first.
         if (!attemptConnection()) {
-            failed(m_progress && m_progress->cancelled() ? m_progress->cancelledText()
-                                                         : u"Keine Verbindung zum Server"_s);
+            failed(m_progress && m_progress->cancelled() ? m_progress->cancelledText() : notConnected());
         }
     } else {
         connectInSeries(quiet);
@@ -134,9 +142,9 @@ void cacheapi::connectInSeries(bool quiet)
             progress.finish();
             if (firstSeriesDone)
                 giveUpConnecting();
-            m_platform.messages.show(u"Server nach 3 Versuchen nicht erreichbar!\r\n"
-                                     u"Bitte Kontrollieren Sie die Verbindungsdaten"_s,
-                                     ConnectTitle, MsgButtons::Ok, MsgIcon::Exclamation);
+            m_platform.messages.show(tr("Server nach 3 Versuchen nicht erreichbar!\r\n"
+                                        "Bitte Kontrollieren Sie die Verbindungsdaten"),
+                                     connectTitle(), MsgButtons::Ok, MsgIcon::Exclamation);
             if (m_server) {
                 // The dialog shows the data that failed, and what the user corrects
                 // there is what the second series tries.
@@ -158,9 +166,9 @@ void cacheapi::connectInSeries(bool quiet)
 
 void cacheapi::giveUpConnecting()
 {
-    m_platform.messages.show(u"Der Server ist nicht erreichbar!\r\n"
-                             u"Bitte Versuchen Sie die Anmeldung zu einem späteren Zeitpunk noch ein mal."_s,
-                             ConnectTitle, MsgButtons::Ok, MsgIcon::Critical);
+    m_platform.messages.show(tr("Der Server ist nicht erreichbar!\r\n"
+                                "Bitte Versuchen Sie die Anmeldung zu einem späteren Zeitpunk noch ein mal."),
+                             connectTitle(), MsgButtons::Ok, MsgIcon::Critical);
     if (m_server)
         m_server->hide();
     m_session.identity.UserDisplay.clear();

@@ -53,7 +53,7 @@ bool cacheapi::SignOn()
 
         // The server compares the password and loads the identity in one request; it
         // answers a wrong password and an unknown code alike, with a refusal.
-        step = u"Anmeldung mit nicht existierendem Personalcode"_s;
+        step = tr("Anmeldung mit nicht existierendem Personalcode");
         // Loaded completely before any of it reaches the session, so a step that fails
         // leaves the identity of an earlier sign-on intact.
         std::optional<UserIdentity> accepted;
@@ -67,12 +67,12 @@ bool cacheapi::SignOn()
                 throw;
         }
         if (!accepted) {
-            m_platform.messages.show(u"Passwort Falsch oder Benutzer nicht Aktiv."_s, u"Anmeldung an Caché."_s,
+            m_platform.messages.show(tr("Passwort Falsch oder Benutzer nicht Aktiv."), tr("Anmeldung an Caché."),
                                      MsgButtons::Ok, MsgIcon::Information);
             m_session.SignOnFailed = true;
             selectPasswordForRetyping();
         } else {
-            step = u"Firma Filiale Personal Setzen"_s;
+            step = tr("Firma Filiale Personal Setzen");
             {
                 const std::unique_ptr<DbObject> windows = factory().newObject(u"KX.Windows"_s);
                 windows->call(u"Xecute"_s, {CompanyBranchUserCommand(m_session)});

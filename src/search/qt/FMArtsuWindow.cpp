@@ -25,7 +25,6 @@ namespace korvex {
 namespace {
 
 const QString SearchTextMask = u">CCCCCCCCCCCCCCCCCC"_s;
-const QStringList CodeColumns = {u"Code"_s, u"Bezeichnung"_s};
 
 } // namespace
 
@@ -34,51 +33,64 @@ FMArtsuWindow::FMArtsuWindow(KorvexSu& su, QWidget* parent)
     , m_su(su)
 {
     setObjectName(u"FMArtsu"_s);
-    setWindowTitle(u"Suche nach Artikel"_s);
+    setWindowTitle(tr("Suche nach Artikel"));
+    const QString searchText = tr("&Kurzbezeichnung::");
+    const QString active = tr("&Aktiv:");
+    const QString listed = tr("&Gelistet:");
+    const QString supplier = tr("&Lieferant:");
+    const QString mainGroup = tr("&Hauptgruppe:");
+    const QString subGroup = tr("&Untergruppe:");
+    const QString department = tr("A&bteilung:");
     // The captions with the room their positions give them; the widest number of the
     // hit list must fit its column of 45 pixels.
-    const TwipPlacer at(this, {{u"Kurzbezeichnung::"_s, 1440},
-                               {u"Lieferant:"_s, 1440},
-                               {u"Hauptgruppe:"_s, 1440},
-                               {u"Untergruppe:"_s, 1440},
-                               {u"Abteilung:"_s, 1440},
-                               {u"Aktiv:"_s, 720},
-                               {u"Gelistet:"_s, 720},
+    const TwipPlacer at(this, {{searchText, 1440},
+                               {supplier, 1440},
+                               {mainGroup, 1440},
+                               {subGroup, 1440},
+                               {department, 1440},
+                               {active, 720},
+                               {listed, 720},
                                {u"999999"_s, 45 * 15}});
     // The quiet line under the list takes 300 twips more than the list's own dialog.
     setFixedSize(at.pixels(7680), at.pixels(7935));
 
     // Created in the order the Tab key visits them.
     auto* skbez = at.add<QLineEdit>(u"SKBEZ"_s, 1560, 240, 2295, 300);
-    at.addCaption(u"Kurzbezeichnung::"_s, 120, 240, 1440);
+    at.addCaption(searchText, 120, 240, 1440, skbez);
+    skbez->setAccessibleDescription(tr("Enter startet die Suche"));
     auto* aktiv = at.add<QComboBox>(u"SAKTIV"_s, 4920, 240, 615, 315);
-    at.addCaption(u"Aktiv:"_s, 4200, 240, 720);
+    at.addCaption(active, 4200, 240, 720, aktiv);
     auto* gelistet = at.add<QComboBox>(u"SGEL"_s, 6360, 240, 615, 315);
-    at.addCaption(u"Gelistet:"_s, 5640, 240, 720);
+    at.addCaption(listed, 5640, 240, 720, gelistet);
 
     auto* slnr = at.add<QLineEdit>(u"SLNR"_s, 1560, 840, 855, 300);
-    at.addCaption(u"Lieferant:"_s, 120, 840, 1440);
+    at.addCaption(supplier, 120, 840, 1440, slnr);
+    slnr->setAccessibleDescription(tr("Lieferantennummer; Pos1 öffnet die Lieferantensuche, Enter zeigt den Namen"));
     auto* suchen = at.add<QPushButton>(u"Suchen"_s, 2400, 840, 360, 315);
     suchen->setAutoDefault(false);
-    suchen->setToolTip(u"Lieferant suchen (Pos1)"_s);
+    suchen->setToolTip(tr("Lieferant suchen (Pos1)"));
+    suchen->setAccessibleName(tr("Lieferant suchen"));
     suchen->setIcon(QIcon::fromTheme(u"edit-find"_s, style()->standardIcon(QStyle::SP_FileDialogContentsView)));
     suchen->setIconSize(QSize(16, 16));
     auto* lbez = at.add<QLineEdit>(u"LBEZ"_s, 2760, 840, 2295, 300);
     lbez->setReadOnly(true); // shows the supplier's name; typing there would mean nothing
     lbez->setFocusPolicy(Qt::NoFocus);
+    lbez->setAccessibleName(tr("Name des Lieferanten"));
 
     auto* hgrp = at.add<QComboBox>(u"SHGRP"_s, 1560, 1320, 3495, 300);
-    at.addCaption(u"Hauptgruppe:"_s, 120, 1320, 1440);
+    at.addCaption(mainGroup, 120, 1320, 1440, hgrp);
     auto* ugrp = at.add<QComboBox>(u"SUGRP"_s, 1560, 1800, 3495, 300);
-    at.addCaption(u"Untergruppe:"_s, 120, 1800, 1440);
+    at.addCaption(subGroup, 120, 1800, 1440, ugrp);
     auto* abtnr = at.add<QComboBox>(u"SABTNR"_s, 1560, 2280, 3495, 300);
-    at.addCaption(u"Abteilung:"_s, 120, 2280, 1440);
+    at.addCaption(department, 120, 2280, 1440, abtnr);
 
     auto* buSuch = at.add<QPushButton>(u"BUSuch"_s, 6120, 2160, 1335, 375);
-    buSuch->setText(u"Suchen"_s);
+    buSuch->setText(tr("&Suchen"));
     buSuch->setAutoDefault(false);
 
     auto* view = at.add<QTableView>(u"ARTSULI"_s, 120, 2760, 7455, 4815);
+    view->setAccessibleName(tr("Treffer"));
+    view->setAccessibleDescription(tr("Enter oder Doppelklick übernimmt den gewählten Artikel"));
     // One quiet line under the list, for a search stopped at the table's end.
     auto* note = at.add<QLabel>(u"Hinweis"_s, 120, 7600, 7455, 270);
     auto* pageTimer = new QTimer(this);
@@ -89,9 +101,10 @@ FMArtsuWindow::FMArtsuWindow(KorvexSu& su, QWidget* parent)
     m_form = std::make_unique<QtForm>(this);
     m_aktiv = std::make_unique<QtDropDown>(aktiv);
     m_gelistet = std::make_unique<QtDropDown>(gelistet);
-    m_hgrp = std::make_unique<QtCombo>(hgrp, CodeColumns);
-    m_ugrp = std::make_unique<QtCombo>(ugrp, CodeColumns);
-    m_abtnr = std::make_unique<QtCombo>(abtnr, CodeColumns);
+    const QStringList codeColumns = {tr("Code"), tr("Bezeichnung")};
+    m_hgrp = std::make_unique<QtCombo>(hgrp, codeColumns);
+    m_ugrp = std::make_unique<QtCombo>(ugrp, codeColumns);
+    m_abtnr = std::make_unique<QtCombo>(abtnr, codeColumns);
     m_pageTimer = std::make_unique<QtTimer>(pageTimer);
     m_note = std::make_unique<QtLabel>(note);
     m_SKBEZ = new QtMaskedTextBox(skbez, SearchTextMask);

@@ -29,22 +29,26 @@ NrSuWindow::NrSuWindow(KorvexSu& su, const Layout& layout, const LogicMaker& mak
     setFixedSize(at.pixels(7650), at.pixels(layout.clientHeight));
 
     auto* skbez = at.add<QLineEdit>(u"SKBEZ"_s, 1560, 120, 2175, 300);
-    at.addCaption(layout.textLabel, 120, 120, 1440);
+    at.addCaption(layout.textLabel, 120, 120, 1440, skbez);
+    skbez->setAccessibleDescription(tr("Mindestens ein Zeichen; \"Suchen\" startet die Suche"));
 
     auto* group = at.add<QComboBox>(layout.comboName, layout.comboLeft, 120, 1695, 300);
-    at.addCaption(layout.comboLabel, 3840, 120, layout.comboLeft - 3840);
+    at.addCaption(layout.comboLabel, 3840, 120, layout.comboLeft - 3840, group);
+    group->setAccessibleDescription(layout.comboDescription);
 
     auto* buSuch = at.add<QPushButton>(u"BUSuch"_s, 6480, 120, 1095, 375);
-    buSuch->setText(u"Suchen"_s);
+    buSuch->setText(tr("&Suchen"));
     buSuch->setAutoDefault(false);
 
     auto* view = at.add<QTableView>(layout.listName, 120, 600, 7455, 5055);
+    view->setAccessibleName(tr("Treffer"));
+    view->setAccessibleDescription(layout.listDescription);
 
     // One quiet line under the list, for a search cut at the table's end.
     auto* note = at.add<QLabel>(u"Hinweis"_s, 120, 5680, 7455, 270);
 
     m_form = std::make_unique<QtForm>(this);
-    m_group = std::make_unique<QtCombo>(group, QStringList{u"Code"_s, u"Bezeichnung"_s});
+    m_group = std::make_unique<QtCombo>(group, QStringList{tr("Code"), tr("Bezeichnung")});
     m_note = std::make_unique<QtLabel>(note);
     m_SKBEZ = new QtMaskedTextBox(skbez, u">CCCCCCCCCCCCCCCCCC"_s);
     m_list = new QtVirtualList(view);
@@ -103,18 +107,21 @@ void NrSuWindow::guarded(const QString& handler, const std::function<void()>& ru
 }
 
 FMKnrsuWindow::FMKnrsuWindow(KorvexSu& su, QWidget* parent)
-    : NrSuWindow(su,
-                 {u"FMKnrsu"_s, u"Suche nach Kunden"_s, u"Kurzbezeichnung::"_s, u"SKGRP"_s, u"K Gruppe:"_s, 4680,
-                  u"KNRSULI"_s, 6000},
-                 [&su](NrSuControls controls) { return std::make_unique<FMKnrsu>(su, controls); }, parent)
+    : NrSuWindow(
+        su,
+        {u"FMKnrsu"_s, tr("Suche nach Kunden"), tr("&Kurzbezeichnung::"), u"SKGRP"_s, tr("K &Gruppe:"),
+         tr("Kundengruppe"), 4680, u"KNRSULI"_s, tr("Enter oder Doppelklick übernimmt den gewählten Kunden"), 6000},
+        [&su](NrSuControls controls) { return std::make_unique<FMKnrsu>(su, controls); }, parent)
 {
 }
 
 FMLnrsuWindow::FMLnrsuWindow(KorvexSu& su, QWidget* parent)
-    : NrSuWindow(su,
-                 {u"FMLnrsu"_s, u"Suche nach Lieferant"_s, u"Kurzbezeichnung:"_s, u"SSKTOK"_s, u"SAKonto:"_s, 4560,
-                  u"LNRSULI"_s, 6045},
-                 [&su](NrSuControls controls) { return std::make_unique<FMLnrsu>(su, controls); }, parent)
+    : NrSuWindow(
+        su,
+        {u"FMLnrsu"_s, tr("Suche nach Lieferant"), tr("&Kurzbezeichnung:"), u"SSKTOK"_s, tr("S&AKonto:"),
+         tr("Sammelkontenart des Lieferanten"), 4560, u"LNRSULI"_s,
+         tr("Enter oder Doppelklick übernimmt den gewählten Lieferanten"), 6045},
+        [&su](NrSuControls controls) { return std::make_unique<FMLnrsu>(su, controls); }, parent)
 {
 }
 

@@ -36,9 +36,11 @@ protected:
         QString textLabel; // label of SKBEZ
         QString comboName;
         QString comboLabel;
+        QString comboDescription; // what a screen reader adds to the label
         int comboLeft; // the label sits at 3840
         QString listName;
-        int clientHeight; // twips
+        QString listDescription; // what a screen reader says of the hit list
+        int clientHeight;        // twips
     };
     using LogicMaker = std::function<std::unique_ptr<NrSuDialog>(NrSuControls)>;
 

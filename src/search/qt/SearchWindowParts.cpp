@@ -9,6 +9,18 @@
 
 namespace korvex {
 
+QString shownText(const QString& caption)
+{
+    QString shown;
+    shown.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == u'&' && i + 1 < caption.size())
+            ++i; // "&&" shows one "&"
+        shown.append(caption.at(i));
+    }
+    return shown;
+}
+
 TwipPlacer::TwipPlacer(QWidget* window, const QList<Caption>& captions)
     : m_window(window)
     , m_scale(window->logicalDpiX() / 96.0)
@@ -16,7 +28,8 @@ TwipPlacer::TwipPlacer(QWidget* window, const QList<Caption>& captions)
     const QFontMetrics metrics = window->fontMetrics();
     constexpr int Margin = 6; // pixels a caption keeps free at its end
     for (const Caption& caption : captions) {
-        const double needed = double(metrics.horizontalAdvance(caption.text) + Margin) / (caption.widthTwips / 15.0);
+        const double needed
+            = double(metrics.horizontalAdvance(shownText(caption.text)) + Margin) / (caption.widthTwips / 15.0);
         m_scale = std::max(m_scale, needed);
     }
 }
@@ -31,9 +44,10 @@ void TwipPlacer::place(QWidget* widget, int left, int top, int width, int height
     widget->setGeometry(pixels(left), pixels(top), pixels(width), pixels(height));
 }
 
-QLabel* TwipPlacer::addCaption(const QString& text, int left, int top, int width) const
+QLabel* TwipPlacer::addCaption(const QString& text, int left, int top, int width, QWidget* field) const
 {
     auto* label = new QLabel(text, m_window);
+    label->setBuddy(field);
     place(label, left, top, width, 300);
     return label;
 }

@@ -9,6 +9,9 @@ class QWidget;
 
 namespace korvex {
 
+// A caption's text as shown: without the "&" that marks its mnemonic.
+QString shownText(const QString& caption);
+
 // Places controls from twip positions: 15 twips a pixel at 96 dpi, scaled with the
 // window's logical DPI, and further where the window's font needs more room than the
 // positions give its captions, so that the whole window grows alike and nothing is cut.
@@ -35,8 +38,9 @@ public:
         place(control, left, top, width, height);
         return control;
     }
-    // A caption of the window, one text line high.
-    QLabel* addCaption(const QString& text, int left, int top, int width) const;
+    // The caption of `field`, one text line high: the label that names it to a screen
+    // reader and whose mnemonic puts the focus into it.
+    QLabel* addCaption(const QString& text, int left, int top, int width, QWidget* field) const;
 
 private:
     QWidget* m_window;

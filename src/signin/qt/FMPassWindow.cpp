@@ -27,7 +27,7 @@ FMPassWindow::FMPassWindow(cacheapi& api, QWidget* parent)
     , m_guard(api)
 {
     setObjectName(u"FMPass"_s);
-    setWindowTitle(u"KORVEX Benutzeranmeldung"_s);
+    setWindowTitle(tr("KORVEX Benutzeranmeldung"));
     // Owned by this dialog, so its modal show opens over it.
     m_serverWindow = new FMServerWindow(api, this);
 
@@ -38,7 +38,7 @@ FMPassWindow::FMPassWindow(cacheapi& api, QWidget* parent)
     m_BPASSWORT->setStyleSheet(u"lineedit-password-character: 42"_s);
     m_BPASSWORT->setMaxLength(MaxInput);
     m_BPASSWORT->setMinimumWidth(m_BPASSWORT->fontMetrics().averageCharWidth() * MaxInput);
-    auto* label3 = new QLabel(u"Korvex Passwort:"_s, this);
+    auto* label3 = new QLabel(tr("Korvex &Passwort:"), this);
     label3->setObjectName(u"Label3"_s);
     label3->setBuddy(m_BPASSWORT);
 
@@ -47,8 +47,9 @@ FMPassWindow::FMPassWindow(cacheapi& api, QWidget* parent)
     m_BUSER->setObjectName(u"BUSER"_s);
     m_BUSER->setMaxLength(MaxInput);
     m_BUSER->hide();
-    auto* label5 = new QLabel(u"für Kompatibilität mit Altprog!:"_s, this);
+    auto* label5 = new QLabel(tr("für Kompatibilität mit Altprog!:"), this);
     label5->setObjectName(u"Label5"_s);
+    label5->setBuddy(m_BUSER);
     label5->hide();
 
     auto* fields = new QGridLayout;
@@ -57,14 +58,16 @@ FMPassWindow::FMPassWindow(cacheapi& api, QWidget* parent)
     fields->addWidget(label5, 1, 0);
     fields->addWidget(m_BUSER, 1, 1);
 
-    m_cmdServer = new QPushButton(u"Server"_s, this);
+    m_cmdServer = new QPushButton(tr("&Server"), this);
     m_cmdServer->setObjectName(u"cmdServer"_s);
+    m_cmdServer->setAccessibleDescription(tr("Zeigt die Liste der Server und die Verbindungsdaten"));
     m_cmdServer->setAutoDefault(false);
-    m_BUSpeich = new QPushButton(u"Anmelden"_s, this);
+    m_BUSpeich = new QPushButton(tr("&Anmelden"), this);
     m_BUSpeich->setObjectName(u"BUSpeich"_s);
     m_BUSpeich->setDefault(true); // Enter in the password box signs in
-    m_BUAusst = new QPushButton(u"Abbruch"_s, this);
+    m_BUAusst = new QPushButton(tr("A&bbruch"), this);
     m_BUAusst->setObjectName(u"BUAusst"_s);
+    m_BUAusst->setAccessibleDescription(tr("Beendet das Programm"));
     m_BUAusst->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_cmdServer);

@@ -27,13 +27,17 @@ FMServerWindow::FMServerWindow(cacheapi& api, QWidget* parent)
     , m_guard(api)
 {
     setObjectName(u"FMServer"_s);
-    setWindowTitle(u"KORVEX Server"_s);
+    setWindowTitle(tr("KORVEX Server"));
 
-    auto* listFrame = new QGroupBox(u"Mögliche Server"_s, this);
+    // The frame's title names the list; its mnemonic puts the focus into it.
+    auto* listFrame = new QGroupBox(tr("&Mögliche Server"), this);
     m_ctList = new QTreeWidget(listFrame);
     m_ctList->setObjectName(u"ctList"_s);
+    m_ctList->setAccessibleName(tr("Mögliche Server"));
+    m_ctList->setAccessibleDescription(
+        tr("Pfeiltasten wählen einen Server; die Kontextmenütaste (Umschalt+F10) speichert ihn als Standard"));
     m_ctList->setColumnCount(2);
-    m_ctList->setHeaderLabels({u"Nr"_s, u"Name"_s});
+    m_ctList->setHeaderLabels({tr("Nr"), tr("Name")});
     m_ctList->setRootIsDecorated(false);
     m_ctList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_ctList->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -41,18 +45,21 @@ FMServerWindow::FMServerWindow(cacheapi& api, QWidget* parent)
     (new QVBoxLayout(listFrame))->addWidget(m_ctList);
 
     auto* boxes = new QFormLayout;
-    QLineEdit* serverIp = addBox(boxes, u"BSERVERIP"_s, u"ServerIP:"_s);
-    QLineEdit* port = addBox(boxes, u"BPORT"_s, u"Port:"_s);
-    QLineEdit* firma = addBox(boxes, u"BFIRMA"_s, u"Firma:"_s);
-    QLineEdit* fil = addBox(boxes, u"BFIL"_s, u"Filiale:"_s);
-    QLineEdit* nspace = addBox(boxes, u"BNAMESPACE"_s, u"Namespace:"_s);
-    QLineEdit* wj = addBox(boxes, u"BWJ"_s, u"WJ:"_s);
+    QLineEdit* serverIp = addBox(boxes, u"BSERVERIP"_s, tr("&ServerIP:"));
+    QLineEdit* port = addBox(boxes, u"BPORT"_s, tr("&Port:"));
+    QLineEdit* firma = addBox(boxes, u"BFIRMA"_s, tr("&Firma:"));
+    QLineEdit* fil = addBox(boxes, u"BFIL"_s, tr("Fi&liale:"));
+    QLineEdit* nspace = addBox(boxes, u"BNAMESPACE"_s, tr("&Namespace:"));
+    QLineEdit* wj = addBox(boxes, u"BWJ"_s, tr("&WJ:"));
+    wj->setAccessibleDescription(tr("Wirtschaftsjahr"));
 
-    m_BUEdit = new QPushButton(u"Ändern"_s, this);
+    m_BUEdit = new QPushButton(tr("&Ändern"), this);
     m_BUEdit->setObjectName(u"BUEdit"_s);
+    m_BUEdit->setAccessibleDescription(
+        tr("Gibt die Verbindungsdaten zum Ändern frei; gedrückt speichert ein zweites Drücken sie"));
     m_BUEdit->setCheckable(true); // latching: down while the boxes are open for editing
     m_BUEdit->setAutoDefault(false);
-    m_BUZurueck = new QPushButton(u"Zurück"_s, this);
+    m_BUZurueck = new QPushButton(tr("&Zurück"), this);
     m_BUZurueck->setObjectName(u"BUZurück"_s);
     m_BUZurueck->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
@@ -71,7 +78,7 @@ FMServerWindow::FMServerWindow(cacheapi& api, QWidget* parent)
 
     m_HRechts = new QMenu(this);
     m_HRechts->setObjectName(u"HRechts"_s);
-    m_HRechts->addAction(u"Eintrag als Standard"_s)->setObjectName(u"mRechts"_s);
+    m_HRechts->addAction(tr("&Eintrag als Standard"))->setObjectName(u"mRechts"_s);
 
     m_form = std::make_unique<QtDialogWindow>(this);
     m_list = new QtListBox(m_ctList);
@@ -101,6 +108,11 @@ FMServerWindow::FMServerWindow(cacheapi& api, QWidget* parent)
             guard->wrap(u"FMServer.ctList_Click"_s, [logic] { logic->ctList_Click(); }));
     connect(m_list, &QtListBox::mouseDown, this, [guard, logic](int button) {
         guard->run(u"FMServer.ctList_MouseDown"_s, [logic, button] { logic->ctList_MouseDown(button); });
+    });
+    // The context-menu key opens the menu a right click opens, at the current row.
+    connect(m_list, &QtListBox::menuKey, this, [guard, logic, menu = m_menu](QPoint at) {
+        menu->openNextAt(at);
+        guard->run(u"FMServer.ctList_MouseDown"_s, [logic] { logic->ctList_MouseDown(2); });
     });
     connect(m_menu, &QtPopupMenu::itemClicked, this, [guard, logic](int index) {
         guard->run(u"FMServer.mRechts_Click"_s, [logic, index] { logic->mRechts_Click(index); });

@@ -3,6 +3,7 @@
 #include "PrintPages.h"
 #include "WinAnsi.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSaveFile>
 #include <charconv>
@@ -193,8 +194,8 @@ QByteArray fontObject(const char* name)
 
 QString PdfTableWriter::writeError(const QString& path, const QString& reason)
 {
-    return u"Die PDF-Datei \"%1\" konnte nicht geschrieben werden:\n%2"_s.arg(QDir::toNativeSeparators(path),
-                                                                              reason);
+    return QCoreApplication::translate("PdfTableWriter", "Die PDF-Datei \"%1\" konnte nicht geschrieben werden:\n%2")
+        .arg(QDir::toNativeSeparators(path), reason);
 }
 
 PdfTableWriter::Outcome PdfTableWriter::write(const PrintPages& pages, const QString& path,

@@ -1,5 +1,6 @@
 #include "PrintPageView.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 
 using namespace Qt::Literals::StringLiterals;
@@ -10,12 +11,23 @@ namespace {
 
 constexpr int Border = 12;
 
+// A screen reader meets the page as a picture (with the name and description the dialog
+// gives it), not as a plain widget it could say nothing of.
+QAccessibleInterface* accessiblePage(const QString&, QObject* object)
+{
+    if (auto* view = dynamic_cast<PrintPageView*>(object))
+        return new QAccessibleWidget(view, QAccessible::Graphic);
+    return nullptr;
+}
+
 } // namespace
 
 PrintPageView::PrintPageView(const PrintPages& pages, QWidget* parent)
     : QWidget(parent)
     , m_pages(pages)
 {
+    static const bool accessibleAsPicture = (QAccessible::installFactory(&accessiblePage), true);
+    Q_UNUSED(accessibleAsPicture);
     setObjectName(u"Seitenansicht"_s);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(300, 400);

@@ -3,6 +3,7 @@
 #include "PrintPages.h"
 #include "TablePainter.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QTemporaryFile>
@@ -37,7 +38,9 @@ Outcome saveThroughQt(const PrintTable& table, const QString& path, const PdfTab
     if (cancelled)
         return {Result::Cancelled, {}};
     if (!printed)
-        return {Result::Failed, PdfTableWriter::writeError(path, u"Qt konnte die Seiten nicht ausgeben."_s)};
+        return {Result::Failed,
+                PdfTableWriter::writeError(
+                    path, QCoreApplication::translate("PrintPdf", "Qt konnte die Seiten nicht ausgeben."))};
     QFile::remove(path);
     if (!part.rename(path))
         return {Result::Failed, PdfTableWriter::writeError(path, part.errorString())};

@@ -32,18 +32,19 @@ PrintPreviewDialog::PrintPreviewDialog(const PrintTable& table, QWidget* owner)
     , m_pages(table)
 {
     setObjectName(u"Druckvorschau"_s);
-    setWindowTitle(u"Druckvorschau - KORVEX Listora"_s);
+    setWindowTitle(tr("Druckvorschau - KORVEX Listora"));
     resize(700, 900);
 
     // Created in the order the Tab key visits them: the page, turning it, the actions.
     m_view = new PrintPageView(m_pages, this);
-    m_previous = button(u"VorherigeSeite"_s, u"&Vorherige Seite"_s);
+    m_view->setAccessibleName(tr("Seite"));
+    m_previous = button(u"VorherigeSeite"_s, tr("&Vorherige Seite"));
     m_pageNumber = new QLabel(this);
     m_pageNumber->setObjectName(u"Seite"_s);
-    m_next = button(u"NaechsteSeite"_s, u"&Nächste Seite"_s);
-    QPushButton* printButton = button(u"Drucken"_s, u"&Drucken ..."_s);
-    QPushButton* saveButton = button(u"AlsPdfSpeichern"_s, u"Als &PDF speichern ..."_s);
-    QPushButton* closeButton = button(u"Schliessen"_s, u"S&chließen"_s);
+    m_next = button(u"NaechsteSeite"_s, tr("&Nächste Seite"));
+    QPushButton* printButton = button(u"Drucken"_s, tr("&Drucken ..."));
+    QPushButton* saveButton = button(u"AlsPdfSpeichern"_s, tr("Als &PDF speichern ..."));
+    QPushButton* closeButton = button(u"Schliessen"_s, tr("S&chließen"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_previous);
@@ -94,7 +95,10 @@ void PrintPreviewDialog::showPage(int index)
 {
     m_view->showPage(index);
     const int page = currentPage();
-    m_pageNumber->setText(u"Seite %1 von %2"_s.arg(page + 1).arg(pageCount()));
+    m_pageNumber->setText(tr("Seite %L1 von %L2").arg(page + 1).arg(pageCount()));
+    // Read with the page: a screen reader says where the user is whenever the page turns.
+    m_view->setAccessibleDescription(
+        tr("%1; Bild auf und Bild ab blättern, Pos1 und Ende springen").arg(m_pageNumber->text()));
     m_previous->setEnabled(page > 0);
     m_next->setEnabled(page + 1 < pageCount());
 }
@@ -111,26 +115,26 @@ void PrintPreviewDialog::print()
     bool cancelled = false;
     const bool printed = TablePainter::paint(printer, m_table, [&](int page, int pages) {
         if (page == 0)
-            progress.start(u"Die Seiten werden gedruckt ..."_s, pages);
+            progress.start(tr("Die Seiten werden gedruckt ..."), pages);
         cancelled = !progress.step(page);
         return !cancelled;
     });
     progress.finish();
     if (!printed && !cancelled)
-        QMessageBox::critical(this, Title, u"Die Seiten konnten nicht gedruckt werden."_s);
+        QMessageBox::critical(this, Title, tr("Die Seiten konnten nicht gedruckt werden."));
 }
 
 void PrintPreviewDialog::savePdf()
 {
     const QString path = QtFileDialog().saveFileName(
-        {u"Als PDF speichern"_s, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-         u"Filterliste.pdf"_s, u"pdf"_s, u"PDF-Dateien (*.pdf)"_s});
+        {tr("Als PDF speichern"), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+         tr("Filterliste.pdf"), u"pdf"_s, tr("PDF-Dateien (*.pdf)")});
     if (path.isEmpty())
         return;
     QtProgressDialog progress(this);
     const auto outcome = PrintPdf::save(m_table, m_pages, path, [&progress](int page, int pages) {
         if (page == 0)
-            progress.start(u"Die PDF-Datei wird geschrieben ..."_s, pages);
+            progress.start(tr("Die PDF-Datei wird geschrieben ..."), pages);
         return progress.step(page);
     });
     progress.finish();

@@ -1,6 +1,7 @@
 #include "QtCombo.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTreeView>
 
@@ -27,6 +28,9 @@ QtCombo::QtCombo(QComboBox* box, const QStringList& headers)
     list->header()->setStretchLastSection(true);
     list->setMinimumWidth(360);
     box->setEditable(true);
+    // The line edit is made now, after the window's other controls: put it beside its box in
+    // the focus chain, or Shift+Tab would reach the box from the window's first control.
+    QWidget::setTabOrder(box, box->lineEdit());
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setModel(m_model);
     box->setView(list);

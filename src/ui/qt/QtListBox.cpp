@@ -1,5 +1,6 @@
 #include "QtListBox.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTreeWidget>
@@ -43,11 +44,29 @@ QString QtListBox::rowText(int row) const
     return item ? item->data(0, Qt::UserRole).toString() : QString();
 }
 
+void QtListBox::emitMenuKey()
+{
+    const QTreeWidgetItem* current = m_list->currentItem();
+    const QRect place = current ? m_list->visualItemRect(current) : QRect();
+    emit menuKey(m_list->viewport()->mapToGlobal(place.isValid() ? place.bottomLeft() : QPoint(0, 0)));
+}
+
 bool QtListBox::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_list && event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        emitMenuKey();
+        return true;
+    }
     if (watched == m_list && event->type() == QEvent::KeyPress) {
+        // Shift+F10 asks for the context menu where there is no menu key.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+            emitMenuKey();
+            return true;
+        }
         // Moving through the rows with the keyboard picks like a click does.
-        switch (static_cast<QKeyEvent*>(event)->key()) {
+        switch (key->key()) {
         case Qt::Key_Up:
         case Qt::Key_Down:
         case Qt::Key_PageUp:

@@ -16,7 +16,14 @@ QtPopupMenu::QtPopupMenu(QMenu* menu)
 
 void QtPopupMenu::popUp()
 {
-    m_menu->exec(QCursor::pos());
+    const QPoint at = m_nextAt.value_or(QCursor::pos());
+    m_nextAt.reset();
+    m_menu->exec(at);
+}
+
+void QtPopupMenu::openNextAt(QPoint at)
+{
+    m_nextAt = at;
 }
 
 } // namespace korvex

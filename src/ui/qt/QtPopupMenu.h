@@ -3,6 +3,8 @@
 #include "ui/PopupMenu.h"
 
 #include <QObject>
+#include <QPoint>
+#include <optional>
 
 class QMenu;
 
@@ -15,12 +17,16 @@ public:
     explicit QtPopupMenu(QMenu* menu);
 
     void popUp() override;
+    // The next popUp opens at `at` (global coordinates) instead of the mouse position: for
+    // a menu asked for from the keyboard, while the mouse may be anywhere.
+    void openNextAt(QPoint at);
 
 signals:
     void itemClicked(int index);
 
 private:
     QMenu* m_menu; // owns this adapter
+    std::optional<QPoint> m_nextAt;
 };
 
 } // namespace korvex

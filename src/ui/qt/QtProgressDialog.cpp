@@ -26,7 +26,8 @@ void QtProgressDialog::start(const QString& label, int maximum)
 {
     if (!m_dialog) {
         QWidget* owner = m_owner ? m_owner.data() : QApplication::activeWindow();
-        m_dialog = std::make_unique<QProgressDialog>(label, u"Abbrechen"_s, 0, maximum, owner);
+        m_dialog = std::make_unique<QProgressDialog>(
+            label, QCoreApplication::translate("QtProgressDialog", "Abbrechen"), 0, maximum, owner);
         m_dialog->setObjectName(u"Fortschritt"_s);
         m_dialog->setWindowTitle(u"KORVEX Listora"_s);
         m_dialog->setWindowModality(Qt::ApplicationModal);
